@@ -1,0 +1,2 @@
+// Domain layer: bookkeeping rules over the engine.
+namespace gk::domain {}

@@ -1,0 +1,473 @@
+#include "engine/Connection.h"
+
+#include "engine/Error.h"
+
+#include <sqlite3.h>
+
+#include <QThread>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace gk::engine {
+
+namespace {
+
+// Every live connection of this process, so a wait can tell a lock held by another window
+// of the program (which would never be let go while we wait on the same thread) from one
+// held by another workstation.
+struct Registry {
+    std::mutex mutex;
+    std::set<const Connection*> connections;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+QString normalizedAlias(const QString& alias)
+{
+    return alias.toUpper();
+}
+
+QStringList attachedFiles(sqlite3* db)
+{
+    QStringList files;
+    for (int i = 0;; ++i) {
+        const char* name = sqlite3_db_name(db, i);
+        if (!name)
+            break;
+        const char* file = sqlite3_db_filename(db, name);
+        if (file && *file)
+            files << QString::fromUtf8(file);
+    }
+    return files;
+}
+
+} // namespace
+
+int busyHandler(void* self, int attempt)
+{
+    return static_cast<Connection*>(self)->onBusy(attempt);
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Connection& connection, const QString& sql) : m_connection(&connection)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), static_cast<int>(utf8.size()),
+                                      &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        connection.fail(rc, sql);
+}
+
+Statement::Statement(Statement&& other) noexcept : m_connection(other.m_connection), m_stmt(other.m_stmt)
+{
+    other.m_stmt = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_connection = other.m_connection;
+        m_stmt = other.m_stmt;
+        other.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void Statement::bind(int index, const FieldDef& field, const Value& value)
+{
+    bindValue(m_stmt, index, field, value);
+}
+
+void Statement::bindInt(int index, std::int64_t v)
+{
+    sqlite3_bind_int64(m_stmt, index, v);
+}
+
+void Statement::bindText(int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void Statement::bindNull(int index)
+{
+    sqlite3_bind_null(m_stmt, index);
+}
+
+void Statement::bindAny(int index, const Value& value)
+{
+    // Stored forms: numbers as scaled integers are the caller's business, so a number binds
+    // as its units only when it has no scale; a scaled number binds as exact text.
+    if (value.isNull())
+        bindNull(index);
+    else if (value.isBool())
+        bindInt(index, value.toBool() ? 1 : 0);
+    else if (value.isNumber() && value.toDecimal().scale() == 0)
+        bindInt(index, value.toDecimal().units());
+    else if (value.isNumber())
+        sqlite3_bind_int64(m_stmt, index, value.toDecimal().units());
+    else
+        bindText(index, value.toText());
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    m_connection->endWait();
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString sql = QString::fromUtf8(sqlite3_sql(m_stmt));
+    sqlite3_reset(m_stmt);
+    m_connection->fail(rc, sql);
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+std::int64_t Statement::columnInt(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QString Statement::columnText(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+bool Statement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+Value Statement::column(int column, const FieldDef& field) const
+{
+    return readValue(m_stmt, column, field);
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection()
+{
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.connections.insert(this);
+}
+
+Connection::~Connection()
+{
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.connections.erase(this);
+    }
+    m_cache.clear();
+    if (m_db) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+}
+
+void Connection::attach(const QString& path, const QString& alias)
+{
+    const QString key = normalizedAlias(alias);
+    if (m_schemaByAlias.contains(key))
+        throw EngineError(QStringLiteral("Baza %1 je že odprta.").arg(alias));
+    QString schema;
+    if (!m_db) {
+        const QByteArray p = path.toUtf8();
+        const int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = QStringLiteral("Baze %1 ni mogoče odpreti: %2")
+                                    .arg(path, QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            throw SqlError(msg, rc);
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_handler(m_db, &busyHandler, this);
+        schema = QStringLiteral("main");
+    } else {
+        schema = alias;
+        Statement st(*this, QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdent(schema));
+        st.bindText(1, path);
+        st.run();
+    }
+    m_schemaByAlias.insert(key, schema);
+    m_pathByAlias.insert(key, path);
+    const QString s = quoteIdent(schema);
+    // WAL needs shared memory, which a network drive does not give; FULL makes a commit durable.
+    exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL").arg(s));
+}
+
+void Connection::detach(const QString& alias)
+{
+    const QString key = normalizedAlias(alias);
+    const QString schema = m_schemaByAlias.value(key);
+    if (schema.isEmpty())
+        return;
+    if (schema == QLatin1String("main"))
+        throw EngineError(QStringLiteral("Glavne baze povezave ni mogoče zapreti posebej."));
+    clearStatementCache();
+    exec(QStringLiteral("DETACH DATABASE ") + quoteIdent(schema));
+    m_schemaByAlias.remove(key);
+    m_pathByAlias.remove(key);
+    for (auto it = m_defs.begin(); it != m_defs.end();)
+        it = it.key().startsWith(key + u'.') ? m_defs.erase(it) : std::next(it);
+}
+
+bool Connection::hasDatabase(const QString& alias) const
+{
+    return m_schemaByAlias.contains(normalizedAlias(alias));
+}
+
+QString Connection::schemaOf(const QString& alias) const
+{
+    const QString schema = m_schemaByAlias.value(normalizedAlias(alias));
+    if (schema.isEmpty())
+        throw EngineError(QStringLiteral("Baza %1 ni odprta.").arg(alias));
+    return quoteIdent(schema);
+}
+
+QString Connection::pathOf(const QString& alias) const
+{
+    return m_pathByAlias.value(normalizedAlias(alias));
+}
+
+QStringList Connection::aliases() const
+{
+    return m_schemaByAlias.keys();
+}
+
+QString Connection::qualified(const QString& alias, const QString& table) const
+{
+    return schemaOf(alias) + u'.' + quoteIdent(table);
+}
+
+void Connection::exec(const QString& sql)
+{
+    if (!m_db)
+        throw EngineError(QStringLiteral("Nobena baza ni odprta."));
+    const QByteArray utf8 = sql.toUtf8();
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &err);
+    endWait();
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+}
+
+Statement& Connection::cached(const QString& sql)
+{
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end())
+        it = m_cache.insert(sql, std::make_shared<Statement>(*this, sql));
+    (*it)->reset();
+    return **it;
+}
+
+std::int64_t Connection::lastInsertRowid() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int Connection::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+bool Connection::tableExists(const QString& alias, const QString& table)
+{
+    Statement st(*this, QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type IN ('table','view') AND name = ? "
+                                       "COLLATE NOCASE")
+                            .arg(schemaOf(alias)));
+    st.bindText(1, table);
+    return st.step();
+}
+
+QStringList Connection::tables(const QString& alias)
+{
+    Statement st(*this, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                       "'sqlite\\_%' ESCAPE '\\' ORDER BY name")
+                            .arg(schemaOf(alias)));
+    QStringList names;
+    while (st.step())
+        names << st.columnText(0);
+    return names;
+}
+
+TableDef Connection::tableDef(const QString& alias, const QString& table)
+{
+    const QString key = normalizedAlias(alias) + u'.' + table.toUpper();
+    if (auto it = m_defs.constFind(key); it != m_defs.constEnd())
+        return *it;
+    const QString schema = schemaOf(alias);
+    TableDef def;
+    {
+        Statement st(*this, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoteIdent(table)));
+        while (st.step()) {
+            const QString name = st.columnText(1);
+            FieldDef f;
+            if (name == QLatin1String(RecnoColumn) || name == QLatin1String(DeletedColumn))
+                continue;
+            if (FieldDef::fromSqlType(name, st.columnText(2), &f))
+                def.fields << f;
+        }
+    }
+    if (def.fields.isEmpty())
+        throw EngineError(QStringLiteral("Tabela %1 ne obstaja v bazi %2.").arg(table, alias));
+    {
+        // The table's real name as stored, whatever the caller's spelling.
+        Statement st(*this, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE")
+                                .arg(schema));
+        st.bindText(1, table);
+        def.name = st.step() ? st.columnText(0) : table;
+    }
+    Statement list(*this, QStringLiteral("PRAGMA %1.index_list(%2)").arg(schema, quoteIdent(def.name)));
+    const QString prefix = def.name + u'$';
+    QList<TagDef> tags;
+    while (list.step()) {
+        const QString index = list.columnText(1);
+        if (!index.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        TagDef tag;
+        tag.name = index.mid(prefix.size());
+        tag.primary = list.columnInt(2) != 0;
+        Statement info(*this, QStringLiteral("PRAGMA %1.index_info(%2)").arg(schema, quoteIdent(index)));
+        while (info.step())
+            tag.fields << info.columnText(2);
+        tags.prepend(tag); // index_list lists the newest first
+    }
+    def.tags = tags;
+    m_defs.insert(key, def);
+    return def;
+}
+
+void Connection::forgetTableDef(const QString& alias, const QString& table)
+{
+    m_defs.remove(normalizedAlias(alias) + u'.' + table.toUpper());
+}
+
+void Connection::clearStatementCache()
+{
+    m_cache.clear();
+}
+
+void Connection::fail(int code, const QString& sql) const
+{
+    const QString text = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw DuplicateKeyError(QStringLiteral("Šifra že obstaja (%1).").arg(text), code, sql);
+    if ((code & 0xff) == SQLITE_BUSY)
+        throw SqlError(QStringLiteral("Tabelo je zaklenilo drugo okno tega programa: %1").arg(text), code, sql);
+    throw SqlError(QStringLiteral("Napaka baze: %1").arg(text), code, sql);
+}
+
+void Connection::endWait()
+{
+    if (m_waitShown) {
+        m_waitShown = false;
+        if (m_observer)
+            m_observer->waitEnded();
+    }
+}
+
+int Connection::onBusy(int attempt)
+{
+    // Waiting here for a lock that this very thread holds through another connection would
+    // never end: give up at once and let the caller report it.
+    if (sameThreadHoldsWriteOnSharedFile())
+        return 0;
+    if (attempt == 0) {
+        m_waitShown = true;
+        if (m_observer)
+            m_observer->waitStarted();
+    } else if (m_observer) {
+        m_observer->waiting(attempt);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 5 : 50));
+    return 1;
+}
+
+bool Connection::sameThreadHoldsWriteOnSharedFile() const
+{
+    const QStringList mine = attachedFiles(m_db);
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const Connection* other : r.connections) {
+        if (other == this || !other->m_db)
+            continue;
+        // Connections are used only on the thread that made them: this one is ours.
+        if (sqlite3_txn_state(other->m_db, nullptr) != SQLITE_TXN_WRITE)
+            continue;
+        for (const QString& f : attachedFiles(other->m_db))
+            if (mine.contains(f))
+                return true;
+    }
+    return false;
+}
+
+void createTable(Connection& c, const QString& alias, const TableDef& def)
+{
+    QStringList columns{QStringLiteral("\"_recno\" INTEGER PRIMARY KEY"),
+                        QStringLiteral("\"_del\" INTEGER NOT NULL DEFAULT 0")};
+    for (const FieldDef& f : def.fields)
+        columns << QStringLiteral("%1 %2 NOT NULL DEFAULT %3").arg(quoteIdent(f.name), f.sqlType(), f.sqlDefault());
+    QString sql = QStringLiteral("CREATE TABLE %1 (%2);").arg(c.qualified(alias, def.name), columns.join(u", "));
+    for (const TagDef& t : def.tags) {
+        QStringList cols;
+        for (const QString& f : t.fields)
+            cols << quoteIdent(def.field(f).name);
+        sql += QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5);")
+                   .arg(t.primary ? QStringLiteral("UNIQUE ") : QString(), c.schemaOf(alias),
+                        quoteIdent(indexName(def.name, t.name)), quoteIdent(def.name), cols.join(u", "));
+    }
+    c.exec(sql);
+    c.forgetTableDef(alias, def.name);
+}
+
+QString indexName(const QString& table, const QString& tag)
+{
+    return table + u'$' + tag;
+}
+
+} // namespace gk::engine

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "engine/Field.h"
+#include "engine/Value.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace gk::engine {
+
+class Connection;
+
+// Told when a write waits for a lock another workstation holds, so a window can show it.
+// The engine waits without limit; `waiting` is called again on every retry.
+class LockWaitObserver {
+public:
+    virtual ~LockWaitObserver() = default;
+    virtual void waitStarted() = 0;
+    virtual void waiting(int attempt) = 0;
+    virtual void waitEnded() = 0;
+};
+
+// A prepared statement; binds by 1-based index, steps, reads columns.
+class Statement {
+public:
+    Statement() = default;
+    Statement(Connection& connection, const QString& sql);
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+    bool isValid() const { return m_stmt != nullptr; }
+    void reset();
+    void bind(int index, const FieldDef& field, const Value& value);
+    void bindInt(int index, std::int64_t v);
+    void bindText(int index, const QString& text);
+    void bindNull(int index);
+    void bindAny(int index, const Value& value); // by the value's own kind, for filter parameters
+    // Returns true while a row is available; throws SqlError (or DuplicateKeyError) on failure.
+    bool step();
+    void run(); // step to completion, discarding rows
+    int columnCount() const;
+    QString columnName(int column) const;
+    std::int64_t columnInt(int column) const;
+    QString columnText(int column) const;
+    bool columnIsNull(int column) const;
+    Value column(int column, const FieldDef& field) const;
+
+private:
+    Connection* m_connection = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// One SQLite handle with its databases attached under their aliases. The first database
+// opened is SQLite's "main" (atomic commit across files needs a real main file); callers
+// always name databases by alias and let schemaOf() translate.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens or creates a database file under an alias (GK, SIFRANTI, PODA ...).
+    void attach(const QString& path, const QString& alias);
+    void detach(const QString& alias);
+    bool hasDatabase(const QString& alias) const;
+    QString schemaOf(const QString& alias) const; // quoted schema name for SQL
+    QString pathOf(const QString& alias) const;
+    QStringList aliases() const;
+    QString qualified(const QString& alias, const QString& table) const;
+
+    void exec(const QString& sql);
+    Statement prepare(const QString& sql) { return Statement(*this, sql); }
+    // A cached prepared statement, reset and ready to bind.
+    Statement& cached(const QString& sql);
+    std::int64_t lastInsertRowid() const;
+    int changes() const;
+    bool inTransaction() const;
+
+    bool tableExists(const QString& alias, const QString& table);
+    QStringList tables(const QString& alias);
+    // The table's fields and tags as the stored schema declares them.
+    TableDef tableDef(const QString& alias, const QString& table);
+    void forgetTableDef(const QString& alias, const QString& table);
+    void clearStatementCache();
+
+    void setLockWaitObserver(LockWaitObserver* observer) { m_observer = observer; }
+    LockWaitObserver* lockWaitObserver() const { return m_observer; }
+
+    sqlite3* handle() const { return m_db; }
+    [[noreturn]] void fail(int code, const QString& sql = {}) const;
+    // Called by statements after each step, so a shown wait ends when the lock is had.
+    void endWait();
+
+private:
+    friend int busyHandler(void*, int);
+    int onBusy(int attempt);
+    bool sameThreadHoldsWriteOnSharedFile() const;
+
+    sqlite3* m_db = nullptr;
+    QHash<QString, QString> m_schemaByAlias; // upper-case alias -> schema name
+    QHash<QString, QString> m_pathByAlias;
+    QHash<QString, std::shared_ptr<Statement>> m_cache;
+    QHash<QString, TableDef> m_defs;
+    LockWaitObserver* m_observer = nullptr;
+    bool m_waitShown = false;
+};
+
+// Creates the table with the engine's own columns, its fields and its tags.
+void createTable(Connection& c, const QString& alias, const TableDef& def);
+
+// Name of the SQLite index that stores a table's tag.
+QString indexName(const QString& table, const QString& tag);
+
+} // namespace gk::engine

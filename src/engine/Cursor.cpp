@@ -1,0 +1,805 @@
+#include "engine/Cursor.h"
+
+#include "engine/Error.h"
+#include "engine/Workspace.h"
+
+#include <algorithm>
+
+namespace gk::engine {
+
+namespace {
+
+// Rows appended into a buffer sort after every stored row with the same key, in the order
+// they were appended: their position number is past any real record number.
+constexpr std::int64_t PendingBase = std::int64_t(1) << 62;
+
+int compareValues(const FieldDef& f, const Value& a, const Value& b)
+{
+    switch (f.type) {
+    case FieldType::Numeric: {
+        const auto c = a.toDecimal() <=> b.toDecimal();
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case FieldType::Logical:
+        return int(a.toBool()) - int(b.toBool());
+    default: {
+        // SQLite compares text as UTF-8 bytes; so must the merge of buffered rows.
+        const int c = a.toText().toUtf8().compare(b.toText().toUtf8());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    }
+}
+
+void bindKey(Statement& st, int index, const FieldDef& f, const Value& v)
+{
+    if (f.type == FieldType::Char || f.type == FieldType::Memo)
+        st.bindText(index, v.toText()); // as given: a prefix seek binds unpadded text
+    else
+        st.bind(index, f, v);
+}
+
+} // namespace
+
+Cursor::Cursor(Workspace& workspace, const QString& alias, const QString& table, Use use)
+    : m_workspace(&workspace), m_alias(alias)
+{
+    m_def = conn().tableDef(alias, table);
+    m_lock = std::make_unique<TableLock>(conn().pathOf(alias), m_def.name, use, workspace.name());
+    m_workspace->registerCursor(this);
+    first();
+}
+
+Cursor::~Cursor()
+{
+    if (m_parent)
+        m_parent->m_children.removeAll(this);
+    for (Cursor* child : m_children)
+        child->m_parent = nullptr;
+    if (m_workspace)
+        m_workspace->unregisterCursor(this);
+}
+
+Workspace& Cursor::workspace() const
+{
+    if (!m_workspace)
+        throw EngineError(QStringLiteral("Delovni prostor tabele %1 je zaprt.").arg(m_def.name));
+    return *m_workspace;
+}
+
+Connection& Cursor::conn() const
+{
+    return workspace().connection();
+}
+
+void Cursor::detachFromWorkspace()
+{
+    m_workspace = nullptr;
+}
+
+// ---------------------------------------------------------------- query building
+
+QString Cursor::qualifiedTable() const
+{
+    return conn().qualified(m_alias, m_def.name);
+}
+
+QString Cursor::selectList() const
+{
+    QStringList cols{QStringLiteral("\"_recno\"")};
+    for (const FieldDef& f : m_def.fields)
+        cols << quoteIdent(f.name);
+    return cols.join(u", ");
+}
+
+QStringList Cursor::orderFields() const
+{
+    QStringList cols;
+    for (int i : m_orderIndexes)
+        cols << quoteIdent(m_def.fields[i].name);
+    cols << QStringLiteral("\"_recno\"");
+    return cols;
+}
+
+QString Cursor::baseWhere() const
+{
+    QString w = QStringLiteral("\"_del\" = 0");
+    if (!m_filter.isEmpty())
+        w += QStringLiteral(" AND (") + m_filter.sql + u')';
+    if (m_parent) {
+        if (!m_parent->hasRow())
+            return w + QStringLiteral(" AND 0");
+        for (const auto& [child, parent] : m_relation) {
+            Q_UNUSED(parent);
+            w += QStringLiteral(" AND ") + quoteIdent(m_def.fields[child].name) + QStringLiteral(" = ?");
+        }
+    }
+    return w;
+}
+
+int Cursor::bindBase(Statement& st) const
+{
+    int i = 1;
+    for (const Value& p : m_filter.params)
+        st.bindAny(i++, p);
+    if (m_parent && m_parent->hasRow())
+        for (const auto& [child, parent] : m_relation)
+            st.bind(i++, m_def.fields[child], m_parent->m_values[parent]);
+    return i;
+}
+
+QString Cursor::excludedRecnos(bool modifiedToo) const
+{
+    QStringList list;
+    for (const auto& [recno, row] : m_pending)
+        if (!row.isNew() && (row.deleted || modifiedToo))
+            list << QString::number(recno); // our own integers, never outside text
+    if (list.isEmpty())
+        return {};
+    return QStringLiteral(" AND \"_recno\" NOT IN (") + list.join(u',') + u')';
+}
+
+std::optional<Cursor::Candidate> Cursor::fetchOne(const QString& sql,
+                                                  const std::function<int(Statement&, int)>& bindMore)
+{
+    Statement& st = conn().cached(sql);
+    const int next = bindBase(st);
+    if (bindMore)
+        bindMore(st, next);
+    if (!st.step())
+        return std::nullopt;
+    Candidate c;
+    c.recno = st.columnInt(0);
+    c.values.reserve(m_def.fields.size());
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        c.values << st.column(i + 1, m_def.fields[i]);
+    st.reset();
+    if (auto it = m_pending.find(c.recno); it != m_pending.end())
+        c.values = it->second.current;
+    return c;
+}
+
+std::optional<Cursor::Candidate> Cursor::storedAfter(Direction dir, const QList<Value>* keys, std::int64_t recno,
+                                                     bool inclusive)
+{
+    const bool fwd = dir == Direction::Forward;
+    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + qualifiedTable()
+                  + QStringLiteral(" WHERE ") + baseWhere() + excludedRecnos(false);
+    QStringList cols = orderFields();
+    int keyCount = 0;
+    if (keys) {
+        // A full position compares the record number too; a sought key only its fields.
+        QStringList compared = recno ? cols : cols.mid(0, keys->size());
+        keyCount = static_cast<int>(compared.size());
+        const QString op = fwd ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
+                               : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
+        QStringList marks;
+        for (int i = 0; i < keyCount; ++i)
+            marks << QStringLiteral("?");
+        sql += QStringLiteral(" AND (%1) %2 (%3)").arg(compared.join(u", "), op, marks.join(u", "));
+    }
+    const QString dirWord = fwd ? QString() : QStringLiteral(" DESC");
+    sql += QStringLiteral(" ORDER BY ") + cols.join(dirWord + QStringLiteral(", ")) + dirWord + QStringLiteral(" LIMIT 1");
+    return fetchOne(sql, [&](Statement& st, int i) {
+        if (!keys)
+            return i;
+        for (int k = 0; k < keys->size() && k < m_orderIndexes.size(); ++k)
+            bindKey(st, i++, m_def.fields[m_orderIndexes[k]], (*keys)[k]);
+        if (recno)
+            st.bindInt(i++, sortRecno(recno));
+        return i;
+    });
+}
+
+std::int64_t Cursor::sortRecno(std::int64_t recno) const
+{
+    if (recno >= 0)
+        return recno;
+    auto it = m_pending.find(recno);
+    return PendingBase + (it != m_pending.end() ? it->second.order : -recno);
+}
+
+QList<Value> Cursor::keysOf(const QList<Value>& values) const
+{
+    QList<Value> keys;
+    for (int i : m_orderIndexes)
+        keys << values[i];
+    return keys;
+}
+
+int Cursor::compareKeys(const QList<Value>& a, std::int64_t ra, const QList<Value>& b, std::int64_t rb) const
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype k = 0; k < n; ++k)
+        if (int c = compareValues(m_def.fields[m_orderIndexes[k]], a[k], b[k]))
+            return c;
+    if (ra == 0 || rb == 0)
+        return 0;
+    const std::int64_t sa = sortRecno(ra), sb = sortRecno(rb);
+    return sa < sb ? -1 : (sa > sb ? 1 : 0);
+}
+
+bool Cursor::pendingVisible(const PendingRow& row) const
+{
+    if (row.deleted)
+        return false;
+    if (m_parent) {
+        if (!m_parent->hasRow())
+            return false;
+        for (const auto& [child, parent] : m_relation)
+            if (compareValues(m_def.fields[child], row.current[child],
+                              normalize(m_def.fields[child], m_parent->m_values[parent])) != 0)
+                return false;
+    }
+    if (m_filter.isEmpty())
+        return true;
+    // The filter is SQL: let SQLite judge the buffered row exactly as it judges stored ones.
+    QStringList cols{QStringLiteral("\"_recno\""), QStringLiteral("\"_del\"")};
+    QStringList marks{QStringLiteral("?"), QStringLiteral("0")};
+    for (const FieldDef& f : m_def.fields) {
+        cols << quoteIdent(f.name);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("WITH t(%1) AS (VALUES(%2)) SELECT 1 FROM t WHERE (%3)")
+                            .arg(cols.join(u", "), marks.join(u", "), m_filter.sql);
+    Statement& st = conn().cached(sql);
+    int i = 1;
+    st.bindInt(i++, row.recno);
+    for (int f = 0; f < m_def.fields.size(); ++f)
+        st.bind(i++, m_def.fields[f], row.current[f]);
+    for (const Value& p : m_filter.params)
+        st.bindAny(i++, p);
+    const bool visible = st.step();
+    st.reset();
+    return visible;
+}
+
+std::optional<Cursor::Candidate> Cursor::pendingAfter(Direction dir, const QList<Value>* keys, std::int64_t recno,
+                                                      bool inclusive) const
+{
+    std::optional<Candidate> best;
+    QList<Value> bestKeys;
+    for (const auto& [r, row] : m_pending) {
+        if (!row.isNew() || !pendingVisible(row))
+            continue;
+        const QList<Value> k = keysOf(row.current);
+        if (keys) {
+            int c = compareKeys(k, r, *keys, recno);
+            if (dir == Direction::Backward)
+                c = -c;
+            if (c < 0 || (c == 0 && !inclusive))
+                continue;
+        }
+        if (best) {
+            int c = compareKeys(k, r, bestKeys, best->recno);
+            if (dir == Direction::Backward)
+                c = -c;
+            if (c >= 0)
+                continue;
+        }
+        best = Candidate{r, row.current};
+        bestKeys = k;
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- navigation
+
+bool Cursor::moveTo(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive)
+{
+    std::optional<Candidate> stored = storedAfter(dir, keys, recno, inclusive);
+    std::optional<Candidate> fresh;
+    if (m_nextNew > 0 && !m_pending.empty())
+        fresh = pendingAfter(dir, keys, recno, inclusive);
+    std::optional<Candidate> chosen = stored;
+    if (fresh) {
+        if (!stored) {
+            chosen = fresh;
+        } else {
+            int c = compareKeys(keysOf(fresh->values), fresh->recno, keysOf(stored->values), stored->recno);
+            if (dir == Direction::Backward)
+                c = -c;
+            if (c < 0)
+                chosen = fresh;
+        }
+    }
+    land(chosen, dir);
+    return chosen.has_value();
+}
+
+void Cursor::land(const std::optional<Candidate>& c, Direction dir)
+{
+    if (c) {
+        m_recno = c->recno;
+        m_values = c->values;
+        m_eof = m_bof = false;
+    } else {
+        m_recno = 0;
+        m_values.clear();
+        m_eof = dir == Direction::Forward;
+        m_bof = dir == Direction::Backward;
+    }
+    notifyChildren();
+}
+
+void Cursor::notifyChildren()
+{
+    for (Cursor* child : m_children)
+        child->first();
+}
+
+void Cursor::autoStoreBeforeMove()
+{
+    if (m_buffering != Buffering::Row || m_pending.empty())
+        return;
+    const StoreResult r = store();
+    if (!r.ok())
+        throw EngineError(r.message);
+}
+
+bool Cursor::first()
+{
+    autoStoreBeforeMove();
+    const bool found = moveTo(Direction::Forward, nullptr, 0, true);
+    if (!found)
+        m_bof = true; // an empty set is at both ends
+    return found;
+}
+
+bool Cursor::last()
+{
+    autoStoreBeforeMove();
+    const bool found = moveTo(Direction::Backward, nullptr, 0, true);
+    if (!found)
+        m_eof = true;
+    return found;
+}
+
+bool Cursor::next()
+{
+    if (m_eof)
+        return false;
+    if (m_bof)
+        return first();
+    autoStoreBeforeMove();
+    const QList<Value> keys = keysOf(m_values);
+    return moveTo(Direction::Forward, &keys, m_recno, false);
+}
+
+bool Cursor::previous()
+{
+    if (m_bof)
+        return false;
+    if (m_eof)
+        return last();
+    autoStoreBeforeMove();
+    const QList<Value> keys = keysOf(m_values);
+    return moveTo(Direction::Backward, &keys, m_recno, false);
+}
+
+bool Cursor::gotoRecord(std::int64_t recno)
+{
+    autoStoreBeforeMove();
+    if (recno < 0) {
+        auto it = m_pending.find(recno);
+        if (it == m_pending.end() || !pendingVisible(it->second))
+            return false;
+        land(Candidate{recno, it->second.current}, Direction::Forward);
+        return true;
+    }
+    if (auto it = m_pending.find(recno); it != m_pending.end() && it->second.deleted)
+        return false;
+    const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + qualifiedTable()
+                        + QStringLiteral(" WHERE ") + baseWhere() + QStringLiteral(" AND \"_recno\" = ?");
+    std::optional<Candidate> c = fetchOne(sql, [recno](Statement& st, int i) {
+        st.bindInt(i++, recno);
+        return i;
+    });
+    if (!c)
+        return false; // the position stays where it was
+    land(c, Direction::Forward);
+    return true;
+}
+
+bool Cursor::seek(const QList<Value>& key)
+{
+    if (m_orderIndexes.isEmpty())
+        throw EngineError(QStringLiteral("Tabela %1 nima izbranega indeksa za iskanje.").arg(m_def.name));
+    if (key.size() > m_orderIndexes.size())
+        throw EngineError(QStringLiteral("Ključ iskanja je daljši od indeksa %1.").arg(m_order));
+    autoStoreBeforeMove();
+    QList<Value> normalized;
+    for (int k = 0; k < key.size(); ++k)
+        normalized << normalize(m_def.fields[m_orderIndexes[k]], key[k]);
+    if (!moveTo(Direction::Forward, &normalized, 0, true))
+        return false;
+    for (int k = 0; k < normalized.size(); ++k)
+        if (compareValues(m_def.fields[m_orderIndexes[k]], m_values[m_orderIndexes[k]], normalized[k]) != 0)
+            return false;
+    return true;
+}
+
+bool Cursor::seekPrefix(const QString& prefix)
+{
+    if (m_orderIndexes.isEmpty())
+        throw EngineError(QStringLiteral("Tabela %1 nima izbranega indeksa za iskanje.").arg(m_def.name));
+    autoStoreBeforeMove();
+    const QList<Value> key{Value(prefix)};
+    if (!moveTo(Direction::Forward, &key, 0, true))
+        return false;
+    return m_values[m_orderIndexes[0]].toText().startsWith(prefix);
+}
+
+void Cursor::refresh()
+{
+    if (!hasRow())
+        return;
+    if (m_recno < 0) {
+        auto it = m_pending.find(m_recno);
+        if (it != m_pending.end() && !it->second.deleted) {
+            m_values = it->second.current;
+            return;
+        }
+    } else {
+        const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + qualifiedTable()
+                            + QStringLiteral(" WHERE ") + baseWhere() + QStringLiteral(" AND \"_recno\" = ?");
+        const std::int64_t recno = m_recno;
+        if (auto c = fetchOne(sql, [recno](Statement& st, int i) {
+                st.bindInt(i++, recno);
+                return i;
+            })) {
+            m_values = c->values;
+            return;
+        }
+    }
+    // The row is gone (rolled back, or marked deleted elsewhere): rest on the next one.
+    const QList<Value> keys = keysOf(m_values);
+    moveTo(Direction::Forward, &keys, m_recno, false);
+}
+
+// ---------------------------------------------------------------- order, filter, relation
+
+void Cursor::setOrder(const QString& tag)
+{
+    if (tag.isEmpty()) {
+        m_order.clear();
+        m_orderIndexes.clear();
+    } else {
+        const TagDef* t = m_def.tag(tag);
+        if (!t)
+            throw EngineError(QStringLiteral("Indeks %1 ne obstaja v tabeli %2.").arg(tag, m_def.name));
+        QList<int> indexes;
+        for (const QString& f : t->fields)
+            indexes << m_def.fieldIndex(f);
+        m_order = t->name;
+        m_orderIndexes = indexes;
+    }
+    first();
+}
+
+void Cursor::setFilter(const Condition& condition)
+{
+    m_filter = condition;
+    first();
+}
+
+void Cursor::setRelation(Cursor* parent, const QList<QPair<QString, QString>>& childToParent)
+{
+    if (m_parent)
+        m_parent->m_children.removeAll(this);
+    m_parent = parent;
+    m_relation.clear();
+    if (parent) {
+        for (const auto& [child, par] : childToParent) {
+            const int ci = m_def.fieldIndex(child);
+            const int pi = parent->m_def.fieldIndex(par);
+            if (ci < 0 || pi < 0)
+                throw EngineError(QStringLiteral("Povezava %1 -> %2 ne obstaja.").arg(child, par));
+            m_relation << qMakePair(ci, pi);
+        }
+        parent->m_children << this;
+    }
+    first();
+}
+
+// ---------------------------------------------------------------- reading
+
+Value Cursor::value(const QString& field) const
+{
+    const int i = m_def.fieldIndex(field);
+    if (i < 0)
+        throw EngineError(QStringLiteral("Polje %1 ne obstaja v tabeli %2.").arg(field, m_def.name));
+    return value(i);
+}
+
+Value Cursor::value(int index) const
+{
+    if (!hasRow())
+        return blankValue(m_def.fields[index]); // at an end every field reads blank
+    return m_values[index];
+}
+
+Value Cursor::originalValue(const QString& field) const
+{
+    const int i = m_def.fieldIndex(field);
+    if (auto it = m_pending.find(m_recno); it != m_pending.end() && !it->second.isNew())
+        return it->second.original[i];
+    return value(i);
+}
+
+void Cursor::requireRow(const char* operation) const
+{
+    if (!hasRow())
+        throw EngineError(QStringLiteral("Tabela %1 nima trenutnega zapisa (%2).")
+                              .arg(m_def.name, QString::fromLatin1(operation)));
+}
+
+// ---------------------------------------------------------------- writing
+
+PendingRow& Cursor::pendingForCurrent()
+{
+    auto it = m_pending.find(m_recno);
+    if (it == m_pending.end()) {
+        PendingRow row;
+        row.recno = m_recno;
+        row.original = m_values;
+        row.current = m_values;
+        it = m_pending.emplace(m_recno, std::move(row)).first;
+    }
+    return it->second;
+}
+
+void Cursor::setValue(const QString& field, const Value& v)
+{
+    requireRow("zamenjava");
+    const int i = m_def.fieldIndex(field);
+    if (i < 0)
+        throw EngineError(QStringLiteral("Polje %1 ne obstaja v tabeli %2.").arg(field, m_def.name));
+    const Value normalized = normalize(m_def.fields[i], v);
+    if (m_buffering == Buffering::None) {
+        writeUnbuffered(i, normalized);
+    } else {
+        pendingForCurrent().current[i] = normalized;
+    }
+    m_values[i] = normalized;
+    // Children tied to this field follow the new value at once.
+    for (Cursor* child : m_children)
+        for (const auto& rel : child->m_relation)
+            if (rel.second == i) {
+                child->first();
+                break;
+            }
+}
+
+void Cursor::writeUnbuffered(int fieldIndex, const Value& v)
+{
+    workspace().ensureWriting();
+    Statement& st = conn().cached(QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"_recno\" = ?")
+                                      .arg(qualifiedTable(), quoteIdent(m_def.fields[fieldIndex].name)));
+    st.bind(1, m_def.fields[fieldIndex], v);
+    st.bindInt(2, m_recno);
+    st.run();
+}
+
+std::int64_t Cursor::insertRow(const QList<Value>& values)
+{
+    workspace().ensureWriting();
+    QStringList cols, marks;
+    for (const FieldDef& f : m_def.fields) {
+        cols << quoteIdent(f.name);
+        marks << QStringLiteral("?");
+    }
+    Statement& st = conn().cached(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedTable(), cols.join(u", "), marks.join(u", ")));
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        st.bind(i + 1, m_def.fields[i], values[i]);
+    st.run();
+    return conn().lastInsertRowid();
+}
+
+void Cursor::append()
+{
+    QList<Value> blanks;
+    for (const FieldDef& f : m_def.fields)
+        blanks << blankValue(f);
+    appendRow(blanks);
+}
+
+void Cursor::appendRow(const QList<Value>& values)
+{
+    if (values.size() != m_def.fields.size())
+        throw EngineError(QStringLiteral("Zapis za tabelo %1 mora imeti %2 polj.").arg(m_def.name).arg(m_def.fields.size()));
+    autoStoreBeforeMove();
+    QList<Value> normalized;
+    normalized.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        normalized << normalize(m_def.fields[i], values[i]);
+    if (m_buffering == Buffering::None) {
+        const std::int64_t recno = insertRow(normalized);
+        land(Candidate{recno, normalized}, Direction::Forward);
+        return;
+    }
+    PendingRow row;
+    row.order = ++m_nextNew;
+    row.recno = -row.order;
+    row.current = normalized;
+    row.original = normalized;
+    const std::int64_t recno = row.recno;
+    m_pending.emplace(recno, std::move(row));
+    land(Candidate{recno, normalized}, Direction::Forward);
+}
+
+void Cursor::deleteRow()
+{
+    requireRow("brisanje");
+    if (m_buffering == Buffering::None) {
+        workspace().ensureWriting();
+        Statement& st = conn().cached(
+            QStringLiteral("UPDATE %1 SET \"_del\" = 1 WHERE \"_recno\" = ?").arg(qualifiedTable()));
+        st.bindInt(1, m_recno);
+        st.run();
+        return;
+    }
+    pendingForCurrent().deleted = true;
+}
+
+// ---------------------------------------------------------------- buffering
+
+void Cursor::setBuffering(Buffering mode)
+{
+    if (mode != m_buffering && !m_pending.empty())
+        throw EngineError(QStringLiteral("Tabela %1 ima neshranjene spremembe.").arg(m_def.name));
+    m_buffering = mode;
+}
+
+bool Cursor::isCurrentModified() const
+{
+    return m_pending.find(m_recno) != m_pending.end();
+}
+
+StoreResult Cursor::store()
+{
+    QList<std::int64_t> recnos;
+    for (const auto& [recno, row] : m_pending)
+        recnos << recno;
+    return storeRows(recnos);
+}
+
+StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
+{
+    if (recnos.isEmpty())
+        return {};
+    QStringList sets, checks;
+    for (const FieldDef& f : m_def.fields) {
+        sets << quoteIdent(f.name) + QStringLiteral(" = ?");
+        checks << quoteIdent(f.name) + QStringLiteral(" = ?");
+    }
+    const QString updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE \"_recno\" = ? AND \"_del\" = 0 AND %3")
+                                  .arg(qualifiedTable(), sets.join(u", "), checks.join(QStringLiteral(" AND ")));
+    const QString deleteSql = QStringLiteral("UPDATE %1 SET \"_del\" = 1 WHERE \"_recno\" = ? AND \"_del\" = 0 AND %2")
+                                  .arg(qualifiedTable(), checks.join(QStringLiteral(" AND ")));
+    // Stored rows first, then appended rows in the order they were appended.
+    QList<std::int64_t> ordered = recnos;
+    std::sort(ordered.begin(), ordered.end(), [this](std::int64_t a, std::int64_t b) {
+        return sortRecno(a) < sortRecno(b);
+    });
+    StoreResult result;
+    QHash<std::int64_t, std::int64_t> assigned;
+    const int n = static_cast<int>(m_def.fields.size());
+    try {
+        workspace().atomically([&] {
+            for (std::int64_t recno : ordered) {
+                const PendingRow& row = m_pending.at(recno);
+                if (row.isNew()) {
+                    if (!row.deleted)
+                        assigned.insert(recno, insertRow(row.current));
+                    continue;
+                }
+                workspace().ensureWriting();
+                Statement& st = conn().cached(row.deleted ? deleteSql : updateSql);
+                int i = 1;
+                if (!row.deleted)
+                    for (int f = 0; f < n; ++f)
+                        st.bind(i++, m_def.fields[f], row.current[f]);
+                st.bindInt(i++, recno);
+                for (int f = 0; f < n; ++f)
+                    st.bind(i++, m_def.fields[f], row.original[f]);
+                st.run();
+                if (conn().changes() == 0) {
+                    result.status = StoreResult::Conflict;
+                    result.recno = recno;
+                    result.message = QStringLiteral("Zapis %1 tabele %2 je medtem spremenila druga delovna postaja.")
+                                         .arg(recno)
+                                         .arg(m_def.name);
+                    return false;
+                }
+            }
+            return true;
+        });
+    } catch (const DuplicateKeyError& e) {
+        result.status = StoreResult::DuplicateKey;
+        result.message = e.message();
+        return result;
+    }
+    if (!result.ok())
+        return result;
+    for (std::int64_t recno : ordered)
+        m_pending.erase(recno);
+    if (auto it = assigned.constFind(m_recno); it != assigned.constEnd())
+        m_recno = *it;
+    return result;
+}
+
+void Cursor::revert()
+{
+    m_pending.clear();
+    refresh();
+}
+
+// ---------------------------------------------------------------- aggregates
+
+std::int64_t Cursor::count()
+{
+    Statement& st = conn().cached(QStringLiteral("SELECT count(*) FROM %1 WHERE %2%3")
+                                      .arg(qualifiedTable(), baseWhere(), excludedRecnos(false)));
+    bindBase(st);
+    st.step();
+    std::int64_t n = st.columnInt(0);
+    st.reset();
+    for (const auto& [recno, row] : m_pending)
+        if (row.isNew() && pendingVisible(row))
+            ++n;
+    return n;
+}
+
+Decimal Cursor::sum(const QString& field)
+{
+    const FieldDef& f = m_def.field(field);
+    if (f.type != FieldType::Numeric)
+        throw EngineError(QStringLiteral("Polje %1 ni številsko.").arg(field));
+    const int index = m_def.fieldIndex(field);
+    Statement& st = conn().cached(QStringLiteral("SELECT coalesce(sum(%1), 0) FROM %2 WHERE %3%4")
+                                      .arg(quoteIdent(f.name), qualifiedTable(), baseWhere(), excludedRecnos(true)));
+    bindBase(st);
+    st.step();
+    Decimal total(st.columnInt(0), f.scale);
+    st.reset();
+    for (const auto& [recno, row] : m_pending)
+        if (pendingVisible(row))
+            total += row.current[index].toDecimal();
+    return total;
+}
+
+std::int64_t Cursor::recordCount()
+{
+    Statement& st = conn().cached(QStringLiteral("SELECT coalesce(max(\"_recno\"), 0) FROM %1").arg(qualifiedTable()));
+    st.step();
+    const std::int64_t n = st.columnInt(0);
+    st.reset();
+    return n;
+}
+
+// ---------------------------------------------------------------- snapshots
+
+std::shared_ptr<CursorSnapshot> Cursor::snapshot() const
+{
+    auto s = std::make_shared<CursorSnapshot>();
+    s->pending = m_pending;
+    s->nextNew = m_nextNew;
+    s->recno = m_recno;
+    s->values = m_values;
+    s->eof = m_eof;
+    s->bof = m_bof;
+    return s;
+}
+
+void Cursor::restore(const CursorSnapshot& snap)
+{
+    m_pending = snap.pending;
+    m_nextNew = snap.nextNew;
+    m_recno = snap.recno;
+    m_values = snap.values;
+    m_eof = snap.eof;
+    m_bof = snap.bof;
+}
+
+} // namespace gk::engine

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "engine/Connection.h"
+#include "engine/Field.h"
+#include "engine/TableLock.h"
+#include "engine/Value.h"
+
+#include <QList>
+#include <QPair>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace gk::engine {
+
+class Workspace;
+
+// A trusted SQL condition with `?` placeholders and the values bound to them. Built by code
+// (the bound builder of the report dialogs, the forms), never from text a user typed.
+struct Condition {
+    QString sql;
+    QList<Value> params; // numbers bind as their units at their own scale: pass field scale
+
+    bool isEmpty() const { return sql.trimmed().isEmpty(); }
+};
+
+enum class Buffering { None, Row, Table };
+
+struct StoreResult {
+    enum Status { Ok, Conflict, DuplicateKey };
+    Status status = Ok;
+    std::int64_t recno = 0; // the row that failed
+    QString message;
+    bool ok() const { return status == Ok; }
+};
+
+// A buffered change to one row. Stored rows keep their record number; rows appended into
+// the buffer get negative numbers until they are stored.
+struct PendingRow {
+    std::int64_t recno = 0;
+    std::int64_t order = 0; // creation order of appended rows
+    QList<Value> original;
+    QList<Value> current;
+    bool deleted = false;
+    bool isNew() const { return recno < 0; }
+};
+
+struct CursorSnapshot {
+    std::map<std::int64_t, PendingRow> pending;
+    std::int64_t nextNew = 0;
+    std::int64_t recno = 0;
+    QList<Value> values;
+    bool eof = true;
+    bool bof = true;
+};
+
+// An open table in a workspace, positioned on one row, in a tag order, optionally filtered
+// or tied to a parent cursor's row. Every move is one indexed query; nothing loads a table.
+// Rows marked deleted are invisible to every read, count and sum.
+class Cursor {
+public:
+    Cursor(Workspace& workspace, const QString& alias, const QString& table, Use use = Use::Shared);
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    const TableDef& def() const { return m_def; }
+    const QString& alias() const { return m_alias; }
+    const QString& table() const { return m_def.name; }
+    Workspace& workspace() const;
+
+    // ---- order, filter, relation (each re-positions on the first row)
+    void setOrder(const QString& tag); // empty: record-number order
+    const QString& order() const { return m_order; }
+    void setFilter(const Condition& condition);
+    // Ties this cursor to a parent's current row: only rows whose child fields equal the
+    // parent's fields are visible, and every move of the parent brings this cursor to its
+    // first such row. Order this cursor by a tag that starts with the child fields.
+    void setRelation(Cursor* parent, const QList<QPair<QString, QString>>& childToParent);
+
+    // ---- navigation
+    bool first();
+    bool last();
+    bool next();
+    bool previous();
+    bool gotoRecord(std::int64_t recno);
+    // Exact key (codes padded to their width as stored); on no match the cursor rests on the
+    // nearest following row, or at the end, and false is returned.
+    bool seek(const QList<Value>& key);
+    // First row whose first order field begins with `prefix`, else the first that sorts after.
+    bool seekPrefix(const QString& prefix);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool hasRow() const { return !m_eof && !m_bof; }
+    std::int64_t recno() const { return hasRow() ? m_recno : 0; }
+    void refresh();
+
+    // ---- reading the current row
+    Value value(const QString& field) const;
+    Value value(int index) const;
+    const QList<Value>& values() const { return m_values; }
+    QString text(const QString& field) const { return value(field).toText(); }
+    Decimal number(const QString& field) const { return value(field).toDecimal(); }
+    QDate date(const QString& field) const { return value(field).toDate(); }
+    bool flag(const QString& field) const { return value(field).toBool(); }
+
+    // ---- writing
+    void setValue(const QString& field, const Value& value);
+    void append();
+    void appendRow(const QList<Value>& values);
+    void deleteRow();
+
+    // ---- buffering
+    void setBuffering(Buffering mode);
+    Buffering buffering() const { return m_buffering; }
+    bool hasPendingChanges() const { return !m_pending.empty(); }
+    bool isCurrentModified() const;
+    // Writes the buffered changes (row mode: the current row; table mode: all) in one
+    // transaction. A row another connection changed since it was read, or a duplicate key,
+    // fails the whole store: nothing is written and the buffer stays as it was.
+    StoreResult store();
+    void revert();
+    // The value the current row held when its buffered change began (its stored value).
+    Value originalValue(const QString& field) const;
+
+    // ---- aggregates over the visible rows, buffered changes included
+    std::int64_t count();
+    Decimal sum(const QString& field);
+    // Rows in storage, marked deleted included (the next stored row's record number - 1).
+    std::int64_t recordCount();
+
+    // ---- for the workspace
+    std::shared_ptr<CursorSnapshot> snapshot() const;
+    void restore(const CursorSnapshot& snap);
+    void detachFromWorkspace();
+
+private:
+    enum class Direction { Forward, Backward };
+    struct Candidate {
+        std::int64_t recno;
+        QList<Value> values;
+    };
+
+    Connection& conn() const;
+    void requireRow(const char* operation) const;
+    QString qualifiedTable() const;
+    QString selectList() const;
+    QStringList orderFields() const;
+    QString baseWhere() const;
+    int bindBase(Statement& st) const;
+    std::optional<Candidate> fetchOne(const QString& sql, const std::function<int(Statement&, int)>& bindMore);
+    std::optional<Candidate> storedAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
+    std::optional<Candidate> pendingAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive) const;
+    bool moveFrom(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
+    bool moveTo(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
+    void land(const std::optional<Candidate>& c, Direction dir);
+    QList<Value> keysOf(const QList<Value>& values) const;
+    std::int64_t sortRecno(std::int64_t recno) const;
+    int compareKeys(const QList<Value>& a, std::int64_t ra, const QList<Value>& b, std::int64_t rb) const;
+    bool pendingVisible(const PendingRow& row) const;
+    void notifyChildren();
+    void autoStoreBeforeMove();
+    PendingRow& pendingForCurrent();
+    StoreResult storeRows(const QList<std::int64_t>& recnos);
+    void writeUnbuffered(int fieldIndex, const Value& v);
+    std::int64_t insertRow(const QList<Value>& values);
+    QString excludedRecnos(bool modifiedToo) const;
+
+    Workspace* m_workspace;
+    QString m_alias;
+    TableDef m_def;
+    std::unique_ptr<TableLock> m_lock;
+    QString m_order;
+    QList<int> m_orderIndexes; // field indexes of the order tag
+    Condition m_filter;
+    Cursor* m_parent = nullptr;
+    QList<QPair<int, int>> m_relation; // child field index -> parent field index
+    QList<Cursor*> m_children;
+
+    Buffering m_buffering = Buffering::None;
+    std::map<std::int64_t, PendingRow> m_pending;
+    std::int64_t m_nextNew = 0;
+
+    std::int64_t m_recno = 0;
+    QList<Value> m_values;
+    bool m_eof = true;
+    bool m_bof = true;
+};
+
+} // namespace gk::engine

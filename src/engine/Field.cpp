@@ -1,0 +1,117 @@
+#include "engine/Field.h"
+
+#include "engine/Error.h"
+
+#include <QRegularExpression>
+
+namespace gk::engine {
+
+QString FieldDef::sqlType() const
+{
+    switch (type) {
+    case FieldType::Char:
+        return QStringLiteral("CHAR(%1)").arg(width);
+    case FieldType::Numeric:
+        return QStringLiteral("DECIMAL_INT(%1,%2)").arg(width).arg(scale);
+    case FieldType::Date:
+        return QStringLiteral("DATE_TEXT");
+    case FieldType::Logical:
+        return QStringLiteral("BOOL_INT");
+    case FieldType::Memo:
+        return QStringLiteral("MEMO_TEXT");
+    }
+    return {};
+}
+
+QString FieldDef::sqlDefault() const
+{
+    switch (type) {
+    case FieldType::Char:
+        return u'\'' + QString(width, u' ') + u'\'';
+    case FieldType::Numeric:
+    case FieldType::Logical:
+        return QStringLiteral("0");
+    case FieldType::Date:
+    case FieldType::Memo:
+        return QStringLiteral("''");
+    }
+    return {};
+}
+
+bool FieldDef::fromSqlType(const QString& name, const QString& declared, FieldDef* out)
+{
+    static const QRegularExpression charRe(QStringLiteral("^CHAR\\((\\d+)\\)$"));
+    static const QRegularExpression numRe(QStringLiteral("^DECIMAL_INT\\((\\d+),(\\d+)\\)$"));
+    const QString t = declared.trimmed().toUpper().remove(u' ');
+    if (auto m = charRe.match(t); m.hasMatch()) {
+        *out = C(name, m.captured(1).toInt());
+        return true;
+    }
+    if (auto m = numRe.match(t); m.hasMatch()) {
+        *out = N(name, m.captured(1).toInt(), m.captured(2).toInt());
+        return true;
+    }
+    if (t == QLatin1String("DATE_TEXT")) {
+        *out = D(name);
+        return true;
+    }
+    if (t == QLatin1String("BOOL_INT")) {
+        *out = L(name);
+        return true;
+    }
+    if (t == QLatin1String("MEMO_TEXT")) {
+        *out = M(name);
+        return true;
+    }
+    return false;
+}
+
+QString FieldDef::notation() const
+{
+    switch (type) {
+    case FieldType::Char:
+        return QStringLiteral("C(%1)").arg(width);
+    case FieldType::Numeric:
+        return scale ? QStringLiteral("N(%1,%2)").arg(width).arg(scale) : QStringLiteral("N(%1)").arg(width);
+    case FieldType::Date:
+        return QStringLiteral("D");
+    case FieldType::Logical:
+        return QStringLiteral("L");
+    case FieldType::Memo:
+        return QStringLiteral("M");
+    }
+    return {};
+}
+
+int TableDef::fieldIndex(const QString& fieldName) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const FieldDef& TableDef::field(const QString& fieldName) const
+{
+    const int i = fieldIndex(fieldName);
+    if (i < 0)
+        throw EngineError(QStringLiteral("Polje %1 ne obstaja v tabeli %2.").arg(fieldName, name));
+    return fields[i];
+}
+
+const TagDef* TableDef::tag(const QString& tagName) const
+{
+    for (const TagDef& t : tags)
+        if (t.name.compare(tagName, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString quoteIdent(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+} // namespace gk::engine

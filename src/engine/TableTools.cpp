@@ -1,0 +1,164 @@
+#include "engine/TableTools.h"
+
+#include "engine/Connection.h"
+#include "engine/Error.h"
+#include "engine/Workspace.h"
+
+namespace gk::engine::tabletools {
+
+namespace {
+
+QString tagSql(Connection& c, const QString& alias, const QString& table, const TagDef& t, const TableDef& def)
+{
+    QStringList cols;
+    for (const QString& f : t.fields)
+        cols << quoteIdent(def.field(f).name);
+    return QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5);")
+        .arg(t.primary ? QStringLiteral("UNIQUE ") : QString(), c.schemaOf(alias), quoteIdent(indexName(table, t.name)),
+             quoteIdent(table), cols.join(u", "));
+}
+
+// Copies the table into a new one of layout `target`, through `expressions` (one SQL
+// expression per target field over the old table), keeping or renumbering record numbers.
+void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const QStringList& expressions,
+             bool dropDeleted)
+{
+    Connection& c = ws.connection();
+    const QString schema = c.schemaOf(alias);
+    const QString temp = target.name + QStringLiteral("$rebuild");
+    TableDef tempDef = target;
+    tempDef.name = temp;
+    tempDef.tags.clear();
+    QStringList cols{QStringLiteral("\"_recno\""), QStringLiteral("\"_del\"")};
+    for (const FieldDef& f : target.fields)
+        cols << quoteIdent(f.name);
+    const QString recno = dropDeleted ? QStringLiteral("row_number() OVER (ORDER BY \"_recno\")")
+                                      : QStringLiteral("\"_recno\"");
+    c.clearStatementCache(); // prepared statements on the old table would hold it open
+    ws.atomically([&] {
+        ws.ensureWriting();
+        c.exec(QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(schema, quoteIdent(temp)));
+        createTable(c, alias, tempDef);
+        c.exec(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %4, \"_del\", %5 FROM %1.%6 %7 ORDER BY \"_recno\"")
+                   .arg(schema, quoteIdent(temp), cols.join(u", "), recno, expressions.join(u", "),
+                        quoteIdent(target.name), dropDeleted ? QStringLiteral("WHERE \"_del\" = 0") : QString()));
+        c.exec(QStringLiteral("DROP TABLE %1.%2").arg(schema, quoteIdent(target.name)));
+        // Views naming the table keep their text; the legacy rename does not try to rewrite them.
+        c.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+        c.exec(QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3").arg(schema, quoteIdent(temp), quoteIdent(target.name)));
+        c.exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        QString tags;
+        for (const TagDef& t : target.tags)
+            tags += tagSql(c, alias, target.name, t, target);
+        if (!tags.isEmpty())
+            c.exec(tags);
+        return true;
+    });
+    c.forgetTableDef(alias, target.name);
+}
+
+QStringList plainColumns(const TableDef& def)
+{
+    QStringList exprs;
+    for (const FieldDef& f : def.fields)
+        exprs << quoteIdent(f.name);
+    return exprs;
+}
+
+} // namespace
+
+void addField(Workspace& ws, const QString& alias, const QString& table, const FieldDef& field)
+{
+    Connection& c = ws.connection();
+    const TableDef def = c.tableDef(alias, table);
+    if (def.fieldIndex(field.name) >= 0)
+        throw EngineError(QStringLiteral("Polje %1 že obstaja v tabeli %2.").arg(field.name, def.name));
+    c.clearStatementCache();
+    ws.atomically([&] {
+        ws.ensureWriting();
+        c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT %4")
+                   .arg(c.qualified(alias, def.name), quoteIdent(field.name), field.sqlType(), field.sqlDefault()));
+        return true;
+    });
+    c.forgetTableDef(alias, def.name);
+}
+
+void changeWidth(Workspace& ws, const QString& alias, const QString& table, const QString& field, int width)
+{
+    Connection& c = ws.connection();
+    TableDef def = c.tableDef(alias, table);
+    const int i = def.fieldIndex(field);
+    if (i < 0)
+        throw EngineError(QStringLiteral("Polje %1 ne obstaja v tabeli %2.").arg(field, def.name));
+    if (def.fields[i].type != FieldType::Char)
+        throw EngineError(QStringLiteral("Polje %1 ni znakovno.").arg(field));
+    if (width < 1)
+        throw EngineError(QStringLiteral("Širina polja mora biti vsaj 1."));
+    QStringList exprs = plainColumns(def);
+    // substr counts characters, so a Slovenian letter is one, as everywhere in the engine.
+    exprs[i] = QStringLiteral("substr(%1 || '%2', 1, %3)").arg(quoteIdent(def.fields[i].name), QString(width, u' ')).arg(width);
+    def.fields[i].width = width;
+    rebuild(ws, alias, def, exprs, false);
+}
+
+void pack(Workspace& ws, const QString& alias, const QString& table)
+{
+    const TableDef def = ws.connection().tableDef(alias, table);
+    rebuild(ws, alias, def, plainColumns(def), true);
+}
+
+void reindex(Workspace& ws, const QString& alias, const QString& table)
+{
+    Connection& c = ws.connection();
+    const TableDef def = c.tableDef(alias, table);
+    c.clearStatementCache();
+    ws.atomically([&] {
+        ws.ensureWriting();
+        QString sql;
+        for (const TagDef& t : def.tags)
+            sql += QStringLiteral("DROP INDEX IF EXISTS %1.%2;").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, t.name)))
+                   + tagSql(c, alias, def.name, t, def);
+        if (!sql.isEmpty())
+            c.exec(sql);
+        return true;
+    });
+}
+
+void zap(Workspace& ws, const QString& alias, const QString& table)
+{
+    Connection& c = ws.connection();
+    const TableDef def = c.tableDef(alias, table);
+    ws.atomically([&] {
+        ws.ensureWriting();
+        c.exec(QStringLiteral("DELETE FROM %1").arg(c.qualified(alias, def.name)));
+        return true;
+    });
+}
+
+void addTag(Workspace& ws, const QString& alias, const QString& table, const TagDef& tag)
+{
+    Connection& c = ws.connection();
+    const TableDef def = c.tableDef(alias, table);
+    c.clearStatementCache();
+    ws.atomically([&] {
+        ws.ensureWriting();
+        c.exec(tagSql(c, alias, def.name, tag, def));
+        return true;
+    });
+    c.forgetTableDef(alias, def.name);
+}
+
+void dropTag(Workspace& ws, const QString& alias, const QString& table, const QString& tag)
+{
+    Connection& c = ws.connection();
+    const TableDef def = c.tableDef(alias, table);
+    c.clearStatementCache();
+    ws.atomically([&] {
+        ws.ensureWriting();
+        c.exec(QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, tag))));
+        return true;
+    });
+    c.forgetTableDef(alias, def.name);
+}
+
+} // namespace gk::engine::tabletools

@@ -1,0 +1,189 @@
+#include "engine/Value.h"
+
+#include "engine/Error.h"
+
+#include <sqlite3.h>
+
+namespace gk::engine {
+
+QString Value::toText() const
+{
+    if (const auto* s = std::get_if<QString>(&m_v))
+        return *s;
+    if (const auto* d = std::get_if<Decimal>(&m_v))
+        return d->toString();
+    if (const auto* dt = std::get_if<QDate>(&m_v))
+        return dt->isValid() ? dt->toString(Qt::ISODate) : QString();
+    if (const auto* b = std::get_if<bool>(&m_v))
+        return *b ? QStringLiteral("T") : QStringLiteral("F");
+    return {};
+}
+
+Decimal Value::toDecimal() const
+{
+    if (const auto* d = std::get_if<Decimal>(&m_v))
+        return *d;
+    if (const auto* s = std::get_if<QString>(&m_v)) {
+        if (s->trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const Decimal d = Decimal::parse(*s, Decimal::MaxScale, &ok);
+        if (!ok)
+            throw EngineError(QStringLiteral("Vrednost \"%1\" ni številka.").arg(*s));
+        return d;
+    }
+    if (const auto* b = std::get_if<bool>(&m_v))
+        return Decimal::fromInteger(*b ? 1 : 0);
+    if (isNull())
+        return {};
+    throw EngineError(QStringLiteral("Datum ni številka."));
+}
+
+std::int64_t Value::toInteger() const
+{
+    return toDecimal().rescaled(0).units();
+}
+
+QDate Value::toDate() const
+{
+    if (const auto* dt = std::get_if<QDate>(&m_v))
+        return *dt;
+    if (const auto* s = std::get_if<QString>(&m_v)) {
+        if (s->trimmed().isEmpty())
+            return {};
+        const QDate d = QDate::fromString(s->trimmed(), Qt::ISODate);
+        if (!d.isValid())
+            throw EngineError(QStringLiteral("Vrednost \"%1\" ni datum.").arg(*s));
+        return d;
+    }
+    if (isNull())
+        return {};
+    throw EngineError(QStringLiteral("Vrednost ni datum."));
+}
+
+bool Value::toBool() const
+{
+    if (const auto* b = std::get_if<bool>(&m_v))
+        return *b;
+    if (const auto* d = std::get_if<Decimal>(&m_v))
+        return !d->isZero();
+    if (const auto* s = std::get_if<QString>(&m_v)) {
+        const QString t = s->trimmed().toUpper();
+        return t == QLatin1String("T") || t == QLatin1String("Y") || t == QLatin1String("1")
+               || t == QLatin1String(".T.") || t == QLatin1String("TRUE");
+    }
+    return false;
+}
+
+QString fitText(const QString& text, int width)
+{
+    // Width counts characters (code points), so a Slovenian letter is one and an emoji too.
+    int units = 0;
+    int chars = 0;
+    while (units < text.size() && chars < width) {
+        units += (text[units].isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
+        ++chars;
+    }
+    QString out = text.left(units);
+    if (chars < width)
+        out.append(QString(width - chars, u' '));
+    return out;
+}
+
+Value normalize(const FieldDef& field, const Value& value)
+{
+    switch (field.type) {
+    case FieldType::Char:
+        return fitText(value.toText(), field.width);
+    case FieldType::Memo:
+        return value.toText();
+    case FieldType::Numeric: {
+        const Decimal d = value.toDecimal().rescaled(field.scale);
+        if (d.integerDigits() > field.width - field.scale)
+            throw EngineError(QStringLiteral("Številka %1 je prevelika za polje %2 %3.")
+                                  .arg(d.toString(), field.name, field.notation()));
+        return d;
+    }
+    case FieldType::Date:
+        return value.toDate();
+    case FieldType::Logical:
+        return value.toBool();
+    }
+    return {};
+}
+
+Value blankValue(const FieldDef& field)
+{
+    switch (field.type) {
+    case FieldType::Char:
+        return QString(field.width, u' ');
+    case FieldType::Memo:
+        return QString();
+    case FieldType::Numeric:
+        return Decimal(0, field.scale);
+    case FieldType::Date:
+        return QDate();
+    case FieldType::Logical:
+        return false;
+    }
+    return {};
+}
+
+namespace {
+
+void bindText(sqlite3_stmt* stmt, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString columnText(sqlite3_stmt* stmt, int column)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+} // namespace
+
+void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& value)
+{
+    const Value v = normalize(field, value);
+    switch (field.type) {
+    case FieldType::Char:
+    case FieldType::Memo:
+        bindText(stmt, index, v.toText());
+        return;
+    case FieldType::Numeric:
+        sqlite3_bind_int64(stmt, index, v.toDecimal().units());
+        return;
+    case FieldType::Date:
+        bindText(stmt, index, v.toText());
+        return;
+    case FieldType::Logical:
+        sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+        return;
+    }
+}
+
+Value readValue(sqlite3_stmt* stmt, int column, const FieldDef& field)
+{
+    switch (field.type) {
+    case FieldType::Char:
+    case FieldType::Memo:
+        return columnText(stmt, column);
+    case FieldType::Numeric:
+        if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER)
+            return Decimal(sqlite3_column_int64(stmt, column), field.scale);
+        // Written by hand in SQL as a plain number: read it exactly from its text form.
+        return Value(columnText(stmt, column)).toDecimal().rescaled(field.scale);
+    case FieldType::Date: {
+        const QString s = columnText(stmt, column).trimmed();
+        return s.isEmpty() ? QDate() : QDate::fromString(s, Qt::ISODate);
+    }
+    case FieldType::Logical:
+        return sqlite3_column_int(stmt, column) != 0;
+    }
+    return {};
+}
+
+} // namespace gk::engine

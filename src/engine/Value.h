@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/Decimal.h"
+#include "engine/Field.h"
+
+#include <QDate>
+#include <QString>
+#include <variant>
+
+struct sqlite3_stmt;
+
+namespace gk::engine {
+
+// One field's value as the program sees it. A date Value holding an invalid QDate is the
+// empty date, which is a valid value of every date field.
+class Value {
+public:
+    Value() = default;
+    Value(const QString& text) : m_v(text) {}
+    Value(const char* text) : m_v(QString::fromUtf8(text)) {}
+    Value(const Decimal& number) : m_v(number) {}
+    Value(const QDate& date) : m_v(date) {}
+    Value(bool flag) : m_v(flag) {}
+    static Value integer(std::int64_t n) { return Value(Decimal::fromInteger(n)); }
+    static Value emptyDate() { return Value(QDate()); }
+
+    bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }
+    bool isText() const { return std::holds_alternative<QString>(m_v); }
+    bool isNumber() const { return std::holds_alternative<Decimal>(m_v); }
+    bool isDate() const { return std::holds_alternative<QDate>(m_v); }
+    bool isBool() const { return std::holds_alternative<bool>(m_v); }
+
+    // Conversions are lenient where the meaning is plain (a number from its text, a date from
+    // ISO text) and throw EngineError where it is not.
+    QString toText() const;
+    Decimal toDecimal() const;
+    std::int64_t toInteger() const;
+    QDate toDate() const;
+    bool toBool() const;
+
+    bool operator==(const Value& other) const = default;
+
+private:
+    std::variant<std::monostate, QString, Decimal, QDate, bool> m_v;
+};
+
+// Cuts or pads text to exactly `width` characters; a surrogate pair is never split.
+QString fitText(const QString& text, int width);
+
+// Brings a value to the field's declared type and width: pads and cuts text, rounds numbers
+// to the field's scale and refuses those with more digits than it holds.
+Value normalize(const FieldDef& field, const Value& value);
+// The field's value of a fresh row: blanks, zero, the empty date, false.
+Value blankValue(const FieldDef& field);
+
+// Binds a value, normalised for its field, to a statement parameter.
+void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& value);
+// Reads a column stored for a field.
+Value readValue(sqlite3_stmt* stmt, int column, const FieldDef& field);
+
+} // namespace gk::engine

@@ -1,0 +1,2 @@
+// Report layer: layouts, row conditions, paging and rendering.
+namespace gk::report {}

@@ -1,0 +1,2 @@
+// Schema layer: table and view definitions of the databases.
+namespace gk::schema {}

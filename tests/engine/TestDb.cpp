@@ -1,0 +1,35 @@
+#include "TestDb.h"
+
+using namespace gk::engine;
+
+namespace gk::test {
+
+TestDb::TestDb() : path(dir.filePath(QStringLiteral("GK.db")))
+{
+    auto ws = workspace(QStringLiteral("setup"));
+    createTable(ws->connection(), QStringLiteral("GK"), linesDef());
+}
+
+std::unique_ptr<Workspace> TestDb::workspace(const QString& name) const
+{
+    auto ws = std::make_unique<Workspace>(name);
+    ws->attach(path, QStringLiteral("GK"));
+    return ws;
+}
+
+TableDef TestDb::linesDef()
+{
+    TableDef def;
+    def.name = QStringLiteral("PROMGK");
+    def.fields = {FieldDef::N(QStringLiteral("zap_st"), 8), FieldDef::C(QStringLiteral("sif_nal"), 10),
+                  FieldDef::D(QStringLiteral("datum_nal")), FieldDef::C(QStringLiteral("sif_kon"), 10),
+                  FieldDef::N(QStringLiteral("debet"), 19, 2), FieldDef::N(QStringLiteral("kredit"), 19, 2),
+                  FieldDef::C(QStringLiteral("tekst"), 30), FieldDef::L(QStringLiteral("zaprta")),
+                  FieldDef::M(QStringLiteral("opombe"))};
+    def.tags = {{QStringLiteral("sif_nal"), {QStringLiteral("sif_nal")}, false},
+                {QStringLiteral("sif_kon"), {QStringLiteral("sif_kon")}, false},
+                {QStringLiteral("zap_st"), {QStringLiteral("zap_st")}, true}};
+    return def;
+}
+
+} // namespace gk::test
