@@ -3,6 +3,7 @@
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
+#include "QtPrint.h"
 
 #include <QTemporaryDir>
 #include <memory>
