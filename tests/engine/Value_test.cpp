@@ -1,0 +1,51 @@
+#include "engine/Error.h"
+#include "engine/Value.h"
+#include "QtPrint.h"
+
+#include <gtest/gtest.h>
+
+using namespace gk::engine;
+
+TEST(Value, TextIsPaddedAndCutByCharacters)
+{
+    struct Case {
+        const char* in;
+        int width;
+        const char* out;
+    } cases[] = {
+        {"AB", 5, "AB   "},
+        {"ABCDEFG", 3, "ABC"},
+        {"ČŠŽčšž", 4, "ČŠŽč"}, // Slovenian letters count as one character each
+        {"ž", 3, "ž  "},
+        {"", 2, "  "},
+        {"😀x", 1, "😀"}, // a surrogate pair is one character and is never split
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitText(QString::fromUtf8(c.in), c.width), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(Value, NormalizeFollowsTheFieldType)
+{
+    EXPECT_EQ(normalize(FieldDef::N("a", 19, 2), Value("12.345")).toDecimal(), Decimal(1235, 2));
+    EXPECT_EQ(normalize(FieldDef::N("a", 5, 2), Value("999.99")).toDecimal(), Decimal(99999, 2));
+    EXPECT_THROW(normalize(FieldDef::N("a", 5, 2), Value("1000")), EngineError);
+    EXPECT_THROW(normalize(FieldDef::N("a", 5, 2), Value("abc")), EngineError);
+    EXPECT_EQ(normalize(FieldDef::D("d"), Value("")).toDate(), QDate());
+    EXPECT_EQ(normalize(FieldDef::D("d"), Value("2026-12-21")).toDate(), QDate(2026, 12, 21));
+    EXPECT_THROW(normalize(FieldDef::D("d"), Value("21.12.2026x")), EngineError);
+    EXPECT_TRUE(normalize(FieldDef::L("l"), Value(true)).toBool());
+    EXPECT_EQ(normalize(FieldDef::M("m"), Value("  keep  ")).toText(), QStringLiteral("  keep  "));
+}
+
+TEST(Value, DeclaredTypesRoundTrip)
+{
+    const FieldDef fields[] = {FieldDef::C("c", 10), FieldDef::N("n", 19, 2), FieldDef::N("i", 8),
+                               FieldDef::D("d"), FieldDef::L("l"), FieldDef::M("m")};
+    for (const FieldDef& f : fields) {
+        FieldDef back;
+        ASSERT_TRUE(FieldDef::fromSqlType(f.name, f.sqlType(), &back)) << f.sqlType().toStdString();
+        EXPECT_EQ(back, f);
+    }
+    FieldDef ignored;
+    EXPECT_FALSE(FieldDef::fromSqlType("x", "INTEGER", &ignored));
+}
