@@ -68,6 +68,7 @@ public:
     const QString& alias() const { return m_alias; }
     const QString& table() const { return m_def.name; }
     Workspace& workspace() const;
+    Use use() const { return m_lock->use(); }
 
     // ---- order, filter, relation (each re-positions on the first row)
     void setOrder(const QString& tag); // empty: record-number order

@@ -2,11 +2,28 @@
 
 #include "engine/Connection.h"
 #include "engine/Error.h"
+#include "engine/TableLock.h"
 #include "engine/Workspace.h"
+
+#include <memory>
 
 namespace gk::engine::tabletools {
 
 namespace {
+
+// Whole-table work must not run under another window's or workstation's feet: it takes the
+// table exclusively for its duration unless the caller already holds it so.
+class ExclusiveUse {
+public:
+    ExclusiveUse(Workspace& ws, const QString& alias, const QString& table)
+    {
+        if (!ws.holdsExclusively(alias, table))
+            m_lock = std::make_unique<TableLock>(ws.connection().pathOf(alias), table, Use::Exclusive, ws.name());
+    }
+
+private:
+    std::unique_ptr<TableLock> m_lock;
+};
 
 QString tagSql(Connection& c, const QString& alias, const QString& table, const TagDef& t, const TableDef& def)
 {
@@ -71,6 +88,7 @@ void addField(Workspace& ws, const QString& alias, const QString& table, const F
 {
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
+    ExclusiveUse use(ws, alias, def.name);
     if (def.fieldIndex(field.name) >= 0)
         throw EngineError(QStringLiteral("Polje %1 že obstaja v tabeli %2.").arg(field.name, def.name));
     c.clearStatementCache();
@@ -87,6 +105,7 @@ void changeWidth(Workspace& ws, const QString& alias, const QString& table, cons
 {
     Connection& c = ws.connection();
     TableDef def = c.tableDef(alias, table);
+    ExclusiveUse use(ws, alias, def.name);
     const int i = def.fieldIndex(field);
     if (i < 0)
         throw EngineError(QStringLiteral("Polje %1 ne obstaja v tabeli %2.").arg(field, def.name));
@@ -104,6 +123,7 @@ void changeWidth(Workspace& ws, const QString& alias, const QString& table, cons
 void pack(Workspace& ws, const QString& alias, const QString& table)
 {
     const TableDef def = ws.connection().tableDef(alias, table);
+    ExclusiveUse use(ws, alias, def.name);
     rebuild(ws, alias, def, plainColumns(def), true);
 }
 
@@ -111,6 +131,7 @@ void reindex(Workspace& ws, const QString& alias, const QString& table)
 {
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
+    ExclusiveUse use(ws, alias, def.name);
     c.clearStatementCache();
     ws.atomically([&] {
         ws.ensureWriting();
@@ -128,6 +149,7 @@ void zap(Workspace& ws, const QString& alias, const QString& table)
 {
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
+    ExclusiveUse use(ws, alias, def.name);
     ws.atomically([&] {
         ws.ensureWriting();
         c.exec(QStringLiteral("DELETE FROM %1").arg(c.qualified(alias, def.name)));
@@ -139,6 +161,7 @@ void addTag(Workspace& ws, const QString& alias, const QString& table, const Tag
 {
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
+    ExclusiveUse use(ws, alias, def.name);
     c.clearStatementCache();
     ws.atomically([&] {
         ws.ensureWriting();
@@ -152,6 +175,7 @@ void dropTag(Workspace& ws, const QString& alias, const QString& table, const QS
 {
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
+    ExclusiveUse use(ws, alias, def.name);
     c.clearStatementCache();
     ws.atomically([&] {
         ws.ensureWriting();

@@ -112,6 +112,14 @@ bool Workspace::atomically(const std::function<bool()>& work)
     return ok;
 }
 
+bool Workspace::holdsExclusively(const QString& alias, const QString& table) const
+{
+    return std::any_of(m_cursors.begin(), m_cursors.end(), [&](const Cursor* c) {
+        return c->use() == Use::Exclusive && c->alias().compare(alias, Qt::CaseInsensitive) == 0
+               && c->table().compare(table, Qt::CaseInsensitive) == 0;
+    });
+}
+
 void Workspace::registerCursor(Cursor* cursor)
 {
     m_cursors.push_back(cursor);

@@ -39,6 +39,9 @@ public:
     // returns false or throws.
     bool atomically(const std::function<bool()>& work);
 
+    // True when one of this workspace's cursors has the table in exclusive use.
+    bool holdsExclusively(const QString& alias, const QString& table) const;
+
     // Every write goes through here first, so a pending transaction gets its savepoints.
     void ensureWriting();
 
