@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace gk::engine {
+class Cursor;
+}
+
+namespace gk::app {
+
+class Prompter;
+
+// Connects entry widgets to a cursor's fields: fills them from the current row, limits entry
+// to the field's entry width, turns letters to upper case as typed where asked, selects the
+// whole content on entry, and writes a value to the cursor when its widget is left. Whether
+// that reaches the table at once or waits in a buffer is the cursor's buffering, not ours.
+class FieldBinder : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        int entryWidth = 0; // 0: the field's own width
+        bool upperCase = false;
+        bool selectAllOnEntry = true;
+    };
+
+    FieldBinder(engine::Cursor& cursor, Prompter& prompter, QObject* parent = nullptr);
+
+    void bind(QLineEdit* edit, const QString& field, Options options);
+    void bind(QLineEdit* edit, const QString& field) { bind(edit, field, Options{}); }
+    void bind(QPlainTextEdit* edit, const QString& field);
+    // Fills every bound widget from the cursor's current row.
+    void load();
+    // Writes the widget that has the focus, as leaving it would (a form closing by its close
+    // box does not move the focus first).
+    void commitFocused();
+    QWidget* widgetFor(const QString& field) const;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void write(QWidget* widget);
+    QString shownText(const QString& field) const;
+
+    engine::Cursor& m_cursor;
+    Prompter& m_prompter;
+    QHash<QWidget*, QString> m_fields;
+    QHash<QWidget*, QString> m_lastWritten;
+};
+
+} // namespace gk::app

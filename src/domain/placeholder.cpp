@@ -1,2 +1,0 @@
-// Domain layer: bookkeeping rules over the engine.
-namespace gk::domain {}
