@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/Field.h"
+
+// Shorthands for the table definition files only.
+namespace gk::schema::build {
+
+using engine::FieldDef;
+
+// Amounts are N(19,2) unless a table says otherwise.
+inline FieldDef amount(const QString& name)
+{
+    return FieldDef::N(name, 19, 2);
+}
+
+// A tag named like the field it orders by.
+inline engine::TagDef tag(const QString& field)
+{
+    return {field, {field}, false};
+}
+
+inline engine::TagDef primaryKey(const QString& field)
+{
+    return {field, {field}, true};
+}
+
+} // namespace gk::schema::build

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/Connection.h"
+#include "engine/Value.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace gk::schema {
+
+// The stored queries of GK and KPI. A view stored in one SQLite file cannot name another
+// file's tables, so the views live in code and are made as TEMP views of a connection once
+// its databases are attached; calling again replaces them. Every view hides rows marked
+// deleted in every table it reads.
+
+// GKDNEV, NALOG, GKKART, SAKART, GKBRUTO, GKBS over GK (alias "GK") and SIFRANTI's KOPL and
+// PART (alias "SIFRANTI").
+void createLedgerViews(engine::Connection& c);
+QStringList ledgerViewNames();
+
+// SUMKNJIGAIR, SUMKNJIGAPR, SUMKNJIGAPREU, SUMKNJIGAIREU, SUMKNJIGAUVOZ over KPI (alias
+// "KPI"): one row of sums over the entries whose dating field lies between the parameters
+// datum_dok1 and datum_dok2, both inclusive. A sum over no entries is 0; while a parameter
+// is unset no entry counts.
+void createVatViews(engine::Connection& c);
+QStringList vatViewNames();
+
+// Run-time values that views read, in the connection's TEMP table `gk_param`. The value is
+// bound, never written into SQL, and kept in the stored form of its kind: a date as ISO text,
+// a flag as 0/1, text as given.
+inline constexpr const char* PeriodStartParameter = "datum_dok1";
+inline constexpr const char* PeriodEndParameter = "datum_dok2";
+void setViewParameter(engine::Connection& c, const QString& name, const engine::Value& value);
+// The stored form as text (a date as ISO text); null when unset.
+engine::Value viewParameter(engine::Connection& c, const QString& name);
+
+} // namespace gk::schema

@@ -1,2 +1,0 @@
-// Schema layer: table and view definitions of the databases.
-namespace gk::schema {}
