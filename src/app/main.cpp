@@ -1,12 +1,51 @@
+#include "app/framework/Prompter.h"
+#include "app/shell/LockWaitIndicator.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PodaForm.h"
+#include "app/shell/Session.h"
+#include "app/shell/Setit.h"
+#include "app/shell/Startup.h"
+#include "engine/Error.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
+    QApplication::setApplicationName(QStringLiteral("Glavna knjiga"));
     QApplication::setApplicationVersion(QStringLiteral(GK_VERSION));
-    gk::app::MainWindow window;
-    window.showMaximized();
-    return app.exec();
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    using namespace gk::app;
+    Session session;
+    session.startFolder = QDir::currentPath();
+    session.programVersion = QStringLiteral(GK_VERSION);
+    DialogPrompter prompter;
+    MainWindow window(session, prompter);
+    prompter.setParent(&window);
+    LockWaitIndicator lockWait(&window);
+    setLockWaitObserverForRun(&lockWait);
+
+    StartupWindows windows;
+    windows.showMainWindow = [&] { window.showMaximized(); };
+    windows.setCaption = [&](const QString& caption) { window.setWindowTitle(caption); };
+    windows.editCompanySettings = [&](const QString& podaPath) {
+        PodaForm form(podaPath, prompter, &window);
+        form.exec();
+    };
+    try {
+        if (!Startup(session, prompter, windows).run())
+            return 0;
+    } catch (const gk::engine::EngineError& e) {
+        prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        return 1;
+    }
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, [&] {
+        if (!window.isVisible())
+            QApplication::quit();
+    });
+    return QApplication::exec();
 }

@@ -1,14 +1,81 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/framework/Prompter.h"
+#include "app/shell/HelpViewer.h"
+#include "app/shell/Session.h"
+#include "app/shell/YearChange.h"
+
+#include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
+#include <QSessionManager>
+#include <QShortcut>
 
 namespace gk::app {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_area(new QMdiArea(this))
+MainWindow::MainWindow(Session& session, Prompter& prompter, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_prompter(prompter), m_area(new QMdiArea(this))
 {
+    setObjectName(QStringLiteral("GLAVNA"));
     m_area->setBackground(QBrush(QColor(192, 192, 192)));
     setCentralWidget(m_area);
     setWindowTitle(QStringLiteral("Glavna knjiga"));
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, &MainWindow::showHelp);
+    // The operating system's shutdown asks the same question as the close box.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!manager.allowsInteraction() || !zapri())
+            manager.cancel();
+    });
+}
+
+bool MainWindow::zapri()
+{
+    return m_prompter.ask(QStringLiteral("Opozorilo"), QStringLiteral("Res želiš končati delo ?"), Icon::Exclamation,
+                          false);
+}
+
+void MainWindow::endProgram()
+{
+    if (!zapri())
+        return;
+    m_confirmed = true;
+    m_area->closeAllSubWindows();
+    m_session.closeDatabases();
+    close();
+    QApplication::quit();
+}
+
+void MainWindow::changeYear()
+{
+    // A form still editing refuses to close; then nothing changes and its edit stays.
+    m_area->closeAllSubWindows();
+    if (!m_area->subWindowList().isEmpty())
+        return;
+    m_session.closeDatabases();
+    blankLedgerFolder(m_session, m_prompter);
+    // Without its data the program has nothing left to do until the next start.
+    m_confirmed = true;
+    close();
+    QApplication::quit();
+}
+
+void MainWindow::showHelp()
+{
+    HelpViewer::showHelp(m_session, this);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_confirmed && !zapri()) {
+        event->ignore();
+        return;
+    }
+    m_confirmed = true;
+    m_area->closeAllSubWindows();
+    m_session.closeDatabases();
+    event->accept();
 }
 
 } // namespace gk::app

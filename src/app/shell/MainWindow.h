@@ -6,15 +6,35 @@ class QMdiArea;
 
 namespace gk::app {
 
+class Prompter;
+struct Session;
+
 // The program's one main window: grey, maximised, holding every form as a child window.
+// Closing it by any road asks `zapri` first.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow(Session& session, Prompter& prompter, QWidget* parent = nullptr);
     QMdiArea* workspace() const { return m_area; }
+    Session& session() { return m_session; }
+    Prompter& prompter() { return m_prompter; }
+
+    // The shutdown question; false when the user declines.
+    bool zapri();
+    // "Konec": ends the program through zapri.
+    void endProgram();
+    // "Spremeni leto": closes the data, blanks the ledger folder for the next start.
+    void changeYear();
+    void showHelp();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    Session& m_session;
+    Prompter& m_prompter;
     QMdiArea* m_area;
+    bool m_confirmed = false;
 };
 
 } // namespace gk::app

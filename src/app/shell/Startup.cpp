@@ -1,0 +1,230 @@
+#include "app/shell/Startup.h"
+
+#include "app/framework/Prompter.h"
+#include "app/shell/Session.h"
+#include "app/shell/Setit.h"
+#include "domain/installation/Installation.h"
+#include "engine/Cursor.h"
+#include "engine/Error.h"
+#include "schema/Files.h"
+#include "schema/Views.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace gk::app {
+
+namespace {
+
+constexpr int FolderWidth = 70; // pot_gk and pot_common hold this many characters
+
+QString fileNameOf(const QString& name)
+{
+    return QFileInfo(schema::databaseFile(QString(), name)).fileName();
+}
+
+} // namespace
+
+Startup::Startup(Session& session, Prompter& prompter, StartupWindows windows, Upgrades upgrades)
+    : m_session(session), m_prompter(prompter), m_windows(std::move(windows)), m_upgrades(std::move(upgrades))
+{
+}
+
+bool Startup::versionsEqual(const QString& program, const QString* stored)
+{
+    return stored && program.trimmed() == stored->trimmed();
+}
+
+bool Startup::run()
+{
+    const QString resources = schema::databaseFile(m_session.startFolder, QString::fromLatin1(schema::GkresName));
+    if (!QFileInfo::exists(resources))
+        domain::createResourceTable(resources);
+
+    if (!findSettingsTable())
+        return false;
+    bool versionDiffers = false;
+    if (!readSettings(&versionDiffers))
+        return false;
+    if (versionDiffers && m_upgrades.available()) {
+        m_upgrades.settingsTable(m_session.podaPath);
+        bool ignored = false;
+        if (!readSettings(&ignored))
+            return false;
+    }
+
+    m_session.searchPath = {m_session.startFolder};
+    m_session.commonFolder = podaText(QStringLiteral("pot_common")).trimmed();
+    if (!m_session.commonFolder.isEmpty())
+        m_session.searchPath << m_session.commonFolder;
+
+    m_windows.showMainWindow();
+    if (podaText(QStringLiteral("naz_po")).trimmed().isEmpty())
+        m_windows.editCompanySettings(m_session.podaPath);
+    m_session.companyName = podaText(QStringLiteral("naz_po")).trimmed();
+    m_windows.setCaption(QStringLiteral("Glavna Knjiga ") + m_session.companyName);
+
+    if (!chooseLedgerFolder() || !openDatabases())
+        return false;
+    if (versionDiffers && m_upgrades.available()) {
+        m_upgrades.databases(m_session);
+        writeProgramVersion();
+    }
+    return m_windows.login(m_session);
+}
+
+bool Startup::findSettingsTable()
+{
+    const QString name = QString::fromLatin1(schema::PodaName);
+    const QString here = schema::databaseFile(m_session.startFolder, name);
+    if (QFileInfo::exists(here)) {
+        m_session.podaPath = QFileInfo(here).absoluteFilePath();
+        return true;
+    }
+    for (;;) {
+        const LocateAnswer answer =
+            m_prompter.locateOrInstall(QStringLiteral("Iščem ") + fileNameOf(name), m_session.startFolder);
+        try {
+            switch (answer.kind) {
+            case LocateAnswer::Cancelled:
+                return false;
+            case LocateAnswer::Located:
+                m_session.podaPath = QFileInfo(answer.path).absoluteFilePath();
+                podaText(QStringLiteral("naz_po")); // refuses a file that is no settings table
+                return true;
+            case LocateAnswer::Install:
+                m_session.podaPath = domain::createInstallation(
+                    m_session.startFolder,
+                    {answer.install.userCode, answer.install.userName, answer.install.password},
+                    answer.install.demoCompany, m_session.programVersion);
+                return true;
+            }
+        } catch (const engine::EngineError& e) {
+            m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        }
+    }
+}
+
+bool Startup::readSettings(bool* versionDiffers)
+{
+    try {
+        engine::Workspace ws(QStringLiteral("PODA"));
+        ws.attach(m_session.podaPath, QStringLiteral("PODA"));
+        setit(ws);
+        engine::Cursor poda(ws, QStringLiteral("PODA"), QStringLiteral("PODA"));
+        if (poda.def().fieldIndex(QStringLiteral("verzija_gk")) < 0) {
+            *versionDiffers = true;
+        } else {
+            const QString stored = poda.text(QStringLiteral("verzija_gk"));
+            *versionDiffers = !versionsEqual(m_session.programVersion, &stored);
+        }
+        return true;
+    } catch (const engine::EngineError& e) {
+        m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        return false;
+    }
+}
+
+QString Startup::podaText(const QString& field)
+{
+    engine::Workspace ws(QStringLiteral("PODA"));
+    ws.attach(m_session.podaPath, QStringLiteral("PODA"));
+    setit(ws);
+    engine::Cursor poda(ws, QStringLiteral("PODA"), QStringLiteral("PODA"));
+    return poda.def().fieldIndex(field) < 0 ? QString() : poda.text(field);
+}
+
+void Startup::writePoda(const QString& field, const QString& value)
+{
+    engine::Workspace ws(QStringLiteral("PODA"));
+    ws.attach(m_session.podaPath, QStringLiteral("PODA"));
+    setit(ws);
+    engine::Cursor poda(ws, QStringLiteral("PODA"), QStringLiteral("PODA"));
+    if (!poda.first())
+        poda.append();
+    poda.setValue(field, value);
+}
+
+bool Startup::chooseLedgerFolder()
+{
+    const QString gkName = schema::databaseName(schema::Database::Gk);
+    QString folder = podaText(QStringLiteral("pot_gk")).trimmed();
+    if (folder.isEmpty() || !QFileInfo::exists(schema::databaseFile(folder, gkName))) {
+        for (;;) {
+            folder = m_prompter.chooseFolder(QStringLiteral("Izberi mapo poslovnega leta"), m_session.startFolder);
+            if (folder.isEmpty())
+                return false;
+            folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+            if (folder.size() > FolderWidth) {
+                // Stored cut short, the folder would not be found at the next start.
+                m_prompter.message(QStringLiteral("Napaka"),
+                                   QStringLiteral("Pot %1 je daljša od %2 znakov. Izberi mapo s krajšo potjo.")
+                                       .arg(folder)
+                                       .arg(FolderWidth),
+                                   Icon::Stop);
+                continue;
+            }
+            if (QFileInfo::exists(schema::databaseFile(folder, gkName)))
+                break;
+            if (!m_prompter.ask(QStringLiteral("Opozorilo"),
+                                QStringLiteral("V mapi %1 ni poslovnega leta.\nUstvarim v njej novo, prazno poslovno "
+                                               "leto ?")
+                                    .arg(folder),
+                                Icon::Question, false))
+                continue;
+            try {
+                domain::createBusinessYear(folder);
+                break;
+            } catch (const engine::EngineError& e) {
+                m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+            }
+        }
+        writePoda(QStringLiteral("pot_gk"), folder);
+    }
+    m_session.ledgerFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QDir::setCurrent(m_session.ledgerFolder);
+    return true;
+}
+
+QString Startup::locate(const QString& name)
+{
+    const QString found = m_session.find(fileNameOf(name));
+    if (!found.isEmpty())
+        return found;
+    const QString chosen =
+        m_prompter.openFile(QStringLiteral("Iščem ") + fileNameOf(name), m_session.ledgerFolder, QString());
+    return chosen.isEmpty() ? QString() : QFileInfo(chosen).absoluteFilePath();
+}
+
+bool Startup::openDatabases()
+{
+    const QString gk = locate(schema::databaseName(schema::Database::Gk));
+    if (gk.isEmpty())
+        return false;
+    m_session.gkPath = gk;
+    m_windows.setCaption(QStringLiteral("Glavna knjiga ") + m_session.companyName + QStringLiteral(" (") + gk
+                         + QStringLiteral(")"));
+    const QString sifranti = locate(schema::databaseName(schema::Database::Sifranti));
+    if (sifranti.isEmpty())
+        return false;
+    m_session.sifrantiPath = sifranti;
+    try {
+        auto ws = std::make_unique<engine::Workspace>(QStringLiteral("Glavna knjiga"));
+        ws->attach(gk, schema::databaseName(schema::Database::Gk));
+        ws->attach(sifranti, schema::databaseName(schema::Database::Sifranti));
+        setit(*ws);
+        schema::createLedgerViews(ws->connection());
+        m_session.workspace = std::move(ws);
+    } catch (const engine::EngineError& e) {
+        m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        return false;
+    }
+    return true;
+}
+
+void Startup::writeProgramVersion()
+{
+    writePoda(QStringLiteral("verzija_gk"), m_session.programVersion.trimmed());
+}
+
+} // namespace gk::app

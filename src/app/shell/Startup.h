@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace gk::app {
+
+class Prompter;
+struct Session;
+
+// The structural upgrades run when the program's version differs from the stored one.
+// `available` is false until the program carries them; the stored version is written only
+// after they ran, so an installation is never marked up to date without its upgrade.
+struct Upgrades {
+    std::function<bool()> available = [] { return false; };
+    std::function<void(const QString& podaPath)> settingsTable = [](const QString&) {};
+    std::function<void(Session&)> databases = [](Session&) {};
+};
+
+// What the start-up asks of the windows, so that it runs the same in tests.
+struct StartupWindows {
+    std::function<void()> showMainWindow = [] {};
+    std::function<void(const QString& caption)> setCaption = [](const QString&) {};
+    std::function<void(const QString& podaPath)> editCompanySettings = [](const QString&) {};
+    std::function<bool(Session&)> login = [](Session&) { return true; };
+};
+
+// The start-up sequence, from finding the settings table to the login. Returns false when
+// the program must end (a locate or folder dialog cancelled, a refused login).
+class Startup {
+public:
+    Startup(Session& session, Prompter& prompter, StartupWindows windows, Upgrades upgrades = {});
+    bool run();
+
+    // Whether the stored structure version equals the program's: surrounding blanks do not
+    // count, letter case does, and a settings table without the column is different.
+    static bool versionsEqual(const QString& program, const QString* stored);
+
+private:
+    bool findSettingsTable();
+    bool readSettings(bool* versionDiffers);
+    bool chooseLedgerFolder();
+    QString locate(const QString& fileName);
+    bool openDatabases();
+    void writeProgramVersion();
+    QString podaText(const QString& field);
+    void writePoda(const QString& field, const QString& value);
+
+    Session& m_session;
+    Prompter& m_prompter;
+    StartupWindows m_windows;
+    Upgrades m_upgrades;
+};
+
+} // namespace gk::app

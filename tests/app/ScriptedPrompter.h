@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/framework/Prompter.h"
+
+#include <QQueue>
+#include <QStringList>
+
+namespace gk::test {
+
+// Answers the program's dialogs from a script and records what they said, so tests check
+// texts and never see a modal box. An unexpected dialog is recorded and answered "cancel".
+class ScriptedPrompter : public app::Prompter {
+public:
+    struct Shown {
+        QString kind; // message, ask, openFile, chooseFolder, wait, locate
+        QString title;
+        QString text;
+        app::Icon icon = app::Icon::None;
+        bool defaultYes = false;
+    };
+
+    QQueue<bool> answers;             // ask
+    QQueue<QString> files;            // openFile
+    QQueue<QString> folders;          // chooseFolder
+    QQueue<app::LocateAnswer> locates; // locateOrInstall
+    QList<Shown> shown;
+
+    void message(const QString& title, const QString& text, app::Icon icon) override
+    {
+        shown.append({QStringLiteral("message"), title, text, icon, false});
+    }
+    bool ask(const QString& title, const QString& text, app::Icon icon, bool defaultYes) override
+    {
+        shown.append({QStringLiteral("ask"), title, text, icon, defaultYes});
+        return answers.isEmpty() ? false : answers.dequeue();
+    }
+    QString openFile(const QString& prompt, const QString&, const QString&) override
+    {
+        shown.append({QStringLiteral("openFile"), QString(), prompt});
+        return files.isEmpty() ? QString() : files.dequeue();
+    }
+    QString chooseFolder(const QString& title, const QString&) override
+    {
+        shown.append({QStringLiteral("chooseFolder"), title, QString()});
+        return folders.isEmpty() ? QString() : folders.dequeue();
+    }
+    void waitWindow(const QString& text) override { shown.append({QStringLiteral("wait"), QString(), text}); }
+    app::LocateAnswer locateOrInstall(const QString& prompt, const QString&) override
+    {
+        shown.append({QStringLiteral("locate"), QString(), prompt});
+        return locates.isEmpty() ? app::LocateAnswer{} : locates.dequeue();
+    }
+
+    QStringList kinds() const
+    {
+        QStringList k;
+        for (const Shown& s : shown)
+            k << s.kind;
+        return k;
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Shown& s : shown)
+            t << s.text;
+        return t;
+    }
+};
+
+} // namespace gk::test

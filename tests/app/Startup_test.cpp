@@ -1,0 +1,239 @@
+#include "ScriptedPrompter.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Session.h"
+#include "app/shell/Startup.h"
+#include "domain/installation/Installation.h"
+#include "domain/users/Password.h"
+#include "engine/Cursor.h"
+#include "schema/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gk;
+using gk::test::ScriptedPrompter;
+
+namespace {
+
+QString podaText(const QString& podaPath, const QString& field)
+{
+    engine::Workspace ws;
+    ws.attach(podaPath, "PODA");
+    engine::Cursor poda(ws, "PODA", "PODA");
+    return poda.text(field).trimmed();
+}
+
+void setPoda(const QString& podaPath, const QString& field, const QString& value)
+{
+    engine::Workspace ws;
+    ws.attach(podaPath, "PODA");
+    engine::Cursor poda(ws, "PODA", "PODA");
+    poda.setValue(field, value);
+}
+
+// Runs the start-up in a fresh start folder and records the order of what it did.
+struct Run {
+    QTemporaryDir dir;
+    app::Session session;
+    ScriptedPrompter prompter;
+    QStringList events;
+    app::StartupWindows windows;
+
+    Run()
+    {
+        session.startFolder = dir.path();
+        session.programVersion = "1.0.0";
+        windows.showMainWindow = [this] { events << "show"; };
+        windows.setCaption = [this](const QString& c) { events << "caption:" + c; };
+        windows.editCompanySettings = [this](const QString& poda) {
+            events << "settings";
+            setPoda(poda, "naz_po", "VPISANO D.O.O.");
+        };
+        windows.login = [this](app::Session&) {
+            events << "login";
+            return true;
+        };
+    }
+    QString install(bool demo = true)
+    {
+        return domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "skrivno"}, demo, "1.0.0");
+    }
+    bool start() { return app::Startup(session, prompter, windows).run(); }
+    QString ledger() const { return QDir(dir.path()).filePath(QString::number(QDate::currentDate().year())); }
+};
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void versionTest_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("hasColumn");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << "1.0.0" << true << "1.0.0" << true;
+        QTest::newRow("surrounding blanks") << " 1.0.0" << true << "1.0.0        " << true;
+        QTest::newRow("letter case") << "1.0.0a" << true << "1.0.0A" << false;
+        QTest::newRow("other version") << "1.0.1" << true << "1.0.0" << false;
+        QTest::newRow("no column") << "1.0.0" << false << "" << false;
+    }
+    void versionTest()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, hasColumn);
+        QFETCH(QString, stored);
+        QFETCH(bool, equal);
+        QCOMPARE(app::Startup::versionsEqual(program, hasColumn ? &stored : nullptr), equal);
+    }
+
+    void newInstallationFromTheLocateDialog()
+    {
+        Run run;
+        app::LocateAnswer answer;
+        answer.kind = app::LocateAnswer::Install;
+        answer.install = {"ADM", "ADMINISTRATOR", "Geslo1", true};
+        run.prompter.locates.enqueue(answer);
+        QVERIFY(run.start());
+        QCOMPARE(run.prompter.shown.first().text, QString("Iščem PODA.db"));
+        // The demo company has a name, so no settings form; the caption names the GK file.
+        QVERIFY(!run.events.contains("settings"));
+        const QString gk = schema::databaseFile(run.ledger(), schema::Database::Gk);
+        QCOMPARE(run.events.last(), QString("login"));
+        QVERIFY(run.events.contains("caption:Glavna knjiga DEMO PODJETJE D.O.O. (" + QFileInfo(gk).absoluteFilePath()
+                                    + ")"));
+        QCOMPARE(podaText(run.session.podaPath, "verzija_gk"), QString("1.0.0"));
+        QVERIFY(run.session.workspace);
+        // The first user's password is kept only as its hash, of the upper-cased text.
+        engine::Cursor users(*run.session.workspace, "SIFRANTI", "UPOR");
+        QCOMPARE(users.count(), 1);
+        QCOMPARE(users.text("sif_up").trimmed(), QString("ADM"));
+        QCOMPARE(users.number("sto_up").units(), 5);
+        QVERIFY(!users.text("ges_up").contains("GESLO1", Qt::CaseInsensitive));
+        QVERIFY(domain::verifyPassword("geslo1", users.text("ges_up")));
+        // The demo ledger balances.
+        engine::Cursor lines(*run.session.workspace, "GK", "PROMGK");
+        QVERIFY(lines.count() > 0);
+        QCOMPARE(lines.sum("debet"), lines.sum("kredit"));
+        engine::Cursor prom(*run.session.workspace, "GK", "PROM");
+        QCOMPARE(prom.count(), 1);
+        QCOMPARE(prom.number("salddebet"), lines.sum("debet"));
+    }
+
+    void cancellingTheLocateDialogEnds()
+    {
+        Run run;
+        QVERIFY(!run.start());
+        QVERIFY(!run.events.contains("show"));
+        QCOMPARE(run.prompter.kinds(), QStringList{"locate"});
+    }
+
+    void emptyCompanyNameOpensSettingsBeforeTheFolderChoice()
+    {
+        Run run;
+        const QString poda = run.install(false);
+        setPoda(poda, "pot_gk", "");
+        run.prompter.folders.enqueue(run.ledger());
+        QVERIFY(run.start());
+        const int settings = run.events.indexOf("settings");
+        QVERIFY(settings > run.events.indexOf("show"));
+        QCOMPARE(run.events.at(settings + 1), QString("caption:Glavna Knjiga VPISANO D.O.O."));
+        QVERIFY(run.prompter.kinds().contains("chooseFolder"));
+        QCOMPARE(podaText(poda, "pot_gk"), QDir::cleanPath(run.ledger()));
+    }
+
+    void folderWithoutLedgerAsksAgainAndCanCreateAYear()
+    {
+        Run run;
+        const QString poda = run.install();
+        const QString empty = QDir(run.dir.path()).filePath("prazno");
+        QDir().mkpath(empty);
+        setPoda(poda, "pot_gk", empty); // the folder exists but holds no GK
+        const QString next = QDir(run.dir.path()).filePath("2027");
+        QDir().mkpath(next);
+        run.prompter.folders.enqueue(next);
+        run.prompter.answers.enqueue(true); // create an empty year there
+        QVERIFY(run.start());
+        QCOMPARE(run.prompter.kinds(), (QStringList{"chooseFolder", "ask"}));
+        QVERIFY(QFileInfo::exists(schema::databaseFile(next, schema::Database::Gk)));
+        QVERIFY(QFileInfo::exists(schema::databaseFile(next, schema::Database::Kpi)));
+        QCOMPARE(podaText(poda, "pot_gk"), QDir::cleanPath(next));
+        QCOMPARE(run.session.ledgerFolder, QDir::cleanPath(next));
+        engine::Cursor prom(*run.session.workspace, "GK", "PROM");
+        QCOMPARE(prom.count(), 1);
+    }
+
+    void cancellingTheFolderDialogEndsWithoutAMessage()
+    {
+        Run run;
+        const QString poda = run.install();
+        setPoda(poda, "pot_gk", "   ");
+        QVERIFY(!run.start());
+        QCOMPARE(run.prompter.kinds(), QStringList{"chooseFolder"});
+        QVERIFY(!run.events.contains("login"));
+    }
+
+    void versionDifferenceWithoutAnUpgradeKeepsTheStoredVersion()
+    {
+        Run run;
+        const QString poda = run.install();
+        run.session.programVersion = "2.0.0";
+        QVERIFY(run.start());
+        QCOMPARE(podaText(poda, "verzija_gk"), QString("1.0.0"));
+    }
+
+    void missingCommonDatabaseIsLocatedOrEnds()
+    {
+        Run run;
+        const QString poda = run.install();
+        setPoda(poda, "pot_common", QDir(run.dir.path()).filePath("nikjer"));
+        QVERIFY(!run.start());
+        QCOMPARE(run.prompter.shown.last().text, QString("Iščem SIFRANTI.db"));
+    }
+
+    void closeBoxAnsweredNoKeepsTheProgram()
+    {
+        Run run;
+        run.install();
+        QVERIFY(run.start());
+        app::MainWindow window(run.session, run.prompter);
+        window.show();
+        run.prompter.answers.enqueue(false);
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QVERIFY(run.session.workspace);
+        const auto& asked = run.prompter.shown.last();
+        QCOMPARE(asked.title, QString("Opozorilo"));
+        QCOMPARE(asked.text, QString("Res želiš končati delo ?"));
+        QCOMPARE(asked.icon, app::Icon::Exclamation);
+        QVERIFY(!asked.defaultYes);
+        run.prompter.answers.enqueue(true);
+        QVERIFY(window.close());
+        QVERIFY(!run.session.workspace);
+    }
+
+    void changeOfYearBlanksTheLedgerFolder()
+    {
+        Run run;
+        const QString poda = run.install();
+        QVERIFY(run.start());
+        app::MainWindow window(run.session, run.prompter);
+        window.changeYear();
+        QCOMPARE(podaText(poda, "pot_gk"), QString());
+        QCOMPARE(run.prompter.shown.last().kind, QString("wait"));
+        QCOMPARE(run.prompter.shown.last().text, QString("Spremenite obdobje pri naslednjem zagonu"));
+        QVERIFY(!run.session.workspace);
+        // The next start asks for the folder.
+        Run again;
+        again.session.startFolder = run.dir.path();
+        again.prompter.folders.enqueue(run.ledger());
+        QVERIFY(again.start());
+        QCOMPARE(again.prompter.kinds(), QStringList{"chooseFolder"});
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "Startup_test.moc"
