@@ -1,0 +1,484 @@
+#include "engine/Error.h"
+#include "engine/TableLock.h"
+#include "TestDb.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace gk::engine;
+using gk::test::TestDb;
+
+namespace {
+
+// engine_child in a process of its own, its stdin and stdout on pipes.
+class ChildProcess {
+public:
+    explicit ChildProcess(const QStringList& args)
+    {
+        std::signal(SIGPIPE, SIG_IGN); // a child that died must not take the tests with it
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2 failed");
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        std::vector<std::string> strings{GK_ENGINE_CHILD};
+        for (const QString& a : args)
+            strings.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (std::string& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&m_pid, GK_ENGINE_CHILD, &files, &attr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attr);
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+        if (rc != 0) {
+            m_pid = -1;
+            throw std::runtime_error("cannot start " GK_ENGINE_CHILD);
+        }
+    }
+    ~ChildProcess()
+    {
+        if (m_pid > 0)
+            kill();
+        ::close(m_in);
+        ::close(m_out);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The next whole line, or nothing at EOF or when the time runs out.
+    std::optional<std::string> line(int timeoutMs = 20000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (const auto nl = m_buffer.find('\n'); nl != std::string::npos) {
+                std::string l = m_buffer.substr(0, nl);
+                m_buffer.erase(0, nl + 1);
+                return l;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return std::nullopt;
+            pollfd p{m_out, POLLIN, 0};
+            const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return std::nullopt;
+            char chunk[4096];
+            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return std::nullopt;
+            m_buffer.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    bool send(const std::string& line)
+    {
+        const std::string bytes = line + '\n';
+        return ::write(m_in, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    // The exit code once the child has ended by itself; nothing (and the child killed) when it
+    // is still running after `timeoutMs`, or was killed by a signal.
+    std::optional<int> wait(int timeoutMs = 20000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        int status = 0;
+        for (;;) {
+            const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+            if (r == m_pid)
+                break;
+            if (r < 0 && errno != EINTR)
+                return std::nullopt;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill();
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+    }
+    void signal(int sig) { ::kill(m_pid, sig); }
+    // SIGKILL and reap: when this returns the kernel has closed every file of the child.
+    void kill()
+    {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    std::string m_buffer;
+};
+
+const char* useName(Use use)
+{
+    return use == Use::Exclusive ? "exclusive" : "shared";
+}
+
+QList<Value> line(int zap)
+{
+    return {Value::integer(zap), Value("N1"), Value(QDate(2026, 3, 1)), Value("2200"), Decimal(100, 2),
+            Decimal(0, 2),       Value(""),   Value(false),             Value("")};
+}
+
+// Opens the table in another window; the refusal's message, or nothing when it is had.
+std::optional<QString> refusal(Workspace& ws, const QString& table, Use use)
+{
+    try {
+        Cursor c(ws, "GK", table, use);
+        return std::nullopt;
+    } catch (const LockError& e) {
+        return e.message();
+    }
+}
+
+const QString OtherStation = QStringLiteral("na drugi delovni postaji");
+
+} // namespace
+
+// ---------------------------------------------------------------- shared and exclusive use
+
+TEST(Locking, TwoWindowsOfOneProcessShareOrExcludeEachOther)
+{
+    struct Case {
+        Use held;
+        Use wanted;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {Use::Shared, Use::Shared, true},
+        {Use::Shared, Use::Exclusive, false},
+        {Use::Exclusive, Use::Shared, false},
+        {Use::Exclusive, Use::Exclusive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << useName(c.held) << " then " << useName(c.wanted));
+        TestDb db;
+        auto entry = db.workspace("Temeljnica");
+        auto ledger = db.workspace("Kartica");
+        auto held = std::make_unique<Cursor>(*entry, "GK", "PROMGK", c.held);
+        // Another spelling of the table's name is the same table.
+        const std::optional<QString> refused = refusal(*ledger, "promgk", c.wanted);
+        if (c.allowed) {
+            EXPECT_EQ(refused, std::nullopt);
+        } else {
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_TRUE(refused->contains("PROMGK")) << refused->toStdString();
+            EXPECT_TRUE(refused->contains("Temeljnica")) << refused->toStdString();
+            EXPECT_FALSE(refused->contains(OtherStation)) << refused->toStdString();
+        }
+        EXPECT_EQ(TableLock::holdersInProcess(db.path, "PROMGK"), QStringList{"Temeljnica"});
+        held.reset();
+        EXPECT_EQ(refusal(*ledger, "PROMGK", Use::Exclusive), std::nullopt) << "released with its cursor";
+        EXPECT_TRUE(TableLock::holdersInProcess(db.path, "PROMGK").isEmpty());
+    }
+}
+
+TEST(Locking, ARefusalNamesEveryWindowStillHoldingTheTable)
+{
+    TestDb db;
+    auto entry = db.workspace("Temeljnica");
+    auto ledger = db.workspace("Kartica");
+    auto tools = db.workspace("Orodja");
+    auto a1 = std::make_unique<Cursor>(*entry, "GK", "PROMGK");
+    auto a2 = std::make_unique<Cursor>(*entry, "GK", "PROMGK");
+    auto b = std::make_unique<Cursor>(*ledger, "GK", "PROMGK");
+    EXPECT_EQ(refusal(*tools, "PROMGK", Use::Exclusive), "Tabela PROMGK je odprta v oknu Kartica, Temeljnica.");
+    b.reset();
+    a1.reset(); // the window still holds it through its other cursor
+    EXPECT_EQ(refusal(*tools, "PROMGK", Use::Exclusive), "Tabela PROMGK je odprta v oknu Temeljnica.");
+    a2.reset();
+    EXPECT_EQ(refusal(*tools, "PROMGK", Use::Exclusive), std::nullopt);
+}
+
+TEST(Locking, AnotherProcessHoldingTheTableSharesOrExcludesAndLetsGoWhenItEnds)
+{
+    struct Case {
+        Use childHolds;
+        Use parentWants;
+        bool allowed;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {Use::Shared, Use::Shared, true, {}},
+        {Use::Shared, Use::Exclusive, false, "Tabela PROMGK je v uporabi na drugi delovni postaji."},
+        {Use::Exclusive, Use::Shared, false, "Tabela PROMGK je izključno odprta na drugi delovni postaji."},
+        {Use::Exclusive, Use::Exclusive, false, "Tabela PROMGK je v uporabi na drugi delovni postaji."},
+    };
+    for (const Case& c : cases) {
+        for (const bool killed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "child " << useName(c.childHolds) << ", parent " << useName(c.parentWants)
+                                            << (killed ? ", child killed" : ", child stops"));
+            TestDb db;
+            ChildProcess child({"hold", db.path, "PROMGK", useName(c.childHolds), "Drugi"});
+            ASSERT_EQ(child.line(), std::optional<std::string>("held"));
+            auto ws = db.workspace("Temeljnica");
+            EXPECT_EQ(refusal(*ws, "PROMGK", c.parentWants), c.allowed ? std::nullopt : std::optional(c.refusal));
+            if (killed) {
+                child.kill();
+            } else {
+                ASSERT_TRUE(child.send("stop"));
+                ASSERT_EQ(child.wait(), std::optional<int>(0));
+            }
+            // No waiting and no retry: the lock is gone with the process that held it.
+            EXPECT_EQ(refusal(*ws, "PROMGK", Use::Exclusive), std::nullopt);
+        }
+    }
+}
+
+TEST(Locking, AnotherProcessSeesWhatThisOneHolds)
+{
+    struct Case {
+        Use parentHolds;
+        Use childWants;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {Use::Shared, Use::Shared, "held"},
+        {Use::Shared, Use::Exclusive, "refused Tabela PROMGK je v uporabi na drugi delovni postaji."},
+        {Use::Exclusive, Use::Shared, "refused Tabela PROMGK je izključno odprta na drugi delovni postaji."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "parent " << useName(c.parentHolds) << ", child " << useName(c.childWants));
+        TestDb db;
+        auto ws = db.workspace("Temeljnica");
+        auto held = std::make_unique<Cursor>(*ws, "GK", "PROMGK", c.parentHolds);
+        {
+            ChildProcess child({"hold", db.path, "PROMGK", useName(c.childWants), "Drugi"});
+            EXPECT_EQ(child.line(), std::optional(c.answer));
+            child.send("stop");
+            EXPECT_EQ(child.wait(), std::optional<int>(0));
+        }
+        held.reset();
+        ChildProcess child({"hold", db.path, "PROMGK", "exclusive", "Drugi"});
+        EXPECT_EQ(child.line(), std::optional<std::string>("held"));
+    }
+}
+
+// ---------------------------------------------------------------- waiting for a write lock
+
+namespace {
+
+class RecordingObserver : public LockWaitObserver {
+public:
+    std::vector<std::string> events;
+    std::vector<int> attempts;
+    std::function<void(int)> onWaiting;
+
+    void waitStarted() override { events.push_back("started"); }
+    void waiting(int attempt) override
+    {
+        events.push_back("waiting");
+        attempts.push_back(attempt);
+        if (onWaiting)
+            onWaiting(attempt);
+    }
+    void waitEnded() override { events.push_back("ended"); }
+};
+
+} // namespace
+
+TEST(Locking, AWriteWaitsVisiblyForAnotherProcessesTransaction)
+{
+    // Past the first short retries, so the wait is seen to go on at the slower pace too.
+    constexpr int ReleaseAfter = 15;
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "write inside a transaction" : "single write");
+        TestDb db;
+        ChildProcess child({"write-hold", db.path});
+        ASSERT_EQ(child.line(), std::optional<std::string>("writing"));
+
+        auto ws = db.workspace("Temeljnica");
+        RecordingObserver observer;
+        ws->connection().setLockWaitObserver(&observer);
+        Cursor c(*ws, "GK", "PROMGK"); // reading is not held up by the other's pending write
+        EXPECT_TRUE(observer.events.empty());
+        bool told = false;
+        observer.onWaiting = [&](int attempt) {
+            if (attempt >= ReleaseAfter && !told)
+                told = child.send("commit");
+        };
+        EXPECT_NO_THROW({
+            if (inTransaction) {
+                ws->atomically([&] {
+                    c.appendRow(line(7));
+                    return true;
+                });
+            } else {
+                c.appendRow(line(7));
+            }
+        });
+        EXPECT_EQ(child.line(), std::optional<std::string>("committed"));
+        EXPECT_EQ(child.wait(), std::optional<int>(0));
+
+        ASSERT_GE(observer.events.size(), 3u);
+        EXPECT_EQ(observer.events.front(), "started");
+        EXPECT_EQ(observer.events.back(), "ended");
+        EXPECT_EQ(std::count(observer.events.begin(), observer.events.end(), "started"), 1);
+        EXPECT_EQ(std::count(observer.events.begin(), observer.events.end(), "ended"), 1);
+        ASSERT_GE(observer.attempts.size(), std::size_t(ReleaseAfter));
+        for (std::size_t i = 0; i < observer.attempts.size(); ++i)
+            EXPECT_EQ(observer.attempts[i], int(i) + 1);
+
+        // Both writes are there, ours after theirs.
+        Statement st = ws->connection().prepare(
+            QStringLiteral("SELECT zap_st FROM %1 ORDER BY _recno").arg(ws->connection().qualified("GK", "PROMGK")));
+        std::vector<std::int64_t> zaps;
+        while (st.step())
+            zaps.push_back(st.columnInt(0));
+        EXPECT_EQ(zaps, (std::vector<std::int64_t>{900001, 7}));
+    }
+}
+
+TEST(Locking, TwoWindowsOfOneProcessFailAtOnceInsteadOfWaitingForEachOther)
+{
+    // Run in the child: should the engine wait here after all, the timeout of the read ends
+    // the test with a failure instead of hanging it.
+    const std::string busy = "SqlError 5 Tabelo je zaklenilo drugo okno tega programa: ";
+    struct Case {
+        QString what;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"insert", {busy, "retried"}},
+        {"transaction", {busy, "retried"}},
+        {"store", {busy, "retried"}}, // the buffer survives the failure and is stored on retry
+        {"read", {"read 0", busy, "read 1", "retried"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        TestDb db;
+        ChildProcess child({"same-process", db.path, c.what});
+        for (const std::string& expected : c.lines) {
+            const std::optional<std::string> got = child.line(10000);
+            ASSERT_TRUE(got.has_value()) << "no answer: the second window waits for the first";
+            EXPECT_EQ(got->substr(0, expected.size()), expected) << *got;
+        }
+        EXPECT_EQ(child.wait(), std::optional<int>(0));
+        auto ws = db.workspace();
+        Cursor rows(*ws, "GK", "PROMGK");
+        EXPECT_EQ(rows.count(), 2);
+    }
+}
+
+namespace {
+
+// True when some connection holds the write lock of the file; asks without waiting.
+bool writeLocked(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return (rc & 0xff) == SQLITE_BUSY;
+}
+
+} // namespace
+
+TEST(Locking, TwoStationsWritingBothDatabasesInOppositeOrderDoNotWaitForEachOtherForever)
+{
+    // One station's window attached GK then SIFRANTI, another's SIFRANTI then GK. A transaction
+    // takes the write locks one database after the other: each station can end up holding the
+    // first and waiting for the second. Waiting without limit must not turn that into a freeze.
+    TestDb db;
+    const QString first = db.path;
+    const QString second = db.file("SIFRANTI.db");
+    {
+        Workspace setup("setup");
+        setup.attach(second, "GK");
+        createTable(setup.connection(), "GK", TestDb::linesDef());
+    }
+    ChildProcess holder({"write-hold", first}); // keeps the first database until told
+    ASSERT_EQ(holder.line(), std::optional<std::string>("writing"));
+    ChildProcess other({"write-both", second, first});
+    ASSERT_EQ(other.line(), std::optional<std::string>("waiting")); // holds the second, wants the first
+
+    auto ws = db.workspace("Temeljnica");
+    ws->attach(second, "SIFRANTI");
+    std::atomic<bool> stationWaits{false};
+    struct Flag : LockWaitObserver {
+        std::atomic<bool>* flag = nullptr;
+        void waitStarted() override { *flag = true; }
+        void waiting(int) override {}
+        void waitEnded() override {}
+    } observer;
+    observer.flag = &stationWaits;
+    ws->connection().setLockWaitObserver(&observer);
+    Cursor c(*ws, "GK", "PROMGK");
+
+    bool deadlocked = false;
+    std::string otherAnswer;
+    // Drives the other two while this thread is held in its write.
+    std::thread conductor([&] {
+        const auto until = [](int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); };
+        for (auto end = until(10000); !stationWaits && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Let this station, not the other, take the first database when the holder lets go.
+        other.signal(SIGSTOP);
+        holder.send("commit");
+        for (int tries = 0; tries < 10 && !holder.line(1000); ++tries) {
+            // Stopped in the instant it peeked at the first database, it keeps the commit out.
+            other.signal(SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            other.signal(SIGSTOP);
+        }
+        for (auto end = until(2000); !writeLocked(first) && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        other.signal(SIGCONT);
+        while (auto l = other.line(5000)) {
+            otherAnswer = *l;
+            if (otherAnswer == "committed")
+                return;
+        }
+        deadlocked = true;
+        other.kill(); // lets this station's write through, so the test ends
+    });
+
+    EXPECT_NO_THROW(ws->atomically([&] {
+        c.appendRow(line(7));
+        return true;
+    }));
+    conductor.join();
+    EXPECT_FALSE(deadlocked) << "both stations waited for each other until one was killed";
+    EXPECT_EQ(otherAnswer, "committed");
+}
