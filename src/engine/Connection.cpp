@@ -114,16 +114,14 @@ void Statement::bindNull(int index)
 
 void Statement::bindAny(int index, const Value& value)
 {
-    // Stored forms: numbers as scaled integers are the caller's business, so a number binds
-    // as its units only when it has no scale; a scaled number binds as exact text.
+    // Numbers are stored as units of their field's scale, so a number binds as its units:
+    // the caller passes it at the scale of the field it is compared with.
     if (value.isNull())
         bindNull(index);
     else if (value.isBool())
         bindInt(index, value.toBool() ? 1 : 0);
-    else if (value.isNumber() && value.toDecimal().scale() == 0)
-        bindInt(index, value.toDecimal().units());
     else if (value.isNumber())
-        sqlite3_bind_int64(m_stmt, index, value.toDecimal().units());
+        bindInt(index, value.toDecimal().units());
     else
         bindText(index, value.toText());
 }
@@ -310,6 +308,31 @@ int Connection::changes() const
     return sqlite3_changes(m_db);
 }
 
+void Connection::beginWriteTransaction()
+{
+    for (int attempt = 0;; ++attempt) {
+        m_failWhenBusy = true;
+        const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        m_failWhenBusy = false;
+        if (rc == SQLITE_OK) {
+            endWait();
+            return;
+        }
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // let go of what was had
+        if ((rc & 0xff) != SQLITE_BUSY || sameThreadHoldsWriteOnSharedFile())
+            fail(rc, QStringLiteral("BEGIN IMMEDIATE"));
+        if (attempt == 0) {
+            m_waitShown = true;
+            if (m_observer)
+                m_observer->waitStarted();
+        } else if (m_observer) {
+            m_observer->waiting(attempt);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 5 : 50));
+    }
+}
+
 bool Connection::inTransaction() const
 {
     return m_db && !sqlite3_get_autocommit(m_db);
@@ -349,7 +372,7 @@ TableDef Connection::tableDef(const QString& alias, const QString& table)
             FieldDef f;
             if (name == QLatin1String(RecnoColumn) || name == QLatin1String(DeletedColumn))
                 continue;
-            if (FieldDef::fromSqlType(name, st.columnText(2), &f))
+            if (FieldDef::fromSqlType(name, st.columnText(2), &f, st.columnText(4)))
                 def.fields << f;
         }
     }
@@ -415,7 +438,7 @@ int Connection::onBusy(int attempt)
 {
     // Waiting here for a lock that this very thread holds through another connection would
     // never end: give up at once and let the caller report it.
-    if (sameThreadHoldsWriteOnSharedFile())
+    if (m_failWhenBusy || sameThreadHoldsWriteOnSharedFile())
         return 0;
     if (attempt == 0) {
         m_waitShown = true;
@@ -434,9 +457,9 @@ bool Connection::sameThreadHoldsWriteOnSharedFile() const
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     for (const Connection* other : r.connections) {
-        if (other == this || !other->m_db)
+        // Only a lock held on this very thread can never be let go while we wait.
+        if (other == this || !other->m_db || other->m_thread != m_thread)
             continue;
-        // Connections are used only on the thread that made them: this one is ours.
         if (sqlite3_txn_state(other->m_db, nullptr) != SQLITE_TXN_WRITE)
             continue;
         for (const QString& f : attachedFiles(other->m_db))
@@ -448,6 +471,8 @@ bool Connection::sameThreadHoldsWriteOnSharedFile() const
 
 void createTable(Connection& c, const QString& alias, const TableDef& def)
 {
+    for (const FieldDef& f : def.fields)
+        f.validate();
     QStringList columns{QStringLiteral("\"_recno\" INTEGER PRIMARY KEY"),
                         QStringLiteral("\"_del\" INTEGER NOT NULL DEFAULT 0")};
     for (const FieldDef& f : def.fields)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -85,6 +86,11 @@ public:
     std::int64_t lastInsertRowid() const;
     int changes() const;
     bool inTransaction() const;
+    // Starts a write transaction holding the write lock of every attached database. A busy
+    // database is not waited for while others are held (two stations taking them in opposite
+    // orders would wait for each other for ever): the attempt lets go of everything, waits,
+    // and starts again, without limit.
+    void beginWriteTransaction();
 
     bool tableExists(const QString& alias, const QString& table);
     QStringList tables(const QString& alias);
@@ -113,6 +119,8 @@ private:
     QHash<QString, TableDef> m_defs;
     LockWaitObserver* m_observer = nullptr;
     bool m_waitShown = false;
+    bool m_failWhenBusy = false;
+    std::thread::id m_thread = std::this_thread::get_id();
 };
 
 // Creates the table with the engine's own columns, its fields and its tags.

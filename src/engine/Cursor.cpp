@@ -598,10 +598,7 @@ std::int64_t Cursor::insertRow(const QList<Value>& values)
 
 void Cursor::append()
 {
-    QList<Value> blanks;
-    for (const FieldDef& f : m_def.fields)
-        blanks << blankValue(f);
-    appendRow(blanks);
+    appendRow(blankRow(m_def));
 }
 
 void Cursor::appendRow(const QList<Value>& values)

@@ -159,8 +159,14 @@ Decimal Decimal::operator-(const Decimal& other) const
 
 std::strong_ordering Decimal::operator<=>(const Decimal& other) const
 {
-    const int scale = std::max(m_scale, other.m_scale);
-    return rescaled(scale).m_units <=> other.rescaled(scale).m_units;
+    // Compared in 128 bits, so values of any scale compare without overflow.
+    __extension__ typedef __int128 Wide;
+    Wide a = m_units, b = other.m_units;
+    for (int i = m_scale; i < other.m_scale; ++i)
+        a *= 10;
+    for (int i = other.m_scale; i < m_scale; ++i)
+        b *= 10;
+    return a < b ? std::strong_ordering::less : (a > b ? std::strong_ordering::greater : std::strong_ordering::equal);
 }
 
 } // namespace gk::engine

@@ -29,8 +29,9 @@ QString FieldDef::sqlDefault() const
     case FieldType::Char:
         return u'\'' + QString(width, u' ') + u'\'';
     case FieldType::Numeric:
-    case FieldType::Logical:
         return QStringLiteral("0");
+    case FieldType::Logical:
+        return defaultTrue ? QStringLiteral("1") : QStringLiteral("0");
     case FieldType::Date:
     case FieldType::Memo:
         return QStringLiteral("''");
@@ -38,7 +39,8 @@ QString FieldDef::sqlDefault() const
     return {};
 }
 
-bool FieldDef::fromSqlType(const QString& name, const QString& declared, FieldDef* out)
+bool FieldDef::fromSqlType(const QString& name, const QString& declared, FieldDef* out,
+                           const QString& declaredDefault)
 {
     static const QRegularExpression charRe(QStringLiteral("^CHAR\\((\\d+)\\)$"));
     static const QRegularExpression numRe(QStringLiteral("^DECIMAL_INT\\((\\d+),(\\d+)\\)$"));
@@ -56,7 +58,7 @@ bool FieldDef::fromSqlType(const QString& name, const QString& declared, FieldDe
         return true;
     }
     if (t == QLatin1String("BOOL_INT")) {
-        *out = L(name);
+        *out = L(name, declaredDefault.trimmed() == QLatin1String("1"));
         return true;
     }
     if (t == QLatin1String("MEMO_TEXT")) {
@@ -64,6 +66,21 @@ bool FieldDef::fromSqlType(const QString& name, const QString& declared, FieldDe
         return true;
     }
     return false;
+}
+
+void FieldDef::validate() const
+{
+    const auto refuse = [this](const QString& why) {
+        throw EngineError(QStringLiteral("Polje %1 %2: %3").arg(name, notation(), why));
+    };
+    if (name.trimmed().isEmpty() || name.startsWith(u'_'))
+        refuse(QStringLiteral("neveljavno ime polja"));
+    if (type == FieldType::Char && (width < 1 || width > 65535))
+        refuse(QStringLiteral("širina mora biti od 1 do 65535 znakov"));
+    // 19 digits: N(19,2) amounts are the system's own type; 64 bits hold them up to
+    // 92 233 720 368 547 758.07, and a larger value is refused when it is written.
+    if (type == FieldType::Numeric && (width < 1 || width > 19 || scale < 0 || scale > 9 || scale >= width))
+        refuse(QStringLiteral("natančnost mora biti od 1 do 19 mest, decimalk manj kot mest in največ 9"));
 }
 
 QString FieldDef::notation() const

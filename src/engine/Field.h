@@ -14,6 +14,7 @@ struct FieldDef {
     FieldType type = FieldType::Char;
     int width = 0; // characters for C, digits (precision) for N
     int scale = 0; // decimals for N
+    bool defaultTrue = false; // an L field whose new rows start true
 
     static FieldDef C(const QString& name, int width) { return {name, FieldType::Char, width, 0}; }
     static FieldDef N(const QString& name, int precision, int scale = 0)
@@ -21,7 +22,7 @@ struct FieldDef {
         return {name, FieldType::Numeric, precision, scale};
     }
     static FieldDef D(const QString& name) { return {name, FieldType::Date, 0, 0}; }
-    static FieldDef L(const QString& name) { return {name, FieldType::Logical, 0, 0}; }
+    static FieldDef L(const QString& name, bool initial = false) { return {name, FieldType::Logical, 0, 0, initial}; }
     static FieldDef M(const QString& name) { return {name, FieldType::Memo, 0, 0}; }
 
     // The declared SQLite column type; it carries the field's type and width, so the stored
@@ -29,8 +30,13 @@ struct FieldDef {
     QString sqlType() const;
     // The column's default value as a SQL literal (blank text, 0, empty date, false).
     QString sqlDefault() const;
-    // Reads back a declared type written by sqlType(); returns false for foreign columns.
-    static bool fromSqlType(const QString& name, const QString& declared, FieldDef* out);
+    // Reads back a declared type and default written by sqlType() and sqlDefault(); returns
+    // false for foreign columns.
+    static bool fromSqlType(const QString& name, const QString& declared, FieldDef* out,
+                            const QString& declaredDefault = {});
+    // Refuses a definition the storage cannot hold: text without width, a scale beyond the
+    // precision, more digits than 64-bit units carry.
+    void validate() const;
     // The system's short notation: "C(10)", "N(19,2)", "D", "L", "M".
     QString notation() const;
 

@@ -89,6 +89,7 @@ void addField(Workspace& ws, const QString& alias, const QString& table, const F
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
     ExclusiveUse use(ws, alias, def.name);
+    field.validate();
     if (def.fieldIndex(field.name) >= 0)
         throw EngineError(QStringLiteral("Polje %1 že obstaja v tabeli %2.").arg(field.name, def.name));
     c.clearStatementCache();

@@ -124,9 +124,18 @@ Value blankValue(const FieldDef& field)
     case FieldType::Date:
         return QDate();
     case FieldType::Logical:
-        return false;
+        return field.defaultTrue;
     }
     return {};
+}
+
+QList<Value> blankRow(const TableDef& def)
+{
+    QList<Value> row;
+    row.reserve(def.fields.size());
+    for (const FieldDef& f : def.fields)
+        row << blankValue(f);
+    return row;
 }
 
 namespace {
@@ -178,7 +187,13 @@ Value readValue(sqlite3_stmt* stmt, int column, const FieldDef& field)
         return Value(columnText(stmt, column)).toDecimal().rescaled(field.scale);
     case FieldType::Date: {
         const QString s = columnText(stmt, column).trimmed();
-        return s.isEmpty() ? QDate() : QDate::fromString(s, Qt::ISODate);
+        if (s.isEmpty())
+            return QDate();
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        // Reading a damaged date as "no date" would lose it unseen, in a backup above all.
+        if (!d.isValid())
+            throw EngineError(QStringLiteral("Shranjeni datum \"%1\" polja %2 ni veljaven.").arg(s, field.name));
+        return d;
     }
     case FieldType::Logical:
         return sqlite3_column_int(stmt, column) != 0;

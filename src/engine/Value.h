@@ -50,8 +50,12 @@ QString fitText(const QString& text, int width);
 // Brings a value to the field's declared type and width: pads and cuts text, rounds numbers
 // to the field's scale and refuses those with more digits than it holds.
 Value normalize(const FieldDef& field, const Value& value);
-// The field's value of a fresh row: blanks, zero, the empty date, false.
+// The field's value of a fresh row: blanks, zero, the empty date, false (or true for a flag
+// declared so).
 Value blankValue(const FieldDef& field);
+
+// A fresh row of the table: every field at its blank value.
+QList<Value> blankRow(const TableDef& def);
 
 // Binds a value, normalised for its field, to a statement parameter.
 void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& value);

@@ -39,7 +39,7 @@ void Workspace::ensureWriting()
         if (m_levels[i].opened)
             continue;
         if (!m_connection->inTransaction())
-            m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
+            m_connection->beginWriteTransaction();
         m_connection->exec(QStringLiteral("SAVEPOINT ") + savepointName(i));
         m_levels[i].opened = true;
     }

@@ -88,7 +88,7 @@ TableDef artiTable()
              FieldDef::L("skl_ar"),         FieldDef::L("veljaven_ar"),    FieldDef::N("min_ar", 19, 3),
              FieldDef::C("ean_ar", 15),     FieldDef::L("sestavljen"),     FieldDef::C("polica", 30),
              amount("povcena_ar"),          FieldDef::N("sta_ar", 19, 3),  FieldDef::M("opombe_ar"),
-             FieldDef::L("vnos_teze"),      FieldDef::L("prenos_ce"),      FieldDef::L("akcija_ar"),
+             FieldDef::L("vnos_teze"),      FieldDef::L("prenos_ce", true),      FieldDef::L("akcija_ar"),
              FieldDef::N("popust_ar", 5, 2), amount("webcena_ar"),         FieldDef::C("slika_ar", 250),
              FieldDef::C("slika_arv", 250), FieldDef::L("barva_ar"),       FieldDef::N("barva_ar_r", 3),
              FieldDef::N("barva_ar_g", 3),  FieldDef::N("barva_ar_b", 3),  FieldDef::N("sta_nab", 19, 3),
@@ -108,7 +108,7 @@ TableDef grupTable()
 {
     return {QStringLiteral("GRUP"),
             {FieldDef::C("sif_gr", 4), FieldDef::C("naz_gr", 30), FieldDef::C("rang_gr", 4), FieldDef::L("web_gr"),
-             FieldDef::N("popust_gr", 5, 2), FieldDef::L("wzaloga_ar")},
+             FieldDef::N("popust_gr", 5, 2), FieldDef::L("wzaloga_ar", true)},
             {primaryKey("sif_gr")}};
 }
 

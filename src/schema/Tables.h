@@ -28,10 +28,5 @@ engine::TableDef podaTable();
 engine::TableDef gkresTable();
 engine::TableDef obrestiTable();
 
-// The value a field takes in a new row. The engine starts every field blank (spaces, 0, the
-// empty date, false); the few fields that start otherwise are listed here, so whoever
-// appends a row of these tables starts from newRowValues() rather than from blanks.
-engine::Value fieldDefault(const QString& table, const engine::FieldDef& field);
-QList<engine::Value> newRowValues(const engine::TableDef& def);
 
 } // namespace gk::schema

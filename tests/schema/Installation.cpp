@@ -30,7 +30,7 @@ void Installation::add(const QString& alias, const QString& table,
                        std::initializer_list<std::pair<const char*, Value>> values, bool deleted)
 {
     Cursor c(*ws, alias, table);
-    QList<Value> row = newRowValues(c.def());
+    QList<Value> row = engine::blankRow(c.def());
     for (const auto& [field, value] : values) {
         const int i = c.def().fieldIndex(QLatin1String(field));
         if (i < 0)

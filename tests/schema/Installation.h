@@ -22,7 +22,7 @@ struct Installation {
     Installation();
     engine::Connection& connection() { return ws->connection(); }
 
-    // Appends a row of `table` that starts as schema::newRowValues() and takes `values`.
+    // Appends a row of `table` that starts as engine::blankRow() and takes `values`.
     void add(const QString& alias, const QString& table,
              std::initializer_list<std::pair<const char*, engine::Value>> values, bool deleted = false);
 

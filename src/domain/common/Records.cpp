@@ -1,13 +1,12 @@
 #include "domain/common/Records.h"
 
 #include "engine/Error.h"
-#include "schema/Tables.h"
 
 namespace gk::domain {
 
 void appendRecord(engine::Cursor& cursor, NamedValues values)
 {
-    QList<engine::Value> row = schema::newRowValues(cursor.def());
+    QList<engine::Value> row = engine::blankRow(cursor.def());
     for (const auto& [name, value] : values) {
         const int i = cursor.def().fieldIndex(QString::fromLatin1(name));
         if (i < 0)
