@@ -49,3 +49,10 @@ TEST(Decimal, OverflowIsRefused)
     EXPECT_THROW(big + Decimal(5, 0), gk::engine::EngineError);
     EXPECT_THROW(Decimal(INT64_MAX / 10, 0).rescaled(2), gk::engine::EngineError);
 }
+
+TEST(Decimal, ComparesAcrossScalesWithoutOverflow)
+{
+    EXPECT_GT(Decimal(INT64_MAX, 0), Decimal(1, 2));
+    EXPECT_LT(Decimal(INT64_MIN, 0), Decimal(-1, 9));
+    EXPECT_EQ(Decimal(150, 2), Decimal(1500, 3));
+}

@@ -133,3 +133,24 @@ TEST_F(TableToolsTest, WholeTableWorkWaitsForNoOtherWindow)
     tabletools::zap(*ws, "GK", "PROMGK");
     EXPECT_EQ(mine.count(), 0);
 }
+
+TEST_F(TableToolsTest, FlagsDeclaredTrueStartTrueInNewAndOldRows)
+{
+    fill();
+    tabletools::addField(*ws, "GK", "PROMGK", FieldDef::L("prenos_ce", true));
+    Cursor c(*ws, "GK", "PROMGK");
+    EXPECT_TRUE(c.def().field("prenos_ce").defaultTrue); // read back from the stored schema
+    ASSERT_TRUE(c.first());
+    EXPECT_TRUE(c.flag("prenos_ce"));
+    c.append();
+    EXPECT_TRUE(c.flag("prenos_ce"));
+    EXPECT_FALSE(c.flag("zaprta"));
+}
+
+TEST_F(TableToolsTest, ADamagedStoredDateIsRefusedNotEmptied)
+{
+    fill();
+    ws->connection().exec("UPDATE \"main\".\"PROMGK\" SET \"datum_nal\" = '2026-13-45' WHERE \"_recno\" = 2");
+    Cursor c(*ws, "GK", "PROMGK");
+    EXPECT_THROW(c.gotoRecord(2), EngineError);
+}

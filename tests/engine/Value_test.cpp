@@ -49,3 +49,12 @@ TEST(Value, DeclaredTypesRoundTrip)
     FieldDef ignored;
     EXPECT_FALSE(FieldDef::fromSqlType("x", "INTEGER", &ignored));
 }
+
+TEST(Value, DefinitionsTheStorageCannotHoldAreRefused)
+{
+    const FieldDef bad[] = {FieldDef::C("c", 0), FieldDef::N("n", 20, 2), FieldDef::N("n", 5, 5),
+                            FieldDef::N("n", 12, 10), FieldDef::C("_recno", 4), FieldDef::C("", 4)};
+    for (const FieldDef& f : bad)
+        EXPECT_THROW(f.validate(), EngineError) << f.notation().toStdString();
+    EXPECT_NO_THROW(FieldDef::N("debet", 19, 2).validate());
+}
