@@ -322,14 +322,7 @@ void Connection::beginWriteTransaction()
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // let go of what was had
         if ((rc & 0xff) != SQLITE_BUSY || sameThreadHoldsWriteOnSharedFile())
             fail(rc, QStringLiteral("BEGIN IMMEDIATE"));
-        if (attempt == 0) {
-            m_waitShown = true;
-            if (m_observer)
-                m_observer->waitStarted();
-        } else if (m_observer) {
-            m_observer->waiting(attempt);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 5 : 50));
+        waitBeforeRetry(attempt);
     }
 }
 
@@ -440,6 +433,12 @@ int Connection::onBusy(int attempt)
     // never end: give up at once and let the caller report it.
     if (m_failWhenBusy || sameThreadHoldsWriteOnSharedFile())
         return 0;
+    waitBeforeRetry(attempt);
+    return 1;
+}
+
+void Connection::waitBeforeRetry(int attempt)
+{
     if (attempt == 0) {
         m_waitShown = true;
         if (m_observer)
@@ -448,7 +447,6 @@ int Connection::onBusy(int attempt)
         m_observer->waiting(attempt);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 5 : 50));
-    return 1;
 }
 
 bool Connection::sameThreadHoldsWriteOnSharedFile() const

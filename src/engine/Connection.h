@@ -110,6 +110,8 @@ public:
 private:
     friend int busyHandler(void*, int);
     int onBusy(int attempt);
+    // Shows the wait (the first time) and sleeps a little before the next try.
+    void waitBeforeRetry(int attempt);
     bool sameThreadHoldsWriteOnSharedFile() const;
 
     sqlite3* m_db = nullptr;

@@ -74,6 +74,20 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
     c.forgetTableDef(alias, target.name);
 }
 
+// Runs SQL that changes a table's structure as one transaction. Prepared statements would
+// keep the old structure, so the cache goes first and the stored definition is read anew.
+void runStructural(Workspace& ws, const QString& alias, const QString& table, const QString& sql)
+{
+    Connection& c = ws.connection();
+    c.clearStatementCache();
+    ws.atomically([&] {
+        ws.ensureWriting();
+        c.exec(sql);
+        return true;
+    });
+    c.forgetTableDef(alias, table);
+}
+
 QStringList plainColumns(const TableDef& def)
 {
     QStringList exprs;
@@ -92,14 +106,9 @@ void addField(Workspace& ws, const QString& alias, const QString& table, const F
     field.validate();
     if (def.fieldIndex(field.name) >= 0)
         throw EngineError(QStringLiteral("Polje %1 že obstaja v tabeli %2.").arg(field.name, def.name));
-    c.clearStatementCache();
-    ws.atomically([&] {
-        ws.ensureWriting();
-        c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT %4")
-                   .arg(c.qualified(alias, def.name), quoteIdent(field.name), field.sqlType(), field.sqlDefault()));
-        return true;
-    });
-    c.forgetTableDef(alias, def.name);
+    runStructural(ws, alias, def.name,
+                  QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT %4")
+                      .arg(c.qualified(alias, def.name), quoteIdent(field.name), field.sqlType(), field.sqlDefault()));
 }
 
 void changeWidth(Workspace& ws, const QString& alias, const QString& table, const QString& field, int width)
@@ -133,17 +142,12 @@ void reindex(Workspace& ws, const QString& alias, const QString& table)
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
     ExclusiveUse use(ws, alias, def.name);
-    c.clearStatementCache();
-    ws.atomically([&] {
-        ws.ensureWriting();
-        QString sql;
-        for (const TagDef& t : def.tags)
-            sql += QStringLiteral("DROP INDEX IF EXISTS %1.%2;").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, t.name)))
-                   + tagSql(c, alias, def.name, t, def);
-        if (!sql.isEmpty())
-            c.exec(sql);
-        return true;
-    });
+    QString sql;
+    for (const TagDef& t : def.tags)
+        sql += QStringLiteral("DROP INDEX IF EXISTS %1.%2;").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, t.name)))
+               + tagSql(c, alias, def.name, t, def);
+    if (!sql.isEmpty())
+        runStructural(ws, alias, def.name, sql);
 }
 
 void zap(Workspace& ws, const QString& alias, const QString& table)
@@ -151,11 +155,7 @@ void zap(Workspace& ws, const QString& alias, const QString& table)
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
     ExclusiveUse use(ws, alias, def.name);
-    ws.atomically([&] {
-        ws.ensureWriting();
-        c.exec(QStringLiteral("DELETE FROM %1").arg(c.qualified(alias, def.name)));
-        return true;
-    });
+    runStructural(ws, alias, def.name, QStringLiteral("DELETE FROM %1").arg(c.qualified(alias, def.name)));
 }
 
 void addTag(Workspace& ws, const QString& alias, const QString& table, const TagDef& tag)
@@ -163,13 +163,7 @@ void addTag(Workspace& ws, const QString& alias, const QString& table, const Tag
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
     ExclusiveUse use(ws, alias, def.name);
-    c.clearStatementCache();
-    ws.atomically([&] {
-        ws.ensureWriting();
-        c.exec(tagSql(c, alias, def.name, tag, def));
-        return true;
-    });
-    c.forgetTableDef(alias, def.name);
+    runStructural(ws, alias, def.name, tagSql(c, alias, def.name, tag, def));
 }
 
 void dropTag(Workspace& ws, const QString& alias, const QString& table, const QString& tag)
@@ -177,13 +171,8 @@ void dropTag(Workspace& ws, const QString& alias, const QString& table, const QS
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
     ExclusiveUse use(ws, alias, def.name);
-    c.clearStatementCache();
-    ws.atomically([&] {
-        ws.ensureWriting();
-        c.exec(QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, tag))));
-        return true;
-    });
-    c.forgetTableDef(alias, def.name);
+    runStructural(ws, alias, def.name,
+                  QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, tag))));
 }
 
 } // namespace gk::engine::tabletools
