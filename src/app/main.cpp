@@ -1,5 +1,6 @@
 #include "app/framework/Prompter.h"
 #include "app/shell/LockWaitIndicator.h"
+#include "app/shell/LoginForm.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PodaForm.h"
 #include "app/shell/Session.h"
@@ -9,7 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
+#include <QStatusBar>
 
 int main(int argc, char** argv)
 {
@@ -35,6 +36,14 @@ int main(int argc, char** argv)
     windows.editCompanySettings = [&](const QString& podaPath) {
         PodaForm form(podaPath, prompter, &window);
         form.exec();
+    };
+    windows.login = [&](Session& s) {
+        // The status bar shows the login's field texts, and only the login's.
+        window.statusBar()->show();
+        LoginForm form(s, &window);
+        const bool ok = form.exec() == QDialog::Accepted;
+        window.statusBar()->hide();
+        return ok;
     };
     try {
         if (!Startup(session, prompter, windows).run())

@@ -1,5 +1,6 @@
 #include "app/framework/FieldBinder.h"
 
+#include "app/framework/EntryBehaviour.h"
 #include "app/framework/Prompter.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 
 namespace gk::app {
 
@@ -33,13 +33,9 @@ void FieldBinder::bind(QLineEdit* edit, const QString& field, Options options)
         edit->setAlignment(Qt::AlignRight);
     }
     if (options.upperCase)
-        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-            const int pos = edit->cursorPosition();
-            edit->setText(text.toUpper());
-            edit->setCursorPosition(pos);
-        });
+        upperCaseAsTyped(edit);
     if (options.selectAllOnEntry)
-        edit->installEventFilter(this);
+        selectAllOnEntry(edit);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] { write(edit); });
 }
 
@@ -95,12 +91,8 @@ bool FieldBinder::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && m_fields.contains(widget)) {
-        if (event->type() == QEvent::FocusIn) {
-            if (auto* line = qobject_cast<QLineEdit*>(widget))
-                QTimer::singleShot(0, line, &QLineEdit::selectAll); // after the click placed the caret
-        } else if (event->type() == QEvent::FocusOut && qobject_cast<QPlainTextEdit*>(widget)) {
+        if (event->type() == QEvent::FocusOut && qobject_cast<QPlainTextEdit*>(widget))
             write(widget);
-        }
     }
     return QObject::eventFilter(watched, event);
 }

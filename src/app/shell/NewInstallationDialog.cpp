@@ -1,5 +1,7 @@
 #include "app/shell/NewInstallationDialog.h"
 
+#include "app/framework/EntryBehaviour.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -23,20 +25,6 @@ QString newInstallationFault(const NewInstallation& install, const QString& repe
         return QStringLiteral("Ponovljeno geslo se ne ujema z geslom.");
     return {};
 }
-
-namespace {
-
-// Letters become upper case as they are typed, as in every code and password field.
-void upperCaseAsTyped(QLineEdit* edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const int pos = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(pos);
-    });
-}
-
-} // namespace
 
 NewInstallationDialog::NewInstallationDialog(QWidget* parent, const QString& startFolder) : QDialog(parent)
 {

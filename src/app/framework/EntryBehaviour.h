@@ -1,0 +1,12 @@
+#pragma once
+
+class QLineEdit;
+
+namespace gk::app {
+
+// Letters become capitals as they are typed, the caret staying where it was.
+void upperCaseAsTyped(QLineEdit* edit);
+// Entering the field selects its whole content, so that typing replaces it.
+void selectAllOnEntry(QLineEdit* edit);
+
+} // namespace gk::app

@@ -1,0 +1,107 @@
+#include "app/shell/LoginForm.h"
+
+#include "app/framework/EntryBehaviour.h"
+#include "app/shell/Session.h"
+#include "domain/users/Login.h"
+#include "engine/Cursor.h"
+#include "engine/Error.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+namespace gk::app {
+
+LoginForm::LoginForm(Session& session, QWidget* parent) : QDialog(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("LOGIN"));
+    setWindowTitle(QStringLiteral("Vnos Uporabnika"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+
+    auto* model = new QStandardItemModel(0, 2, this);
+    if (session.workspace) {
+        engine::Cursor users(*session.workspace, QStringLiteral("SIFRANTI"), QStringLiteral("UPOR"));
+        users.setOrder(QStringLiteral("sif_up"));
+        for (bool ok = users.first(); ok; ok = users.next())
+            model->appendRow({new QStandardItem(users.text(QStringLiteral("sif_up")).trimmed()),
+                              new QStandardItem(users.text(QStringLiteral("naz_up")).trimmed())});
+    }
+    m_users = new QComboBox(this);
+    auto* view = new QTreeView(m_users);
+    view->setRootIsDecorated(false);
+    view->header()->hide();
+    view->setAllColumnsShowFocus(true);
+    m_users->setModel(model);
+    m_users->setView(view);
+    m_users->setModelColumn(0); // typing searches the codes incrementally
+    m_users->setStatusTip(QStringLiteral("Šifra uporabnika"));
+    m_name = new QLineEdit(this);
+    m_name->setReadOnly(true);
+    m_name->setFocusPolicy(Qt::NoFocus);
+    m_name->setStatusTip(QStringLiteral("Naziv uporabnika"));
+    m_password = new QLineEdit(this);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
+    m_password->setStatusTip(QStringLiteral("Geslo uporabnika"));
+    selectAllOnEntry(m_password);
+    upperCaseAsTyped(m_password);
+    m_ok = new QPushButton(QStringLiteral("V redu"), this);
+    m_ok->setStatusTip(QStringLiteral("Potrdi"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Prekliči"), this);
+    m_cancel->setStatusTip(QStringLiteral("Prekini"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Šifra "), this), 0, 0);
+    grid->addWidget(m_users, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Naziv"), this), 1, 0);
+    grid->addWidget(m_name, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Geslo"), this), 2, 0);
+    grid->addWidget(m_password, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+
+    connect(m_users, &QComboBox::currentIndexChanged, this, &LoginForm::showChosenName);
+    connect(m_ok, &QPushButton::clicked, this, &LoginForm::confirm);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (model->rowCount() > 0)
+        m_users->setCurrentIndex(0);
+    showChosenName();
+    m_password->setFocus();
+}
+
+void LoginForm::showChosenName()
+{
+    const int row = m_users->currentIndex();
+    m_name->setText(row < 0 ? QString() : m_users->model()->index(row, 1).data().toString());
+}
+
+void LoginForm::confirm()
+{
+    std::optional<domain::LoggedInUser> user;
+    if (m_users->currentIndex() >= 0 && m_session.workspace) {
+        try {
+            user = domain::authenticate(*m_session.workspace, m_users->currentText(), m_password->text());
+        } catch (const engine::EngineError&) {
+            user.reset(); // a login that cannot be checked is a refused login
+        }
+    }
+    if (!user) {
+        reject();
+        return;
+    }
+    m_session.sif_up = user->code;
+    m_session.sto_up = user->level;
+    accept();
+}
+
+} // namespace gk::app

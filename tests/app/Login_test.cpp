@@ -1,0 +1,100 @@
+#include "app/shell/LoginForm.h"
+#include "app/shell/Session.h"
+#include "domain/common/Records.h"
+#include "domain/installation/Installation.h"
+#include "domain/users/Password.h"
+#include "schema/Files.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gk;
+
+namespace {
+
+// An installation whose users are ADM (level 5, password "SKRIVNO") and, added here,
+// ANA (level 3, password "ABC").
+struct Users {
+    QTemporaryDir dir;
+    app::Session session;
+    Users()
+    {
+        domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "skrivno"}, false, "1.0.0");
+        const QString common = QDir(dir.path()).filePath("common");
+        session.workspace = std::make_unique<engine::Workspace>();
+        session.workspace->attach(schema::databaseFile(common, schema::Database::Sifranti), "SIFRANTI");
+        engine::Cursor upor(*session.workspace, "SIFRANTI", "UPOR");
+        domain::appendRecord(upor, {{"sif_up", "ANA"},
+                                    {"naz_up", "ANA NOVAK"},
+                                    {"ges_up", domain::hashPassword("abc")},
+                                    {"sto_up", engine::Value::integer(3)}});
+    }
+};
+
+} // namespace
+
+class LoginTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstUserInCodeOrderIsChosen()
+    {
+        Users u;
+        app::LoginForm form(u.session);
+        QCOMPARE(form.userList()->currentText(), QString("ADM"));
+        QCOMPARE(form.nameField()->text(), QString("ADMINISTRATOR"));
+        form.userList()->setCurrentIndex(1);
+        QCOMPARE(form.nameField()->text(), QString("ANA NOVAK"));
+        QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    }
+
+    void passwords_data()
+    {
+        QTest::addColumn<int>("user");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("exact") << 0 << "SKRIVNO" << true;
+        QTest::newRow("lower case typed") << 0 << "skrivno" << true;
+        QTest::newRow("surrounding blanks") << 0 << "  SKRIVNO " << true;
+        QTest::newRow("only begins with the stored") << 0 << "SKRIVNOST" << false;
+        QTest::newRow("stored begins with the typed") << 0 << "SKRIV" << false;
+        QTest::newRow("empty") << 0 << "" << false;
+        QTest::newRow("another user's password") << 1 << "SKRIVNO" << false;
+        QTest::newRow("second user") << 1 << "abc" << true;
+    }
+    void passwords()
+    {
+        QFETCH(int, user);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        Users u;
+        app::LoginForm form(u.session);
+        form.userList()->setCurrentIndex(user);
+        QTest::keyClicks(form.passwordField(), typed);
+        QVERIFY(form.passwordField()->text() == form.passwordField()->text().toUpper());
+        form.okButton()->click();
+        QCOMPARE(form.result() == QDialog::Accepted, accepted);
+        if (accepted) {
+            QCOMPARE(u.session.sif_up.trimmed(), user == 0 ? QString("ADM") : QString("ANA"));
+            QCOMPARE(u.session.sto_up, user == 0 ? 5 : 3);
+        } else {
+            QCOMPARE(u.session.sto_up, 0);
+        }
+    }
+
+    void cancelRefuses()
+    {
+        Users u;
+        app::LoginForm form(u.session);
+        QTest::keyClicks(form.passwordField(), "skrivno");
+        form.cancelButton()->click();
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(u.session.sto_up, 0);
+    }
+};
+
+QTEST_MAIN(LoginTest)
+#include "Login_test.moc"
