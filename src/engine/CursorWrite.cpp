@@ -1,0 +1,279 @@
+// The writing half of Cursor: direct writes, buffers and their store, aggregates and the
+// snapshots a workspace transaction takes.
+#include "engine/Cursor.h"
+
+#include "engine/Error.h"
+#include "engine/Workspace.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace gk::engine {
+
+// ---------------------------------------------------------------- writing
+
+PendingRow& Cursor::pendingForCurrent()
+{
+    auto it = m_pending.find(m_recno);
+    if (it == m_pending.end()) {
+        PendingRow row;
+        row.recno = m_recno;
+        row.original = m_values;
+        row.current = m_values;
+        it = m_pending.emplace(m_recno, std::move(row)).first;
+    }
+    return it->second;
+}
+
+void Cursor::setValue(const QString& field, const Value& v)
+{
+    requireRow("zamenjava");
+    const int i = m_def.fieldIndex(field);
+    if (i < 0)
+        throw EngineError(QStringLiteral("Polje %1 ne obstaja v tabeli %2.").arg(field, m_def.name));
+    const Value normalized = normalize(m_def.fields[i], v);
+    if (m_buffering == Buffering::None) {
+        writeUnbuffered(i, normalized);
+    } else {
+        pendingForCurrent().current[i] = normalized;
+    }
+    m_values[i] = normalized;
+    // Children tied to this field follow the new value at once.
+    for (Cursor* child : m_children)
+        for (const auto& rel : child->m_relation)
+            if (rel.second == i) {
+                child->first();
+                break;
+            }
+}
+
+void Cursor::writeUnbuffered(int fieldIndex, const Value& v)
+{
+    workspace().ensureWriting();
+    Statement& st = conn().cached(QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"_recno\" = ?")
+                                      .arg(qualifiedTable(), quoteIdent(m_def.fields[fieldIndex].name)));
+    st.bind(1, m_def.fields[fieldIndex], v);
+    st.bindInt(2, m_recno);
+    st.run();
+}
+
+std::int64_t Cursor::insertRow(const QList<Value>& values)
+{
+    workspace().ensureWriting();
+    QStringList cols, marks;
+    for (const FieldDef& f : m_def.fields) {
+        cols << quoteIdent(f.name);
+        marks << QStringLiteral("?");
+    }
+    Statement& st = conn().cached(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedTable(), cols.join(u", "), marks.join(u", ")));
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        st.bind(i + 1, m_def.fields[i], values[i]);
+    st.run();
+    return conn().lastInsertRowid();
+}
+
+void Cursor::append()
+{
+    appendRow(blankRow(m_def));
+}
+
+void Cursor::appendRow(const QList<Value>& values)
+{
+    if (values.size() != m_def.fields.size())
+        throw EngineError(QStringLiteral("Zapis za tabelo %1 mora imeti %2 polj.").arg(m_def.name).arg(m_def.fields.size()));
+    autoStoreBeforeMove();
+    QList<Value> normalized;
+    normalized.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        normalized << normalize(m_def.fields[i], values[i]);
+    if (m_buffering == Buffering::None) {
+        const std::int64_t recno = insertRow(normalized);
+        land(Candidate{recno, normalized}, Direction::Forward);
+        return;
+    }
+    PendingRow row;
+    row.order = ++m_nextNew;
+    row.recno = -row.order;
+    row.current = normalized;
+    row.original = normalized;
+    const std::int64_t recno = row.recno;
+    m_pending.emplace(recno, std::move(row));
+    land(Candidate{recno, normalized}, Direction::Forward);
+}
+
+void Cursor::deleteRow()
+{
+    requireRow("brisanje");
+    if (m_buffering == Buffering::None) {
+        workspace().ensureWriting();
+        Statement& st = conn().cached(
+            QStringLiteral("UPDATE %1 SET \"_del\" = 1 WHERE \"_recno\" = ?").arg(qualifiedTable()));
+        st.bindInt(1, m_recno);
+        st.run();
+        return;
+    }
+    pendingForCurrent().deleted = true;
+}
+
+// ---------------------------------------------------------------- buffering
+
+void Cursor::setBuffering(Buffering mode)
+{
+    if (mode != m_buffering && !m_pending.empty())
+        throw EngineError(QStringLiteral("Tabela %1 ima neshranjene spremembe.").arg(m_def.name));
+    m_buffering = mode;
+}
+
+bool Cursor::isCurrentModified() const
+{
+    return m_pending.find(m_recno) != m_pending.end();
+}
+
+StoreResult Cursor::store()
+{
+    QList<std::int64_t> recnos;
+    for (const auto& [recno, row] : m_pending)
+        recnos << recno;
+    return storeRows(recnos);
+}
+
+StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
+{
+    if (recnos.isEmpty())
+        return {};
+    QStringList sets, checks;
+    for (const FieldDef& f : m_def.fields) {
+        sets << quoteIdent(f.name) + QStringLiteral(" = ?");
+        checks << quoteIdent(f.name) + QStringLiteral(" = ?");
+    }
+    const QString updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE \"_recno\" = ? AND \"_del\" = 0 AND %3")
+                                  .arg(qualifiedTable(), sets.join(u", "), checks.join(QStringLiteral(" AND ")));
+    const QString deleteSql = QStringLiteral("UPDATE %1 SET \"_del\" = 1 WHERE \"_recno\" = ? AND \"_del\" = 0 AND %2")
+                                  .arg(qualifiedTable(), checks.join(QStringLiteral(" AND ")));
+    // Stored rows first, then appended rows in the order they were appended.
+    QList<std::int64_t> ordered = recnos;
+    std::sort(ordered.begin(), ordered.end(), [this](std::int64_t a, std::int64_t b) {
+        return sortRecno(a) < sortRecno(b);
+    });
+    StoreResult result;
+    QHash<std::int64_t, std::int64_t> assigned;
+    const int n = static_cast<int>(m_def.fields.size());
+    try {
+        workspace().atomically([&] {
+            for (std::int64_t recno : ordered) {
+                const PendingRow& row = m_pending.at(recno);
+                if (row.isNew()) {
+                    if (!row.deleted)
+                        assigned.insert(recno, insertRow(row.current));
+                    continue;
+                }
+                workspace().ensureWriting();
+                Statement& st = conn().cached(row.deleted ? deleteSql : updateSql);
+                int i = 1;
+                if (!row.deleted)
+                    for (int f = 0; f < n; ++f)
+                        st.bind(i++, m_def.fields[f], row.current[f]);
+                st.bindInt(i++, recno);
+                for (int f = 0; f < n; ++f)
+                    st.bind(i++, m_def.fields[f], row.original[f]);
+                st.run();
+                if (conn().changes() == 0) {
+                    result.status = StoreResult::Conflict;
+                    result.recno = recno;
+                    result.message = QStringLiteral("Zapis %1 tabele %2 je medtem spremenila druga delovna postaja.")
+                                         .arg(recno)
+                                         .arg(m_def.name);
+                    return false;
+                }
+            }
+            return true;
+        });
+    } catch (const DuplicateKeyError& e) {
+        result.status = StoreResult::DuplicateKey;
+        result.message = e.message();
+        return result;
+    }
+    if (!result.ok())
+        return result;
+    for (std::int64_t recno : ordered)
+        m_pending.erase(recno);
+    if (auto it = assigned.constFind(m_recno); it != assigned.constEnd())
+        m_recno = *it;
+    return result;
+}
+
+void Cursor::revert()
+{
+    m_pending.clear();
+    refresh();
+}
+
+// ---------------------------------------------------------------- aggregates
+
+std::int64_t Cursor::count()
+{
+    Statement& st = conn().cached(QStringLiteral("SELECT count(*) FROM %1 WHERE %2%3")
+                                      .arg(qualifiedTable(), baseWhere(), excludedRecnos(false)));
+    bindBase(st);
+    st.step();
+    std::int64_t n = st.columnInt(0);
+    st.reset();
+    for (const auto& [recno, row] : m_pending)
+        if (row.isNew() && pendingVisible(row))
+            ++n;
+    return n;
+}
+
+Decimal Cursor::sum(const QString& field)
+{
+    const FieldDef& f = m_def.field(field);
+    if (f.type != FieldType::Numeric)
+        throw EngineError(QStringLiteral("Polje %1 ni številsko.").arg(field));
+    const int index = m_def.fieldIndex(field);
+    Statement& st = conn().cached(QStringLiteral("SELECT coalesce(sum(%1), 0) FROM %2 WHERE %3%4")
+                                      .arg(quoteIdent(f.name), qualifiedTable(), baseWhere(), excludedRecnos(true)));
+    bindBase(st);
+    st.step();
+    Decimal total(st.columnInt(0), f.scale);
+    st.reset();
+    for (const auto& [recno, row] : m_pending)
+        if (pendingVisible(row))
+            total += row.current[index].toDecimal();
+    return total;
+}
+
+std::int64_t Cursor::recordCount()
+{
+    Statement& st = conn().cached(QStringLiteral("SELECT coalesce(max(\"_recno\"), 0) FROM %1").arg(qualifiedTable()));
+    st.step();
+    const std::int64_t n = st.columnInt(0);
+    st.reset();
+    return n;
+}
+
+// ---------------------------------------------------------------- snapshots
+
+std::shared_ptr<CursorSnapshot> Cursor::snapshot() const
+{
+    auto s = std::make_shared<CursorSnapshot>();
+    s->pending = m_pending;
+    s->nextNew = m_nextNew;
+    s->recno = m_recno;
+    s->values = m_values;
+    s->eof = m_eof;
+    s->bof = m_bof;
+    return s;
+}
+
+void Cursor::restore(const CursorSnapshot& snap)
+{
+    m_pending = snap.pending;
+    m_nextNew = snap.nextNew;
+    m_recno = snap.recno;
+    m_values = snap.values;
+    m_eof = snap.eof;
+    m_bof = snap.bof;
+}
+
+} // namespace gk::engine

@@ -1,2 +1,0 @@
-// Report layer: layouts, row conditions, paging and rendering.
-namespace gk::report {}
