@@ -1,0 +1,91 @@
+#include "app/shell/FormRegistry.h"
+
+#include "app/framework/Prompter.h"
+#include "app/shell/CommandPrompt.h"
+#include "app/shell/Gkvizi.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/PodaForm.h"
+#include "app/shell/Session.h"
+#include "domain/users/AccessLevels.h"
+#include "engine/Error.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+namespace gk::app {
+
+void FormRegistry::add(const QString& name, Factory factory, Kind kind)
+{
+    m_entries.insert(name.toUpper(), Entry{std::move(factory), kind});
+}
+
+bool FormRegistry::contains(const QString& name) const
+{
+    return m_entries.contains(name.trimmed().toUpper());
+}
+
+QStringList FormRegistry::names() const
+{
+    QStringList list = m_entries.keys();
+    list.sort();
+    return list;
+}
+
+QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
+{
+    const auto it = m_entries.constFind(name.trimmed().toUpper());
+    if (it == m_entries.constEnd())
+        return nullptr;
+    QWidget* form = nullptr;
+    try {
+        form = it->factory(window);
+    } catch (const engine::EngineError& e) {
+        window.prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        return nullptr;
+    }
+    if (!form)
+        return nullptr;
+    switch (it->kind) {
+    case Kind::Child: {
+        // A form asks for its frame's buttons through its own window hints.
+        QMdiSubWindow* sub = window.workspace()->addSubWindow(form, form->windowFlags() & ~Qt::WindowType_Mask);
+        sub->show();
+        form->setFocus();
+        break;
+    }
+    case Kind::Modal:
+        // Shown, not exec()'d: modal all the same, and nothing waits inside a nested loop.
+        form->setWindowModality(Qt::ApplicationModal);
+        [[fallthrough]];
+    case Kind::Window:
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+        form->raise();
+        form->activateWindow();
+        break;
+    }
+    return form;
+}
+
+void registerForms(FormRegistry& registry)
+{
+    registry.add(QStringLiteral("PODA"), [](MainWindow& w) {
+        return new PodaForm(w.session().podaPath, w.prompter(), &w);
+    }, FormRegistry::Kind::Modal);
+    registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
+        return new Gkvizi(w.session().programVersion, &w);
+    }, FormRegistry::Kind::Window);
+    registry.add(QStringLiteral("COMMAND_PROMPT"), [&registry](MainWindow& w) -> QWidget* {
+        if (!domain::commandWindowGate().admits(w.session().sto_up))
+            return nullptr;
+        return new CommandPrompt(w.session(), w.prompter(), [&registry, &w](const QString& name) {
+            if (!registry.contains(name))
+                return false;
+            registry.open(name, w); // a form that refuses to open has said why itself
+            return true;
+        });
+    });
+}
+
+} // namespace gk::app
