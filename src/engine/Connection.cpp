@@ -96,6 +96,11 @@ void Statement::bind(int index, const FieldDef& field, const Value& value)
     bindValue(m_stmt, index, field, value);
 }
 
+void Statement::bindStored(int index, const FieldDef& field, const Value& value)
+{
+    bindStoredValue(m_stmt, index, field, value);
+}
+
 void Statement::bindInt(int index, std::int64_t v)
 {
     sqlite3_bind_int64(m_stmt, index, v);
@@ -405,6 +410,7 @@ void Connection::forgetTableDef(const QString& alias, const QString& table)
 
 void Connection::clearStatementCache()
 {
+    ++m_generation;
     m_cache.clear();
 }
 

@@ -41,6 +41,8 @@ public:
     bool isValid() const { return m_stmt != nullptr; }
     void reset();
     void bind(int index, const FieldDef& field, const Value& value);
+    // Binds a value that is already of the field's type and width (no second normalising).
+    void bindStored(int index, const FieldDef& field, const Value& value);
     void bindInt(int index, std::int64_t v);
     void bindText(int index, const QString& text);
     void bindNull(int index);
@@ -98,6 +100,9 @@ public:
     TableDef tableDef(const QString& alias, const QString& table);
     void forgetTableDef(const QString& alias, const QString& table);
     void clearStatementCache();
+    // Changes whenever the statement cache is cleared for a change of structure, so that
+    // cursors holding statements of their own prepare them anew.
+    std::uint64_t structureGeneration() const { return m_generation; }
 
     void setLockWaitObserver(LockWaitObserver* observer) { m_observer = observer; }
     LockWaitObserver* lockWaitObserver() const { return m_observer; }
@@ -122,6 +127,7 @@ private:
     LockWaitObserver* m_observer = nullptr;
     bool m_waitShown = false;
     bool m_failWhenBusy = false;
+    std::uint64_t m_generation = 0;
     std::thread::id m_thread = std::this_thread::get_id();
 };
 

@@ -105,13 +105,10 @@ QString Cursor::baseWhere() const
     QString w = QStringLiteral("\"_del\" = 0");
     if (!m_filter.isEmpty())
         w += QStringLiteral(" AND (") + m_filter.sql + u')';
-    if (m_parent) {
-        if (!m_parent->hasRow())
-            return w + QStringLiteral(" AND 0");
-        for (const auto& [child, parent] : m_relation) {
-            Q_UNUSED(parent);
-            w += QStringLiteral(" AND ") + quoteIdent(m_def.fields[child].name) + QStringLiteral(" = ?");
-        }
+    // A parent without a row binds NULL, which equals nothing: the child then has no rows.
+    for (const auto& [child, parent] : m_relation) {
+        Q_UNUSED(parent);
+        w += QStringLiteral(" AND ") + quoteIdent(m_def.fields[child].name) + QStringLiteral(" = ?");
     }
     return w;
 }
@@ -121,9 +118,12 @@ int Cursor::bindBase(Statement& st) const
     int i = 1;
     for (const Value& p : m_filter.params)
         st.bindAny(i++, p);
-    if (m_parent && m_parent->hasRow())
-        for (const auto& [child, parent] : m_relation)
+    for (const auto& [child, parent] : m_relation) {
+        if (m_parent && m_parent->hasRow())
             st.bind(i++, m_def.fields[child], m_parent->m_values[parent]);
+        else
+            st.bindNull(i++);
+    }
     return i;
 }
 
@@ -138,10 +138,32 @@ QString Cursor::excludedRecnos(bool modifiedToo) const
     return QStringLiteral(" AND \"_recno\" NOT IN (") + list.join(u',') + u')';
 }
 
-std::optional<Cursor::Candidate> Cursor::fetchOne(const QString& sql,
-                                                  const std::function<int(Statement&, int)>& bindMore)
+Statement& Cursor::statement(std::uint32_t slotId, const std::function<QString()>& sql)
 {
-    Statement& st = conn().cached(sql);
+    if (m_statementGeneration != conn().structureGeneration()) {
+        m_statements.clear();
+        m_statementGeneration = conn().structureGeneration();
+    }
+    auto it = m_statements.find(slotId);
+    if (it == m_statements.end())
+        it = m_statements.emplace(slotId, std::make_unique<Statement>(conn(), sql())).first;
+    it->second->reset();
+    return *it->second;
+}
+
+void Cursor::dropStatements()
+{
+    m_statements.clear();
+}
+
+QString Cursor::selectWhere() const
+{
+    return QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + qualifiedTable()
+           + QStringLiteral(" WHERE ") + baseWhere() + excludedRecnos(false);
+}
+
+std::optional<Cursor::Candidate> Cursor::fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore)
+{
     const int next = bindBase(st);
     if (bindMore)
         bindMore(st, next);
@@ -162,32 +184,53 @@ std::optional<Cursor::Candidate> Cursor::storedAfter(Direction dir, const QList<
                                                      bool inclusive)
 {
     const bool fwd = dir == Direction::Forward;
-    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + qualifiedTable()
-                  + QStringLiteral(" WHERE ") + baseWhere() + excludedRecnos(false);
-    QStringList cols = orderFields();
-    int keyCount = 0;
-    if (keys) {
-        // A full position compares the record number too; a sought key only its fields.
-        QStringList compared = recno ? cols : cols.mid(0, keys->size());
-        keyCount = static_cast<int>(compared.size());
-        const QString op = fwd ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
-                               : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
-        QStringList marks;
-        for (int i = 0; i < keyCount; ++i)
-            marks << QStringLiteral("?");
-        sql += QStringLiteral(" AND (%1) %2 (%3)").arg(compared.join(u", "), op, marks.join(u", "));
-    }
+    const QStringList cols = orderFields();
     const QString dirWord = fwd ? QString() : QStringLiteral(" DESC");
-    sql += QStringLiteral(" ORDER BY ") + cols.join(dirWord + QStringLiteral(", ")) + dirWord + QStringLiteral(" LIMIT 1");
-    return fetchOne(sql, [&](Statement& st, int i) {
-        if (!keys)
+    const QString orderBy =
+        QStringLiteral(" ORDER BY ") + cols.join(dirWord + QStringLiteral(", ")) + dirWord + QStringLiteral(" LIMIT 1");
+    if (!keys) {
+        Statement& st = statement(slot(Purpose::End, fwd), [&] { return selectWhere() + orderBy; });
+        return fetchOne(st, {});
+    }
+    // The position is a tuple: the sought fields and, for a full position, the record number.
+    // "Tuple after position" is asked as a few queries, each an equality on a leading part
+    // of the tuple and a range on the next component, because SQLite answers a row-value
+    // range with its first column only and would walk every row of an equal first key.
+    const int fieldCount = static_cast<int>(std::min(keys->size(), m_orderIndexes.size()));
+    const int components = fieldCount + (recno ? 1 : 0);
+    const auto column = [&](int c) { return c < fieldCount ? cols[c] : QStringLiteral("\"_recno\""); };
+    const auto bindComponent = [&](Statement& st, int index, int c) {
+        if (c < fieldCount)
+            bindKey(st, index, m_def.fields[m_orderIndexes[c]], (*keys)[c]);
+        else
+            st.bindInt(index, sortRecno(recno));
+    };
+    // Part components+1 is "every component equal" (only when the position itself counts);
+    // part p <= components is "the first p-1 equal, component p beyond".
+    for (int part = inclusive ? components + 1 : components; part >= 1; --part) {
+        const std::uint32_t detail = std::uint32_t(fwd) | std::uint32_t(recno ? 2 : 0)
+                                     | std::uint32_t(components) << 2 | std::uint32_t(part) << 8;
+        Statement& st = statement(slot(Purpose::After, detail), [&] {
+            QString sql = selectWhere();
+            const int equal = std::min(part - 1, components);
+            for (int c = 0; c < equal; ++c)
+                sql += QStringLiteral(" AND ") + column(c) + QStringLiteral(" = ?");
+            if (part <= components)
+                sql += QStringLiteral(" AND ") + column(part - 1) + (fwd ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
+            return sql + orderBy;
+        });
+        std::optional<Candidate> found = fetchOne(st, [&](Statement& s, int i) {
+            const int equal = std::min(part - 1, components);
+            for (int c = 0; c < equal; ++c)
+                bindComponent(s, i++, c);
+            if (part <= components)
+                bindComponent(s, i++, part - 1);
             return i;
-        for (int k = 0; k < keys->size() && k < m_orderIndexes.size(); ++k)
-            bindKey(st, i++, m_def.fields[m_orderIndexes[k]], (*keys)[k]);
-        if (recno)
-            st.bindInt(i++, sortRecno(recno));
-        return i;
-    });
+        });
+        if (found)
+            return found;
+    }
+    return std::nullopt;
 }
 
 std::int64_t Cursor::sortRecno(std::int64_t recno) const
@@ -388,10 +431,9 @@ bool Cursor::gotoRecord(std::int64_t recno)
     }
     if (auto it = m_pending.find(recno); it != m_pending.end() && it->second.deleted)
         return false;
-    const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + qualifiedTable()
-                        + QStringLiteral(" WHERE ") + baseWhere() + QStringLiteral(" AND \"_recno\" = ?");
-    std::optional<Candidate> c = fetchOne(sql, [recno](Statement& st, int i) {
-        st.bindInt(i++, recno);
+    Statement& st = statement(slot(Purpose::Goto), [this] { return selectWhere() + QStringLiteral(" AND \"_recno\" = ?"); });
+    std::optional<Candidate> c = fetchOne(st, [recno](Statement& s, int i) {
+        s.bindInt(i++, recno);
         return i;
     });
     if (!c)
@@ -440,11 +482,11 @@ void Cursor::refresh()
             return;
         }
     } else {
-        const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + qualifiedTable()
-                            + QStringLiteral(" WHERE ") + baseWhere() + QStringLiteral(" AND \"_recno\" = ?");
+        Statement& st =
+            statement(slot(Purpose::Goto), [this] { return selectWhere() + QStringLiteral(" AND \"_recno\" = ?"); });
         const std::int64_t recno = m_recno;
-        if (auto c = fetchOne(sql, [recno](Statement& st, int i) {
-                st.bindInt(i++, recno);
+        if (auto c = fetchOne(st, [recno](Statement& s, int i) {
+                s.bindInt(i++, recno);
                 return i;
             })) {
             m_values = c->values;
@@ -473,12 +515,14 @@ void Cursor::setOrder(const QString& tag)
         m_order = t->name;
         m_orderIndexes = indexes;
     }
+    dropStatements();
     first();
 }
 
 void Cursor::setFilter(const Condition& condition)
 {
     m_filter = condition;
+    dropStatements();
     first();
 }
 
@@ -498,6 +542,7 @@ void Cursor::setRelation(Cursor* parent, const QList<QPair<QString, QString>>& c
         }
         parent->m_children << this;
     }
+    dropStatements();
     first();
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 
@@ -149,7 +150,14 @@ private:
     QStringList orderFields() const;
     QString baseWhere() const;
     int bindBase(Statement& st) const;
-    std::optional<Candidate> fetchOne(const QString& sql, const std::function<int(Statement&, int)>& bindMore);
+    // The cursor's own prepared statements, by purpose; built once, dropped when the order,
+    // filter, relation, the buffered deletions or the table's structure change.
+    enum class Purpose : std::uint32_t { End = 1, After, Goto, Insert, Update, Delete };
+    Statement& statement(std::uint32_t slot, const std::function<QString()>& sql);
+    static std::uint32_t slot(Purpose p, std::uint32_t detail = 0) { return std::uint32_t(p) << 24 | detail; }
+    void dropStatements();
+    QString selectWhere() const;
+    std::optional<Candidate> fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore);
     std::optional<Candidate> storedAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
     std::optional<Candidate> pendingAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive) const;
     bool moveFrom(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
@@ -181,6 +189,9 @@ private:
     Buffering m_buffering = Buffering::None;
     std::map<std::int64_t, PendingRow> m_pending;
     std::int64_t m_nextNew = 0;
+
+    std::unordered_map<std::uint32_t, std::unique_ptr<Statement>> m_statements;
+    std::uint64_t m_statementGeneration = 0;
 
     std::int64_t m_recno = 0;
     QList<Value> m_values;

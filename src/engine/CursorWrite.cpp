@@ -50,9 +50,11 @@ void Cursor::setValue(const QString& field, const Value& v)
 void Cursor::writeUnbuffered(int fieldIndex, const Value& v)
 {
     workspace().ensureWriting();
-    Statement& st = conn().cached(QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"_recno\" = ?")
-                                      .arg(qualifiedTable(), quoteIdent(m_def.fields[fieldIndex].name)));
-    st.bind(1, m_def.fields[fieldIndex], v);
+    Statement& st = statement(slot(Purpose::Update, std::uint32_t(fieldIndex)), [&] {
+        return QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"_recno\" = ?")
+            .arg(qualifiedTable(), quoteIdent(m_def.fields[fieldIndex].name));
+    });
+    st.bindStored(1, m_def.fields[fieldIndex], v);
     st.bindInt(2, m_recno);
     st.run();
 }
@@ -60,15 +62,17 @@ void Cursor::writeUnbuffered(int fieldIndex, const Value& v)
 std::int64_t Cursor::insertRow(const QList<Value>& values)
 {
     workspace().ensureWriting();
-    QStringList cols, marks;
-    for (const FieldDef& f : m_def.fields) {
-        cols << quoteIdent(f.name);
-        marks << QStringLiteral("?");
-    }
-    Statement& st = conn().cached(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedTable(), cols.join(u", "), marks.join(u", ")));
+    Statement& st = statement(slot(Purpose::Insert), [this] {
+        QStringList cols, marks;
+        for (const FieldDef& f : m_def.fields) {
+            cols << quoteIdent(f.name);
+            marks << QStringLiteral("?");
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedTable(), cols.join(u", "), marks.join(u", "));
+    });
+    // Every caller hands rows already brought to the fields' types.
     for (int i = 0; i < m_def.fields.size(); ++i)
-        st.bind(i + 1, m_def.fields[i], values[i]);
+        st.bindStored(i + 1, m_def.fields[i], values[i]);
     st.run();
     return conn().lastInsertRowid();
 }
@@ -107,13 +111,15 @@ void Cursor::deleteRow()
     requireRow("brisanje");
     if (m_buffering == Buffering::None) {
         workspace().ensureWriting();
-        Statement& st = conn().cached(
-            QStringLiteral("UPDATE %1 SET \"_del\" = 1 WHERE \"_recno\" = ?").arg(qualifiedTable()));
+        Statement& st = statement(slot(Purpose::Delete), [this] {
+            return QStringLiteral("UPDATE %1 SET \"_del\" = 1 WHERE \"_recno\" = ?").arg(qualifiedTable());
+        });
         st.bindInt(1, m_recno);
         st.run();
         return;
     }
     pendingForCurrent().deleted = true;
+    dropStatements(); // the reads now leave this row out
 }
 
 // ---------------------------------------------------------------- buffering
@@ -198,6 +204,7 @@ StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
         return result;
     for (std::int64_t recno : ordered)
         m_pending.erase(recno);
+    dropStatements();
     if (auto it = assigned.constFind(m_recno); it != assigned.constEnd())
         m_recno = *it;
     return result;
@@ -206,6 +213,7 @@ StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
 void Cursor::revert()
 {
     m_pending.clear();
+    dropStatements();
     refresh();
 }
 
@@ -269,6 +277,7 @@ std::shared_ptr<CursorSnapshot> Cursor::snapshot() const
 void Cursor::restore(const CursorSnapshot& snap)
 {
     m_pending = snap.pending;
+    dropStatements();
     m_nextNew = snap.nextNew;
     m_recno = snap.recno;
     m_values = snap.values;

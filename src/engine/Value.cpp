@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace gk::engine {
 
 QString Value::toText() const
@@ -156,7 +158,11 @@ QString columnText(sqlite3_stmt* stmt, int column)
 
 void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& value)
 {
-    const Value v = normalize(field, value);
+    bindStoredValue(stmt, index, field, normalize(field, value));
+}
+
+void bindStoredValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& v)
+{
     switch (field.type) {
     case FieldType::Char:
     case FieldType::Memo:
@@ -165,9 +171,17 @@ void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value
     case FieldType::Numeric:
         sqlite3_bind_int64(stmt, index, v.toDecimal().units());
         return;
-    case FieldType::Date:
-        bindText(stmt, index, v.toText());
+    case FieldType::Date: {
+        const QDate d = v.toDate();
+        if (!d.isValid()) {
+            sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
+            return;
+        }
+        char iso[16];
+        const int n = std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+        sqlite3_bind_text(stmt, index, iso, n, SQLITE_TRANSIENT);
         return;
+    }
     case FieldType::Logical:
         sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
         return;

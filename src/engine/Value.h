@@ -59,6 +59,8 @@ QList<Value> blankRow(const TableDef& def);
 
 // Binds a value, normalised for its field, to a statement parameter.
 void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& value);
+// Binds a value already normalised for its field.
+void bindStoredValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& value);
 // Reads a column stored for a field.
 Value readValue(sqlite3_stmt* stmt, int column, const FieldDef& field);
 
