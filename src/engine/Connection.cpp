@@ -64,7 +64,8 @@ Statement::Statement(Connection& connection, const QString& sql) : m_connection(
         connection.fail(rc, sql);
 }
 
-Statement::Statement(Statement&& other) noexcept : m_connection(other.m_connection), m_stmt(other.m_stmt)
+Statement::Statement(Statement&& other) noexcept
+    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_kept(std::move(other.m_kept))
 {
     other.m_stmt = nullptr;
 }
@@ -75,6 +76,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
         sqlite3_finalize(m_stmt);
         m_connection = other.m_connection;
         m_stmt = other.m_stmt;
+        m_kept = std::move(other.m_kept);
         other.m_stmt = nullptr;
     }
     return *this;
@@ -89,6 +91,7 @@ void Statement::reset()
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_kept.clear();
 }
 
 void Statement::bind(int index, const FieldDef& field, const Value& value)
@@ -98,6 +101,13 @@ void Statement::bind(int index, const FieldDef& field, const Value& value)
 
 void Statement::bindStored(int index, const FieldDef& field, const Value& value)
 {
+    if (field.type == FieldType::Char || field.type == FieldType::Memo) {
+        // Kept until the statement is reset, so SQLite need not copy the text again.
+        m_kept.push_back(value.toText().toUtf8());
+        const QByteArray& utf8 = m_kept.back();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+        return;
+    }
     bindStoredValue(m_stmt, index, field, value);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <thread>
 
 struct sqlite3;
@@ -60,6 +61,8 @@ public:
 private:
     Connection* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::vector<QByteArray> m_kept; // texts bound without a copy, alive until reset
+
 };
 
 // One SQLite handle with its databases attached under their aliases. The first database

@@ -4,8 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
-
 namespace gk::engine {
 
 QString Value::toText() const
@@ -177,9 +175,20 @@ void bindStoredValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const
             sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
             return;
         }
-        char iso[16];
-        const int n = std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", d.year(), d.month(), d.day());
-        sqlite3_bind_text(stmt, index, iso, n, SQLITE_TRANSIENT);
+        // Written by hand: this runs for every date of every row written.
+        char iso[10];
+        const int y = d.year(), m = d.month(), day = d.day();
+        iso[0] = char('0' + y / 1000 % 10);
+        iso[1] = char('0' + y / 100 % 10);
+        iso[2] = char('0' + y / 10 % 10);
+        iso[3] = char('0' + y % 10);
+        iso[4] = '-';
+        iso[5] = char('0' + m / 10);
+        iso[6] = char('0' + m % 10);
+        iso[7] = '-';
+        iso[8] = char('0' + day / 10);
+        iso[9] = char('0' + day % 10);
+        sqlite3_bind_text(stmt, index, iso, 10, SQLITE_TRANSIENT);
         return;
     }
     case FieldType::Logical:
