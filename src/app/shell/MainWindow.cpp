@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/framework/Navigation.h"
 #include "app/framework/Prompter.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/Session.h"
@@ -28,6 +29,16 @@ MainWindow::MainWindow(Session& session, Prompter& prompter, QWidget* parent)
         if (!manager.allowsInteraction() || !zapri())
             manager.cancel();
     });
+}
+
+Navigation* MainWindow::createNavigation()
+{
+    if (!m_tool) {
+        m_tool = new Navigation(m_area, this);
+        addToolBar(Qt::TopToolBarArea, m_tool);
+        m_tool->show();
+    }
+    return m_tool;
 }
 
 bool MainWindow::zapri()

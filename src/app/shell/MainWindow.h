@@ -6,6 +6,7 @@ class QMdiArea;
 
 namespace gk::app {
 
+class Navigation;
 class Prompter;
 struct Session;
 
@@ -18,6 +19,10 @@ public:
     QMdiArea* workspace() const { return m_area; }
     Session& session() { return m_session; }
     Prompter& prompter() { return m_prompter; }
+    // The navigation toolbar `tool`; null until the start-up creates it.
+    Navigation* tool() const { return m_tool; }
+    // Creates `tool` and docks it along the top, immovable.
+    Navigation* createNavigation();
 
     // The shutdown question; false when the user declines.
     bool zapri();
@@ -34,6 +39,7 @@ private:
     Session& m_session;
     Prompter& m_prompter;
     QMdiArea* m_area;
+    Navigation* m_tool = nullptr;
     bool m_confirmed = false;
 };
 
