@@ -162,6 +162,14 @@ QString Cursor::selectWhere() const
            + QStringLiteral(" WHERE ") + baseWhere() + excludedRecnos(false);
 }
 
+QString Cursor::selectByRecno() const
+{
+    // Not through selectWhere(): a row whose deletion waits in the buffer is still the row the
+    // cursor stands on until it moves (going to it is refused before this runs).
+    return QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + qualifiedTable()
+           + QStringLiteral(" WHERE ") + baseWhere() + QStringLiteral(" AND \"_recno\" = ?");
+}
+
 std::optional<Cursor::Candidate> Cursor::fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore)
 {
     const int next = bindBase(st);
@@ -431,7 +439,7 @@ bool Cursor::gotoRecord(std::int64_t recno)
     }
     if (auto it = m_pending.find(recno); it != m_pending.end() && it->second.deleted)
         return false;
-    Statement& st = statement(slot(Purpose::Goto), [this] { return selectWhere() + QStringLiteral(" AND \"_recno\" = ?"); });
+    Statement& st = statement(slot(Purpose::Goto), [this] { return selectByRecno(); });
     std::optional<Candidate> c = fetchOne(st, [recno](Statement& s, int i) {
         s.bindInt(i++, recno);
         return i;
@@ -482,8 +490,7 @@ void Cursor::refresh()
             return;
         }
     } else {
-        Statement& st =
-            statement(slot(Purpose::Goto), [this] { return selectWhere() + QStringLiteral(" AND \"_recno\" = ?"); });
+        Statement& st = statement(slot(Purpose::Goto), [this] { return selectByRecno(); });
         const std::int64_t recno = m_recno;
         if (auto c = fetchOne(st, [recno](Statement& s, int i) {
                 s.bindInt(i++, recno);

@@ -157,6 +157,7 @@ private:
     static std::uint32_t slot(Purpose p, std::uint32_t detail = 0) { return std::uint32_t(p) << 24 | detail; }
     void dropStatements();
     QString selectWhere() const;
+    QString selectByRecno() const;
     std::optional<Candidate> fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore);
     std::optional<Candidate> storedAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
     std::optional<Candidate> pendingAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive) const;

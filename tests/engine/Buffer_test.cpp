@@ -173,3 +173,17 @@ TEST_F(BufferTest, UnbufferedWritesAtOnce)
     Cursor check(*other, "GK", "PROMGK");
     EXPECT_EQ(check.count(), 4);
 }
+
+TEST_F(BufferTest, AFailedDeletionLeavesTheCursorOnItsRow)
+{
+    Cursor mine(*ws, "GK", "PROMGK");
+    mine.setBuffering(Buffering::Row);
+    ASSERT_TRUE(mine.gotoRecord(2));
+    mine.deleteRow();
+    Cursor theirs(*other, "GK", "PROMGK");
+    ASSERT_TRUE(theirs.gotoRecord(2));
+    theirs.setValue("debet", Decimal(9, 2));
+    EXPECT_EQ(mine.store().status, StoreResult::Conflict);
+    EXPECT_EQ(mine.recno(), 2);
+    EXPECT_TRUE(mine.hasPendingChanges());
+}
