@@ -1,6 +1,9 @@
 #include "app/framework/Prompter.h"
+#include "app/framework/RecordPads.h"
+#include "app/shell/FormRegistry.h"
 #include "app/shell/LockWaitIndicator.h"
 #include "app/shell/LoginForm.h"
+#include "app/shell/MainMenu.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PodaForm.h"
 #include "app/shell/Session.h"
@@ -25,6 +28,8 @@ int main(int argc, char** argv)
     session.startFolder = QDir::currentPath();
     session.programVersion = QStringLiteral(GK_VERSION);
     DialogPrompter prompter;
+    FormRegistry forms; // outlives the window and its forms
+    registerForms(forms);
     MainWindow window(session, prompter);
     prompter.setParent(&window);
     LockWaitIndicator lockWait(&window);
@@ -52,6 +57,11 @@ int main(int argc, char** argv)
         prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
         return 1;
     }
+    // After the login: the menu bar, the record pads after it, and the navigation toolbar.
+    auto* menu = new MainMenu(window, forms);
+    appendRecordPads(menu->menuBar(), window);
+    window.createNavigation();
+
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, [&] {
         if (!window.isVisible())
             QApplication::quit();
