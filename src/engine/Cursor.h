@@ -111,6 +111,12 @@ public:
     void append();
     void appendRow(const QList<Value>& values);
     void deleteRow();
+    // Adds to a number field in the database itself (field = field + delta), so that another
+    // workstation's additions in between are kept; the current row is read back after.
+    void addToField(const QString& field, const Decimal& delta);
+    // Names the field that takes the row's record number when the row is written (a running
+    // line number): it is then unique however many workstations append at once.
+    void setPositionField(const QString& field);
 
     // ---- buffering
     void setBuffering(Buffering mode);
@@ -152,7 +158,7 @@ private:
     int bindBase(Statement& st) const;
     // The cursor's own prepared statements, by purpose; built once, dropped when the order,
     // filter, relation, the buffered deletions or the table's structure change.
-    enum class Purpose : std::uint32_t { End = 1, After, Goto, Insert, Update, Delete };
+    enum class Purpose : std::uint32_t { End = 1, After, Goto, Insert, Update, Delete, Add, NextRecno };
     Statement& statement(std::uint32_t slot, const std::function<QString()>& sql);
     static std::uint32_t slot(Purpose p, std::uint32_t detail = 0) { return std::uint32_t(p) << 24 | detail; }
     void dropStatements();
@@ -174,6 +180,7 @@ private:
     StoreResult storeRows(const QList<std::int64_t>& recnos);
     void writeUnbuffered(int fieldIndex, const Value& v);
     std::int64_t insertRow(const QList<Value>& values);
+    std::int64_t insertPlain(const QList<Value>& values, std::int64_t recno);
     QString excludedRecnos(bool modifiedToo) const;
 
     Workspace* m_workspace;
@@ -187,6 +194,7 @@ private:
     QList<QPair<int, int>> m_relation; // child field index -> parent field index
     QList<Cursor*> m_children;
 
+    int m_positionField = -1;
     Buffering m_buffering = Buffering::None;
     std::map<std::int64_t, PendingRow> m_pending;
     std::int64_t m_nextNew = 0;

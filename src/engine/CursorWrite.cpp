@@ -59,20 +59,77 @@ void Cursor::writeUnbuffered(int fieldIndex, const Value& v)
     st.run();
 }
 
+void Cursor::addToField(const QString& field, const Decimal& delta)
+{
+    requireRow("prištevanje");
+    const int i = m_def.fieldIndex(field);
+    if (i < 0 || m_def.fields[i].type != FieldType::Numeric)
+        throw EngineError(QStringLiteral("Polje %1 ni številsko polje tabele %2.").arg(field, m_def.name));
+    if (m_recno < 0 || isCurrentModified())
+        throw EngineError(QStringLiteral("Zapis tabele %1 ima neshranjene spremembe.").arg(m_def.name));
+    const FieldDef& f = m_def.fields[i];
+    workspace().ensureWriting();
+    Statement& st = statement(slot(Purpose::Add, std::uint32_t(i)), [&] {
+        return QStringLiteral("UPDATE %1 SET %2 = %2 + ? WHERE \"_recno\" = ?").arg(qualifiedTable(), quoteIdent(f.name));
+    });
+    st.bindInt(1, normalize(FieldDef::N(f.name, 19, f.scale), delta).toDecimal().units());
+    st.bindInt(2, m_recno);
+    st.run();
+    refresh();
+}
+
+void Cursor::setPositionField(const QString& field)
+{
+    const int i = m_def.fieldIndex(field);
+    if (i < 0 || m_def.fields[i].type != FieldType::Numeric)
+        throw EngineError(QStringLiteral("Polje %1 ni številsko polje tabele %2.").arg(field, m_def.name));
+    m_positionField = i;
+}
+
 std::int64_t Cursor::insertRow(const QList<Value>& values)
 {
+    if (m_positionField < 0)
+        return insertPlain(values, 0);
+    // The number is the next record number, read and used under the database's write lock,
+    // so the row goes in with its final number in one statement.
+    std::int64_t recno = 0;
+    workspace().atomically([&] {
+        workspace().ensureWriting();
+        Statement& next = statement(slot(Purpose::NextRecno), [this] {
+            return QStringLiteral("SELECT coalesce(max(\"_recno\"), 0) + 1 FROM %1").arg(qualifiedTable());
+        });
+        next.step();
+        recno = next.columnInt(0);
+        next.reset();
+        QList<Value> numbered = values;
+        numbered[m_positionField] = Decimal(recno, 0).rescaled(m_def.fields[m_positionField].scale);
+        insertPlain(numbered, recno);
+        return true;
+    });
+    return recno;
+}
+
+std::int64_t Cursor::insertPlain(const QList<Value>& values, std::int64_t recno)
+{
     workspace().ensureWriting();
-    Statement& st = statement(slot(Purpose::Insert), [this] {
+    Statement& st = statement(slot(Purpose::Insert, recno ? 1 : 0), [this, recno] {
         QStringList cols, marks;
+        if (recno) {
+            cols << QStringLiteral("\"_recno\"");
+            marks << QStringLiteral("?");
+        }
         for (const FieldDef& f : m_def.fields) {
             cols << quoteIdent(f.name);
             marks << QStringLiteral("?");
         }
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedTable(), cols.join(u", "), marks.join(u", "));
     });
+    int i = 1;
+    if (recno)
+        st.bindInt(i++, recno);
     // Every caller hands rows already brought to the fields' types.
-    for (int i = 0; i < m_def.fields.size(); ++i)
-        st.bindStored(i + 1, m_def.fields[i], values[i]);
+    for (int f = 0; f < m_def.fields.size(); ++f)
+        st.bindStored(i++, m_def.fields[f], values[f]);
     st.run();
     return conn().lastInsertRowid();
 }
@@ -93,6 +150,8 @@ void Cursor::appendRow(const QList<Value>& values)
         normalized << normalize(m_def.fields[i], values[i]);
     if (m_buffering == Buffering::None) {
         const std::int64_t recno = insertRow(normalized);
+        if (m_positionField >= 0)
+            normalized[m_positionField] = Decimal(recno, m_def.fields[m_positionField].scale).rescaled(0);
         land(Candidate{recno, normalized}, Direction::Forward);
         return;
     }
@@ -205,8 +264,11 @@ StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
     for (std::int64_t recno : ordered)
         m_pending.erase(recno);
     dropStatements();
-    if (auto it = assigned.constFind(m_recno); it != assigned.constEnd())
+    if (auto it = assigned.constFind(m_recno); it != assigned.constEnd()) {
         m_recno = *it;
+        if (m_positionField >= 0)
+            m_values[m_positionField] = Decimal(m_recno, 0);
+    }
     return result;
 }
 

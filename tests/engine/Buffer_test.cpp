@@ -187,3 +187,39 @@ TEST_F(BufferTest, AFailedDeletionLeavesTheCursorOnItsRow)
     EXPECT_EQ(mine.recno(), 2);
     EXPECT_TRUE(mine.hasPendingChanges());
 }
+
+TEST_F(BufferTest, APositionFieldTakesTheRecordNumberWhenWritten)
+{
+    Cursor a(*ws, "GK", "PROMGK");
+    Cursor b(*other, "GK", "PROMGK");
+    for (Cursor* c : {&a, &b}) {
+        c->setBuffering(Buffering::Table);
+        c->setPositionField("zap_st");
+    }
+    // Both stations propose the same number from what they saw; the store decides.
+    a.appendRow(line(4, "1", 1));
+    b.appendRow(line(4, "1", 1));
+    ASSERT_TRUE(a.store().ok());
+    ASSERT_TRUE(b.store().ok());
+    EXPECT_EQ(a.value("zap_st").toInteger(), 4);
+    EXPECT_EQ(b.value("zap_st").toInteger(), 5);
+    EXPECT_EQ(b.recno(), 5);
+    Cursor direct(*ws, "GK", "PROMGK");
+    direct.setPositionField("zap_st");
+    direct.appendRow(line(0, "1", 1));
+    EXPECT_EQ(direct.value("zap_st").toInteger(), 6);
+}
+
+TEST_F(BufferTest, AddingInTheDatabaseKeepsTheOtherStationsAmounts)
+{
+    Cursor a(*ws, "GK", "PROMGK");
+    Cursor b(*other, "GK", "PROMGK");
+    ASSERT_TRUE(a.gotoRecord(1));
+    ASSERT_TRUE(b.gotoRecord(1)); // both read 1.00
+    a.addToField("debet", Decimal(250, 2));
+    b.addToField("debet", Decimal(-50, 2));
+    EXPECT_EQ(b.number("debet"), Decimal(300, 2));
+    a.refresh();
+    EXPECT_EQ(a.number("debet"), Decimal(300, 2));
+    EXPECT_THROW(a.addToField("tekst", Decimal(1, 0)), EngineError);
+}
