@@ -1,0 +1,164 @@
+#include "domain/posting/LedgerTools.h"
+
+#include "engine/Connection.h"
+#include "engine/Cursor.h"
+#include "engine/Error.h"
+#include "engine/Value.h"
+#include "engine/Workspace.h"
+
+namespace gk::domain {
+
+namespace {
+
+using engine::Connection;
+using engine::Decimal;
+using engine::Statement;
+
+const QString Gk = QStringLiteral("GK");
+const QString Sifranti = QStringLiteral("SIFRANTI");
+
+engine::Cursor& workingRecord(engine::Cursor& prom)
+{
+    if (!prom.first())
+        throw engine::EngineError(QStringLiteral("Delovni zapis PROM manjka v bazi GK."));
+    return prom;
+}
+
+QString documentText(const QString& document)
+{
+    return engine::fitText(document, 10);
+}
+
+} // namespace
+
+QString lineNumberText(std::int64_t zapSt)
+{
+    return QString::number(zapSt).rightJustified(10, u' ');
+}
+
+Turnover recomputeTurnover(engine::Workspace& ws)
+{
+    Connection& c = ws.connection();
+    Turnover t{Decimal(0, 2), Decimal(0, 2)};
+    ws.atomically([&] {
+        ws.ensureWriting(); // the sums and the write under one lock: nothing slips in between
+        Statement sums = c.prepare(QStringLiteral("SELECT coalesce(sum(\"debet\"), 0), coalesce(sum(\"kredit\"), 0) "
+                                                  "FROM %1 WHERE \"_del\" = 0")
+                                       .arg(c.qualified(Gk, QStringLiteral("PROMGK"))));
+        sums.step();
+        t = {Decimal(sums.columnInt(0), 2), Decimal(sums.columnInt(1), 2)};
+        engine::Cursor prom(ws, Gk, QStringLiteral("PROM"));
+        workingRecord(prom).setValue(QStringLiteral("salddebet"), t.debit);
+        prom.setValue(QStringLiteral("saldkredit"), t.credit);
+        return true;
+    });
+    return t;
+}
+
+void addToTurnover(engine::Workspace& ws, const Decimal& debit, const Decimal& credit)
+{
+    ws.atomically([&] {
+        engine::Cursor prom(ws, Gk, QStringLiteral("PROM"));
+        workingRecord(prom).addToField(QStringLiteral("salddebet"), debit);
+        prom.addToField(QStringLiteral("saldkredit"), credit);
+        return true;
+    });
+}
+
+int checkPostings(engine::Workspace& ws, const std::function<bool(const QString&)>& report)
+{
+    Connection& c = ws.connection();
+    const QString promgk = c.qualified(Gk, QStringLiteral("PROMGK"));
+    const QString promsa = c.qualified(Gk, QStringLiteral("PROMSA"));
+    const QString kopl = c.qualified(Sifranti, QStringLiteral("KOPL"));
+    const QString part = c.qualified(Sifranti, QStringLiteral("PART"));
+    const QString sikopl = c.qualified(Gk, QStringLiteral("SIKOPL"));
+    int found = 0;
+    bool going = true;
+    const auto say = [&](const QString& message) {
+        ++found;
+        going = report(message);
+    };
+
+    // 1. Documents whose debits and credits differ, walked in document order by its tag.
+    {
+        Statement st = c.prepare(QStringLiteral("SELECT \"sif_nal\" FROM %1 WHERE \"_del\" = 0 GROUP BY \"sif_nal\" "
+                                                "HAVING sum(\"debet\") <> sum(\"kredit\") ORDER BY \"sif_nal\"")
+                                     .arg(promgk));
+        while (going && st.step())
+            say(QStringLiteral("Napaka pri ") + documentText(st.columnText(0)));
+    }
+    // 2. Posting lines in document order; the account looked up by the chart's key.
+    {
+        Statement st = c.prepare(QStringLiteral("SELECT g.\"zap_st\", g.\"sif_nal\", g.\"debet\", g.\"kredit\", "
+                                                "g.\"datum_nal\", k.\"_recno\" IS NULL FROM %1 g LEFT JOIN %2 k "
+                                                "ON k.\"sif_kon\" = g.\"sif_kon\" AND k.\"_del\" = 0 "
+                                                "WHERE g.\"_del\" = 0 ORDER BY g.\"sif_nal\", g.\"_recno\"")
+                                     .arg(promgk, kopl));
+        while (going && st.step()) {
+            const QString zap = lineNumberText(st.columnInt(0));
+            if (st.columnInt(5))
+                say(QStringLiteral("Napaka konta pri zap.št. ") + zap);
+            if (going && st.columnText(1).trimmed().isEmpty())
+                say(QStringLiteral("Napaka naloga pri zap.št. ") + zap);
+            if (going && st.columnInt(2) == 0 && st.columnInt(3) == 0)
+                say(QStringLiteral("Napaka zneska pri zap.št. ") + zap);
+            if (going && st.columnText(4).trimmed().isEmpty())
+                say(QStringLiteral("Napaka datuma pri zap.št. ") + zap);
+        }
+    }
+    // 3. Open items in table order, with their account and partner looked up by key.
+    {
+        Statement st = c.prepare(QStringLiteral("SELECT s.\"zap_st\", s.\"sif_nal\", s.\"debet\", s.\"kredit\", "
+                                                "s.\"datum_nal\", k.\"_recno\" IS NULL, p.\"_recno\" IS NULL "
+                                                "FROM %1 s LEFT JOIN %2 k ON k.\"sif_kon\" = s.\"sif_kon\" AND "
+                                                "k.\"_del\" = 0 LEFT JOIN %3 p ON p.\"sif_pp\" = s.\"sif_pp\" AND "
+                                                "p.\"_del\" = 0 WHERE s.\"_del\" = 0 ORDER BY s.\"_recno\"")
+                                     .arg(promsa, kopl, part));
+        while (going && st.step()) {
+            const QString zap = lineNumberText(st.columnInt(0));
+            if (st.columnInt(5))
+                say(QStringLiteral("Saldakonti! Napaka konta pri zap.št. ") + zap);
+            if (going && st.columnText(1).trimmed().isEmpty())
+                say(QStringLiteral("Saldakonti!Napaka naloga pri zap.št. ") + zap);
+            if (going && st.columnInt(2) == 0 && st.columnInt(3) == 0)
+                say(QStringLiteral("Saldakonti!Napaka zneska pri zap.št. ") + zap);
+            if (going && st.columnText(4).trimmed().isEmpty())
+                say(QStringLiteral("Saldakonti!Napaka datuma pri zap.št. ") + zap);
+            if (going && st.columnInt(6))
+                say(QStringLiteral("Saldakonti!Napaka poslovnega partnerja pri zap.št. ") + zap);
+        }
+    }
+    // 4. Accounts whose synthetic account is not in the synthetic chart.
+    {
+        Statement st = c.prepare(QStringLiteral("SELECT k.\"sif_kon\" FROM %1 k LEFT JOIN %2 s ON s.\"sif_sikon\" = "
+                                                "k.\"sif_skon\" AND s.\"_del\" = 0 WHERE k.\"_del\" = 0 AND "
+                                                "s.\"_recno\" IS NULL ORDER BY k.\"_recno\"")
+                                     .arg(kopl, sikopl));
+        while (going && st.step())
+            say(QStringLiteral("Kontni plan! Napaka konta ") + st.columnText(0));
+    }
+    return found;
+}
+
+int transferAccount(engine::Workspace& ws, const QString& from, const QString& to)
+{
+    Connection& c = ws.connection();
+    const engine::FieldDef account = engine::FieldDef::C(QStringLiteral("sif_kon"), 10);
+    int moved = 0;
+    ws.atomically([&] {
+        ws.ensureWriting();
+        for (const QString& table : {QStringLiteral("PROMGK"), QStringLiteral("PROMSA")}) {
+            Statement st = c.prepare(QStringLiteral("UPDATE %1 SET \"sif_kon\" = ? WHERE \"sif_kon\" = ? AND \"_del\" = 0")
+                                         .arg(c.qualified(Gk, table)));
+            st.bind(1, account, engine::Value(to));
+            st.bind(2, account, engine::Value(from));
+            st.run();
+            moved += c.changes();
+        }
+        return true;
+    });
+    return moved;
+}
+
+} // namespace gk::domain

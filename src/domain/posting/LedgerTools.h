@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/Decimal.h"
+
+#include <QString>
+#include <functional>
+
+namespace gk::engine {
+class Workspace;
+}
+
+namespace gk::domain {
+
+// The ledger-wide tools of posting, over a workspace with GK and SIFRANTI attached.
+
+struct Turnover {
+    engine::Decimal debit;
+    engine::Decimal credit;
+};
+
+// ORSUMI: sums debet and kredit of every stored posting line and writes them as the overall
+// turnover of the working record, in one transaction.
+Turnover recomputeTurnover(engine::Workspace& ws);
+
+// Adds an accepted line's amounts to the overall turnover in the database itself, so that
+// what other workstations added meanwhile is kept.
+void addToTurnover(engine::Workspace& ws, const engine::Decimal& debit, const engine::Decimal& credit);
+
+// ORPREVERI: every logical error of the ledger, in the order of the four passes, handed to
+// `report` one at a time; `report` returns false to stop. Returns how many were found.
+int checkPostings(engine::Workspace& ws, const std::function<bool(const QString&)>& report);
+
+// ORPRENOS_KONTO: rebooks every posting line and open item of account `from` on `to`, in one
+// transaction; counter-accounts and rows marked deleted stay as they are. Returns the rows moved.
+int transferAccount(engine::Workspace& ws, const QString& from, const QString& to);
+
+// zap_st as the posting check writes it: right-aligned in ten characters.
+QString lineNumberText(std::int64_t zapSt);
+
+} // namespace gk::domain
