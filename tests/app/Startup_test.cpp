@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -201,10 +204,16 @@ private slots:
         QVERIFY(run.start());
         app::MainWindow window(run.session, run.prompter);
         window.show();
+        auto* form = new QLineEdit;
+        form->setText("NESHRANJENO");
+        window.workspace()->addSubWindow(form)->show();
         run.prompter.answers.enqueue(false);
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
         QVERIFY(run.session.workspace);
+        // Its child windows and what they hold stay as they were.
+        QCOMPARE(window.workspace()->subWindowList().size(), 1);
+        QCOMPARE(form->text(), QString("NESHRANJENO"));
         const auto& asked = run.prompter.shown.last();
         QCOMPARE(asked.title, QString("Opozorilo"));
         QCOMPARE(asked.text, QString("Res želiš končati delo ?"));

@@ -1,6 +1,7 @@
 #include "app/shell/FormRegistry.h"
 
 #include "app/framework/Prompter.h"
+#include "app/posting/PostingTools.h"
 #include "app/shell/CommandPrompt.h"
 #include "app/shell/Gkvizi.h"
 #include "app/shell/MainWindow.h"
@@ -73,6 +74,9 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("PODA"), [](MainWindow& w) {
         return new PodaForm(w.session().podaPath, w.prompter(), &w);
     }, FormRegistry::Kind::Modal);
+    registry.add(QStringLiteral("ORSUMI"), [](MainWindow& w) { return new Orsumi(w); }, FormRegistry::Kind::Modal);
+    registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
+    registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
     }, FormRegistry::Kind::Window);

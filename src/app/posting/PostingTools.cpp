@@ -1,0 +1,139 @@
+#include "app/posting/PostingTools.h"
+
+#include "app/framework/EntryBehaviour.h"
+#include "app/framework/Prompter.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Session.h"
+#include "app/shell/Setit.h"
+#include "domain/posting/LedgerTools.h"
+#include "engine/Error.h"
+#include "engine/Workspace.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace gk::app {
+
+std::unique_ptr<engine::Workspace> ledgerWorkspace(MainWindow& main, const QString& name)
+{
+    auto ws = std::make_unique<engine::Workspace>(name);
+    ws->attach(main.session().gkPath, QStringLiteral("GK"));
+    ws->attach(main.session().sifrantiPath, QStringLiteral("SIFRANTI"));
+    setit(*ws);
+    return ws;
+}
+
+// ---------------------------------------------------------------- ORSUMI
+
+Orsumi::Orsumi(MainWindow& main) : QDialog(&main), m_main(main)
+{
+    setObjectName(QStringLiteral("ORSUMI"));
+    setWindowTitle(QStringLiteral("Sumiranje"));
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QProgressBar(this);
+    bar->setRange(0, 0); // the work gives no steps to count
+    layout->addWidget(bar);
+}
+
+void Orsumi::recompute(MainWindow& main)
+{
+    try {
+        auto ws = ledgerWorkspace(main, QStringLiteral("Sumiranje"));
+        domain::recomputeTurnover(*ws);
+    } catch (const engine::EngineError& e) {
+        main.prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+    }
+}
+
+void Orsumi::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_done)
+        return;
+    m_done = true;
+    QTimer::singleShot(0, this, [this] {
+        recompute(m_main);
+        close();
+    });
+}
+
+// ---------------------------------------------------------------- ORPREVERI
+
+Orpreveri::Orpreveri(MainWindow& main) : QWidget(nullptr), m_main(main)
+{
+    setObjectName(QStringLiteral("ORPREVERI"));
+    setWindowTitle(QStringLiteral("Preveri"));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(
+        QStringLiteral("Program za pregled logičnih napak pri knjiženju. Dobro ga je pognati mesečno."), this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    m_check = new QPushButton(QStringLiteral("Preveri"), this);
+    layout->addWidget(m_check);
+    connect(m_check, &QPushButton::clicked, this, &Orpreveri::check);
+}
+
+void Orpreveri::check()
+{
+    try {
+        auto ws = ledgerWorkspace(m_main, QStringLiteral("Preveri"));
+        domain::checkPostings(*ws, [this](const QString& message) {
+            QApplication::beep();
+            m_main.prompter().message(QStringLiteral("Napaka "), message, Icon::None);
+            return true;
+        });
+    } catch (const engine::EngineError& e) {
+        m_main.prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+    }
+    close();
+}
+
+// ---------------------------------------------------------------- ORPRENOS_KONTO
+
+OrprenosKonto::OrprenosKonto(MainWindow& main) : QWidget(nullptr), m_main(main)
+{
+    setObjectName(QStringLiteral("ORPRENOS_KONTO"));
+    setWindowTitle(QStringLiteral("Preveri"));
+    auto* grid = new QGridLayout(this);
+    m_from = new QLineEdit(this);
+    m_to = new QLineEdit(this);
+    for (QLineEdit* e : {m_from, m_to}) {
+        e->setMaxLength(10);
+        upperCaseAsTyped(e);
+        selectAllOnEntry(e);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("Konto"), this), 0, 0);
+    grid->addWidget(m_from, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Zamenjaj z"), this), 1, 0);
+    grid->addWidget(m_to, 1, 1);
+    auto* button = new QPushButton(QStringLiteral("Zamenjaj"), this);
+    grid->addWidget(button, 2, 1);
+    connect(button, &QPushButton::clicked, this, &OrprenosKonto::zamenjaj);
+}
+
+void OrprenosKonto::zamenjaj()
+{
+    Prompter& p = m_main.prompter();
+    if (m_from->text().trimmed().isEmpty() || m_to->text().trimmed().isEmpty()) {
+        p.message(QStringLiteral("Pozor "), QStringLiteral("Šifra konta je obvezen podatek"), Icon::None);
+        return;
+    }
+    if (p.ask(QStringLiteral("Pozor "), QStringLiteral("Ali res želiš zamenjati konto z novim kontom?"), Icon::Stop,
+              false)) {
+        try {
+            auto ws = ledgerWorkspace(m_main, QStringLiteral("Prenos kontov"));
+            domain::transferAccount(*ws, m_from->text().trimmed(), m_to->text().trimmed());
+        } catch (const engine::EngineError& e) {
+            p.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        }
+    }
+    close();
+}
+
+} // namespace gk::app

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+
+namespace gk::engine {
+class Workspace;
+}
+
+namespace gk::app {
+
+class MainWindow;
+
+// The ledger-wide tools of posting share one thing: a data workspace of their own with the
+// ledger and the code lists, not the caller's.
+std::unique_ptr<engine::Workspace> ledgerWorkspace(MainWindow& main, const QString& name);
+
+// ORSUMI, "Sumiranje": recomputes the overall turnover as soon as it is shown, then closes.
+class Orsumi : public QDialog {
+    Q_OBJECT
+public:
+    explicit Orsumi(MainWindow& main);
+    // The work itself, also run by the journal document form after undo.
+    static void recompute(MainWindow& main);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    MainWindow& m_main;
+    bool m_done = false;
+};
+
+// ORPREVERI, "Preveri": the posting check, one message box per error found.
+class Orpreveri : public QWidget {
+    Q_OBJECT
+public:
+    explicit Orpreveri(MainWindow& main);
+    QPushButton* checkButton() const { return m_check; }
+    void check();
+
+private:
+    MainWindow& m_main;
+    QPushButton* m_check;
+};
+
+// ORPRENOS_KONTO: moves every posting of one account to another.
+class OrprenosKonto : public QWidget {
+    Q_OBJECT
+public:
+    explicit OrprenosKonto(MainWindow& main);
+    QLineEdit* fromField() const { return m_from; }
+    QLineEdit* toField() const { return m_to; }
+    void zamenjaj();
+
+private:
+    MainWindow& m_main;
+    QLineEdit* m_from; // sif_kon1
+    QLineEdit* m_to;   // sif_kon2
+};
+
+} // namespace gk::app

@@ -1,0 +1,105 @@
+#include "ScriptedPrompter.h"
+#include "app/posting/PostingTools.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Session.h"
+#include "domain/installation/Installation.h"
+#include "engine/Cursor.h"
+#include "schema/Files.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gk;
+
+namespace {
+
+// The demo company opened as a session, with its main window.
+struct Demo {
+    QTemporaryDir dir;
+    app::Session session;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<app::MainWindow> window;
+    Demo()
+    {
+        domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
+        const QString ledger = QDir(dir.path()).filePath(QString::number(QDate::currentDate().year()));
+        session.gkPath = schema::databaseFile(ledger, schema::Database::Gk);
+        session.sifrantiPath = schema::databaseFile(QDir(dir.path()).filePath("common"), schema::Database::Sifranti);
+        session.sto_up = 3;
+        window = std::make_unique<app::MainWindow>(session, prompter);
+    }
+    std::int64_t linesOn(const QString& account)
+    {
+        auto ws = app::ledgerWorkspace(*window, "test");
+        engine::Cursor lines(*ws, "GK", "PROMGK");
+        lines.setFilter({"sif_kon = ?", {engine::Value(engine::fitText(account, 10))}});
+        return lines.count();
+    }
+};
+
+} // namespace
+
+class PostingToolsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void checkReportsEachErrorWithItsTitle()
+    {
+        Demo d;
+        {
+            auto ws = app::ledgerWorkspace(*d.window, "setup");
+            engine::Cursor lines(*ws, "GK", "PROMGK");
+            QVERIFY(lines.first());
+            lines.setValue("debet", engine::Decimal(1, 2)); // document 1 no longer balances
+        }
+        app::Orpreveri form(*d.window);
+        form.checkButton()->click();
+        QCOMPARE(d.prompter.shown.size(), 1);
+        QCOMPARE(d.prompter.shown[0].title, QString("Napaka "));
+        QCOMPARE(d.prompter.shown[0].icon, app::Icon::None);
+        QCOMPARE(d.prompter.shown[0].text, QString("Napaka pri 1         "));
+    }
+
+    void transferAsksAndMovesOnYesOnly()
+    {
+        Demo d;
+        const std::int64_t before = d.linesOn("2200");
+        QVERIFY(before > 0);
+        app::OrprenosKonto form(*d.window);
+        form.fromField()->setText("2200");
+        form.zamenjaj(); // the new account is missing
+        QCOMPARE(d.prompter.shown.last().text, QString("Šifra konta je obvezen podatek"));
+        QCOMPARE(d.prompter.shown.last().title, QString("Pozor "));
+        form.toField()->setText("2210");
+        d.prompter.answers.enqueue(false);
+        form.zamenjaj();
+        QCOMPARE(d.prompter.shown.last().text, QString("Ali res želiš zamenjati konto z novim kontom?"));
+        QCOMPARE(d.prompter.shown.last().icon, app::Icon::Stop);
+        QVERIFY(!d.prompter.shown.last().defaultYes);
+        QCOMPARE(d.linesOn("2200"), before);
+        d.prompter.answers.enqueue(true);
+        form.zamenjaj();
+        QCOMPARE(d.linesOn("2200"), 0);
+        QCOMPARE(d.linesOn("2210"), before);
+    }
+
+    void totalsRecomputedWhenShown()
+    {
+        Demo d;
+        {
+            auto ws = app::ledgerWorkspace(*d.window, "setup");
+            engine::Cursor prom(*ws, "GK", "PROM");
+            prom.setValue("salddebet", engine::Decimal(1, 2));
+        }
+        app::Orsumi::recompute(*d.window);
+        auto ws = app::ledgerWorkspace(*d.window, "check");
+        engine::Cursor prom(*ws, "GK", "PROM");
+        engine::Cursor lines(*ws, "GK", "PROMGK");
+        QCOMPARE(prom.number("salddebet"), lines.sum("debet"));
+        QCOMPARE(prom.number("saldkredit"), lines.sum("kredit"));
+    }
+};
+
+QTEST_MAIN(PostingToolsTest)
+#include "PostingTools_test.moc"
