@@ -2,6 +2,7 @@
 
 #include "app/framework/Prompter.h"
 #include "app/posting/PostingTools.h"
+#include "app/posting/Prom.h"
 #include "app/shell/CommandPrompt.h"
 #include "app/shell/Gkvizi.h"
 #include "app/shell/MainWindow.h"
@@ -74,6 +75,7 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("PODA"), [](MainWindow& w) {
         return new PodaForm(w.session().podaPath, w.prompter(), &w);
     }, FormRegistry::Kind::Modal);
+    registry.add(QStringLiteral("PROM"), [](MainWindow& w) -> QWidget* { auto* f = new Prom(w); f->open(); return f->parentWidget(); }, FormRegistry::Kind::Window);
     registry.add(QStringLiteral("ORSUMI"), [](MainWindow& w) { return new Orsumi(w); }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });

@@ -1,0 +1,426 @@
+#include "app/posting/Prom.h"
+
+#include "app/framework/ControlSwitch.h"
+#include "app/framework/CursorTableModel.h"
+#include "app/framework/DisplayFormat.h"
+#include "app/framework/FieldBinder.h"
+#include "app/framework/Prompter.h"
+#include "app/posting/PostingTools.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Session.h"
+#include "domain/posting/Document.h"
+#include "domain/posting/LedgerTools.h"
+#include "domain/posting/LineRules.h"
+#include "engine/Cursor.h"
+#include "engine/Workspace.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace gk::app {
+
+namespace {
+
+const QString Gk = QStringLiteral("GK");
+const QString Sifranti = QStringLiteral("SIFRANTI");
+const QString SifNal = QStringLiteral("sif_nal");
+
+QString trimmedText(const engine::Cursor& c, const char* field)
+{
+    return c.text(QString::fromLatin1(field)).trimmed();
+}
+
+engine::Cursor& documentOrdered(engine::Cursor& c, bool positioned)
+{
+    c.setBuffering(engine::Buffering::Table);
+    c.setOrder(SifNal);
+    if (positioned)
+        c.setPositionField(QStringLiteral("zap_st"));
+    return c;
+}
+
+QTableView* grid(QWidget* parent, CursorTableModel* model, const char* name)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setModel(model);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->hide();
+    return view;
+}
+
+} // namespace
+
+Prom::Prom(MainWindow& main) : Mkfform(main, QStringLiteral("PROM"))
+{
+    setWindowTitle(QStringLiteral("Knjiženje"));
+    workspace().attach(main.session().gkPath, Gk);
+    workspace().attach(main.session().sifrantiPath, Sifranti);
+    // The working record is shared by every workstation: written at once, never buffered,
+    // so a buffered copy of its totals can never overwrite what others added.
+    m_prom = &openTable(Gk, QStringLiteral("PROM"));
+    m_prom->first();
+    m_lines = &documentOrdered(openTable(Gk, QStringLiteral("PROMGK")), true);
+    m_openItems = &documentOrdered(openTable(Gk, QStringLiteral("PROMSA")), true);
+    m_linesView = &documentOrdered(openTable(Gk, QStringLiteral("PROMGK")), false);
+    m_openItemsView = &documentOrdered(openTable(Gk, QStringLiteral("PROMSA")), false);
+    m_seeker = &documentOrdered(openTable(Gk, QStringLiteral("PROMGK")), false);
+    m_accounts = &openTable(Sifranti, QStringLiteral("KOPL"));
+    m_accounts->setOrder(QStringLiteral("sif_kon"));
+    m_partners = &openTable(Sifranti, QStringLiteral("PART"));
+    m_partners->setOrder(QStringLiteral("sif_pp"));
+    m_costCentres = &openTable(Sifranti, QStringLiteral("STM"));
+    m_costCentres->setOrder(QStringLiteral("sif_sm"));
+    m_periods = &openTable(Gk, QStringLiteral("OBDO"));
+    setActivetable(m_lines);
+    m_vatBooks = [](const QList<domain::VatBookEntry>&) {};
+    build();
+    if (m_prom->hasRow() && !trimmedText(*m_prom, "sif_nal").isEmpty())
+        m_lines->seek({engine::Value(m_prom->text(SifNal))});
+    refresh();
+}
+
+void Prom::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildHeader());
+    const QList<GridColumn> lineColumns{{"zap_st", "Zap.št."}, {"datum_nal", "Datum"}, {"sif_kon", "Konto"},
+                                        {"sif_protikon", "Protikonto"}, {"debet", "Debet"}, {"kredit", "Kredit"},
+                                        {"tekst", "Tekst"}};
+    const QList<GridColumn> itemColumns{{"zap_st", "Zap.št."}, {"datum_nal", "Datum"}, {"sif_kon", "Konto"},
+                                        {"sif_pp", "Šifra PP"}, {"debet", "Debet"}, {"kredit", "Kredit"},
+                                        {"tekst", "Tekst"}};
+    m_linesModel = new CursorTableModel(*m_linesView, lineColumns, this);
+    m_openItemsModel = new CursorTableModel(*m_openItemsView, itemColumns, this);
+    layout->addWidget(new QLabel(QStringLiteral("GLAVNA KNJIGA"), this));
+    m_linesGrid = grid(this, m_linesModel, "glavnaknjiga");
+    layout->addWidget(m_linesGrid);
+    layout->addWidget(new QLabel(QStringLiteral("SALDAKONTI"), this));
+    m_openItemsGrid = grid(this, m_openItemsModel, "saldakonti");
+    layout->addWidget(m_openItemsGrid);
+    layout->addWidget(buildTotals());
+    connect(m_linesGrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        m_lines->gotoRecord(m_linesModel->recnoAt(index.row()));
+    });
+}
+
+QWidget* Prom::buildHeader()
+{
+    auto* header = new QWidget(this);
+    auto* form = new QFormLayout(header);
+    m_document = new QLineEdit(header);
+    m_document->setObjectName(QStringLiteral("sif_nal"));
+    m_date = new QLineEdit(header);
+    m_date->setObjectName(QStringLiteral("datum_nal"));
+    m_period = new QComboBox(header);
+    m_period->setObjectName(QStringLiteral("sif_ob"));
+    for (bool more = m_periods->first(); more; more = m_periods->next())
+        m_period->addItem(trimmedText(*m_periods, "sif_ob") + u' ' + trimmedText(*m_periods, "naz_ob"),
+                          trimmedText(*m_periods, "sif_ob"));
+    form->addRow(QStringLiteral("Šifra naloga"), m_document);
+    form->addRow(QStringLiteral("Datum naloga"), m_date);
+    form->addRow(QStringLiteral("Obdobje"), m_period);
+    m_binder = new FieldBinder(*m_prom, mainWindow().prompter(), this);
+    m_binder->bind(m_document, SifNal, {10, true, true});
+    m_binder->bind(m_date, QStringLiteral("datum_nal"));
+    keepStateOnSwitch(m_document);
+    connect(m_document, &QLineEdit::editingFinished, this, [this] { refresh(); });
+    connect(m_period, &QComboBox::activated, this, &Prom::writePeriod);
+    return header;
+}
+
+QWidget* Prom::buildTotals()
+{
+    auto* box = new QWidget(this);
+    auto* grid = new QGridLayout(box);
+    const auto amount = [box](const char* name) {
+        auto* l = new QLabel(box);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setMinimumWidth(120);
+        return l;
+    };
+    m_docDebit = amount("naldebet");
+    m_docCredit = amount("nalkredit");
+    m_totDebit = amount("salddebet");
+    m_totCredit = amount("saldkredit");
+    grid->addWidget(new QLabel(QStringLiteral("Nalog Skupaj"), box), 0, 0);
+    grid->addWidget(m_docDebit, 0, 1);
+    grid->addWidget(m_docCredit, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Promet Skupaj"), box), 1, 0);
+    grid->addWidget(m_totDebit, 1, 1);
+    grid->addWidget(m_totCredit, 1, 2);
+    m_dodaj = new QPushButton(QStringLiteral("&Dodaj"), box);
+    m_protiknj = new QPushButton(QStringLiteral("&Protiknj"), box);
+    for (QPushButton* b : {m_dodaj, m_protiknj}) {
+        b->setToolTip(QStringLiteral("Dodaj vrstico"));
+        b->setAutoDefault(false);
+    }
+    grid->addWidget(m_dodaj, 0, 3);
+    grid->addWidget(m_protiknj, 1, 3);
+    connect(m_dodaj, &QPushButton::clicked, this, &Prom::dodaj);
+    connect(m_protiknj, &QPushButton::clicked, this, &Prom::protiknj);
+    return box;
+}
+
+void Prom::writePeriod()
+{
+    m_prom->setValue(QStringLiteral("sif_ob"), engine::Value(m_period->currentData().toString()));
+}
+
+// ---------------------------------------------------------------- refresh and totals
+
+void Prom::mirror(engine::Cursor& view, engine::Cursor& source, const QString& document)
+{
+    view.restore(*source.snapshot());
+    view.setFilter(domain::documentCondition(document));
+}
+
+void Prom::recomputeTotals()
+{
+    m_naldebet = m_linesView->sum(QStringLiteral("debet"));
+    m_nalkredit = m_linesView->sum(QStringLiteral("kredit"));
+}
+
+void Prom::refresh()
+{
+    m_prom->refresh(); // other workstations add to the overall totals meanwhile
+    Mkfform::refresh();
+    if (!m_lines->hasRow())
+        m_lines->last();
+    const QString document = trimmedText(*m_prom, "sif_nal");
+    mirror(*m_linesView, *m_lines, document);
+    mirror(*m_openItemsView, *m_openItems, document);
+    recomputeTotals();
+    m_linesModel->reload();
+    m_openItemsModel->reload();
+    m_period->setCurrentIndex(m_period->findData(trimmedText(*m_prom, "sif_ob")));
+    m_docDebit->setText(formatAmount(m_naldebet));
+    m_docCredit->setText(formatAmount(m_nalkredit));
+    m_totDebit->setText(formatAmount(m_prom->number(QStringLiteral("salddebet"))));
+    m_totCredit->setText(formatAmount(m_prom->number(QStringLiteral("saldkredit"))));
+}
+
+// ---------------------------------------------------------------- navigation by documents
+
+void Prom::showDocumentOfCurrentLine()
+{
+    const QString document = m_lines->hasRow() ? trimmedText(*m_lines, "sif_nal") : QString();
+    if (document != trimmedText(*m_prom, "sif_nal"))
+        m_prom->setValue(SifNal, engine::Value(document));
+    refresh();
+}
+
+void Prom::first()
+{
+    m_lines->first();
+    showDocumentOfCurrentLine();
+}
+
+void Prom::last()
+{
+    m_lines->last();
+    showDocumentOfCurrentLine();
+}
+
+void Prom::next()
+{
+    if (m_lines->hasRow()) {
+        // One indexed step past the document, however many lines it has.
+        m_seeker->restore(*m_lines->snapshot());
+        m_seeker->setFilter({QStringLiteral("sif_nal > ?"), {m_lines->value(SifNal)}});
+        if (m_seeker->hasRow())
+            m_lines->gotoRecord(m_seeker->recno());
+        else
+            m_lines->last();
+    } else {
+        m_lines->last();
+    }
+    showDocumentOfCurrentLine();
+}
+
+void Prom::previous()
+{
+    if (m_lines->hasRow()) {
+        m_seeker->restore(*m_lines->snapshot());
+        m_seeker->setFilter({QStringLiteral("sif_nal < ?"), {m_lines->value(SifNal)}});
+        if (m_seeker->last())
+            m_lines->gotoRecord(m_seeker->recno());
+        else
+            m_lines->first();
+    } else {
+        m_lines->first();
+    }
+    showDocumentOfCurrentLine();
+}
+
+// ---------------------------------------------------------------- entering
+
+void Prom::newRecord()
+{
+    distoolbar();
+    m_document->setFocus();
+    refresh();
+}
+
+bool Prom::checkHeader(bool moveCursor)
+{
+    const domain::DocumentHeader header{trimmedText(*m_prom, "sif_nal"), m_prom->date(QStringLiteral("datum_nal")),
+                                        trimmedText(*m_prom, "sif_ob")};
+    const auto refusal = domain::checkDocumentHeader(header);
+    if (!refusal)
+        return true;
+    prompter().message(QStringLiteral("Napaka"), refusal->text, Icon::Stop);
+    if (moveCursor) {
+        if (refusal->field == QLatin1String("sif_ob"))
+            m_period->setFocus();
+        else if (QWidget* w = m_binder->widgetFor(refusal->field))
+            w->setFocus();
+    }
+    return false;
+}
+
+void Prom::dodaj()
+{
+    addLine(domain::LineOrigin::Add);
+}
+
+void Prom::protiknj()
+{
+    addLine(domain::LineOrigin::Counter);
+}
+
+void Prom::addLine(domain::LineOrigin origin)
+{
+    m_binder->commitFocused();
+    if (!checkHeader(origin == domain::LineOrigin::Add))
+        return;
+    domain::ProposedLine current{QString(), QString(), QString(), engine::Decimal(0, 2), engine::Decimal(0, 2)};
+    if (m_lines->hasRow())
+        current = {trimmedText(*m_lines, "sif_kon"), trimmedText(*m_lines, "sif_protikon"),
+                   trimmedText(*m_lines, "tekst"), m_lines->number(QStringLiteral("debet")),
+                   m_lines->number(QStringLiteral("kredit"))};
+    const domain::ProposedLine proposal = domain::proposeLine(current, origin);
+    OpenItemEntry entry;
+    entry.partner = origin == domain::LineOrigin::Add ? QString() : trimmedText(*m_prom, "sif_pp");
+    entry.dueDate = m_prom->date(QStringLiteral("datum_val"));
+    entry.durDate = m_prom->date(QStringLiteral("datum_dur"));
+
+    engine::Workspace& ws = workspace();
+    bool shrani = false;
+    ws.begin();
+    try {
+        const std::int64_t zapSt = domain::nextLineNumber(*m_lines);
+        m_lines->append();
+        m_lines->setValue(QStringLiteral("zap_st"), engine::Value::integer(zapSt));
+        m_lines->setValue(SifNal, m_prom->value(SifNal));
+        m_lines->setValue(QStringLiteral("datum_nal"), m_prom->value(QStringLiteral("datum_nal")));
+        m_lines->setValue(QStringLiteral("sif_kon"), engine::Value(proposal.account));
+        m_lines->setValue(QStringLiteral("sif_protikon"), engine::Value(proposal.contra));
+        m_lines->setValue(QStringLiteral("tekst"), engine::Value(proposal.text));
+        m_lines->setValue(QStringLiteral("debet"), engine::Value(proposal.debit));
+        m_lines->setValue(QStringLiteral("kredit"), engine::Value(proposal.credit));
+        m_lines->setValue(QStringLiteral("sif_ob"), m_prom->value(QStringLiteral("sif_ob")));
+        // The ledger reports filter on the user who posted the line.
+        m_lines->setValue(QStringLiteral("sif_up"), engine::Value(mainWindow().session().sif_up));
+        {
+            Promvnos dialog({*m_lines, *m_openItems, *m_accounts, *m_partners, *m_costCentres, *m_periods}, entry,
+                            shrani, prompter(), this);
+            if (m_entryRunner)
+                m_entryRunner(dialog);
+            else
+                dialog.exec();
+        }
+        if (shrani) {
+            m_prom->setValue(QStringLiteral("sif_pp"), engine::Value(entry.partner));
+            m_prom->setValue(QStringLiteral("veznidok"), engine::Value::integer(entry.linkedDocument));
+            m_prom->setValue(QStringLiteral("datum_dur"), engine::Value(entry.durDate));
+            m_prom->setValue(QStringLiteral("datum_val"), engine::Value(entry.dueDate));
+            if (!entry.periodForNext.isEmpty())
+                m_prom->setValue(QStringLiteral("sif_ob"), engine::Value(entry.periodForNext));
+            // Added in the database: what other workstations added meanwhile stays.
+            domain::addToTurnover(ws, m_lines->number(QStringLiteral("debet")), m_lines->number(QStringLiteral("kredit")));
+            ws.commit();
+        } else {
+            ws.rollback();
+        }
+    } catch (...) {
+        ws.rollback();
+        refresh();
+        throw;
+    }
+    if (shrani)
+        handOver(origin, entry);
+    refresh();
+}
+
+void Prom::handOver(domain::LineOrigin origin, const OpenItemEntry& entry)
+{
+    domain::VatFlags flags;
+    // The flags of the account the dialog found; a code not in the chart has none.
+    if (m_accounts->hasRow() && trimmedText(*m_accounts, "sif_kon") == trimmedText(*m_lines, "sif_kon"))
+        flags = {m_accounts->flag(QStringLiteral("prenos_ir")), m_accounts->flag(QStringLiteral("prenos_pr")),
+                 m_accounts->flag(QStringLiteral("prenos_ireu")), m_accounts->flag(QStringLiteral("prenos_preu"))};
+    std::optional<domain::HandedOpenItem> item;
+    if (entry.openItemWritten)
+        item = domain::HandedOpenItem{entry.linkedDocument, trimmedText(*m_partners, "naz_pp"),
+                                      trimmedText(*m_partners, "davcna_st")};
+    const domain::AcceptedLine line{m_lines->date(QStringLiteral("datum_nal")), m_lines->number(QStringLiteral("debet")),
+                                    m_lines->number(QStringLiteral("kredit")), trimmedText(*m_lines, "sif_ob")};
+    m_vatBooks(domain::vatHandOver(flags, origin, line, item));
+}
+
+// ---------------------------------------------------------------- save, undo, close
+
+bool Prom::save()
+{
+    refresh();
+    if (!checkHeader(false))
+        return false;
+    if (const auto refusal = domain::checkDocumentBalance(m_naldebet, m_nalkredit)) {
+        prompter().message(QStringLiteral("Napaka"), refusal->text, Icon::Stop);
+        return false;
+    }
+    const engine::StoreResult result = domain::storeDocument(workspace(), *m_openItems, *m_lines);
+    if (!result.ok()) {
+        prompter().message(QStringLiteral("Napaka"), domain::storeConflictMessage(), Icon::Stop);
+        refresh();
+        return false;
+    }
+    enatoolbar();
+    refresh();
+    return true;
+}
+
+bool Prom::undo()
+{
+    m_lines->revert();
+    m_openItems->revert();
+    enatoolbar();
+    // The overall totals took every accepted line; the dropped ones come out again.
+    Orsumi::recompute(mainWindow());
+    refresh();
+    return true;
+}
+
+void Prom::closeEvent(QCloseEvent* event)
+{
+    // A deletion made while browsing waits in the buffer: ask rather than lose it silently.
+    if (!isEditing() && (m_lines->hasPendingChanges() || m_openItems->hasPendingChanges()) && !exit()) {
+        event->ignore();
+        return;
+    }
+    Mkfform::closeEvent(event);
+}
+
+} // namespace gk::app

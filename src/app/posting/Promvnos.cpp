@@ -1,0 +1,292 @@
+#include "app/posting/Promvnos.h"
+
+#include "app/framework/EntryBehaviour.h"
+#include "app/framework/FieldBinder.h"
+#include "app/framework/Prompter.h"
+#include "domain/posting/Document.h"
+#include "domain/posting/LineRules.h"
+#include "engine/Cursor.h"
+#include "engine/Value.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace gk::app {
+
+namespace {
+
+const QString Zapisi = QStringLiteral("Zapiši");
+
+QString code(const engine::Value& v)
+{
+    return v.toText().trimmed();
+}
+
+QLineEdit* lineEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    selectAllOnEntry(e);
+    return e;
+}
+
+QDate parseDate(const QString& text)
+{
+    return QDate::fromString(text.trimmed(), Qt::ISODate);
+}
+
+QString dateText(const QDate& d)
+{
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+} // namespace
+
+Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), m_t(tables), m_entry(entry), m_shrani(shrani), m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("PROMVNOS"));
+    setWindowTitle(QStringLiteral("Vnos prometa"));
+    setModal(true);
+    m_shrani = false;
+    m_entry.openItemWritten = false;
+    m_entry.periodForNext.clear();
+
+    m_konto = lineEdit(this, "konto");
+    m_kontoName = new QLabel(this);
+    m_protikonto = lineEdit(this, "protikonto");
+    m_tekst = lineEdit(this, "tekst");
+    m_debet = lineEdit(this, "debet");
+    m_kredit = lineEdit(this, "kredit");
+    m_period = new QComboBox(this);
+    m_costCentre = new QComboBox(this);
+    m_costCentre->setToolTip(QStringLiteral("Urejeno po Nazivu"));
+    m_partner = lineEdit(this, "partner");
+    m_partner->setMaxLength(10);
+    m_partnerName = new QLabel(this);
+    m_partnerAddress = new QLabel(this);
+    m_partnerPost = new QLabel(this);
+    m_partnerPlace = new QLabel(this);
+    m_linked = lineEdit(this, "veznidok");
+    m_linked->setMaxLength(10);
+    m_linked->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_linked));
+    m_due = lineEdit(this, "datum_val");
+    m_dur = lineEdit(this, "datum_dur");
+    m_zapisi = new QPushButton(Zapisi, this);
+    m_zapisi->setAutoDefault(false);
+
+    m_binder = new FieldBinder(m_t.lines, prompter, this);
+    m_binder->bind(m_konto, QStringLiteral("sif_kon"), {10, true, true});
+    m_binder->bind(m_protikonto, QStringLiteral("sif_protikon"), {10, false, true});
+    m_binder->bind(m_tekst, QStringLiteral("tekst"), {30, true, true});
+    m_binder->bind(m_debet, QStringLiteral("debet"), {16, false, true});
+    m_binder->bind(m_kredit, QStringLiteral("kredit"), {16, false, true});
+    m_tekst->installEventFilter(this);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Konto"), m_konto);
+    form->addRow(QString(), m_kontoName);
+    form->addRow(QStringLiteral("Protikonto"), m_protikonto);
+    form->addRow(QStringLiteral("Tekst"), m_tekst);
+    form->addRow(QStringLiteral("Debet"), m_debet);
+    form->addRow(QStringLiteral("Kredit"), m_kredit);
+    form->addRow(QStringLiteral("Obdobje knjiženja"), m_period);
+    form->addRow(QStringLiteral("Šifra SM"), m_costCentre);
+    auto* group = new QGroupBox(QStringLiteral("SALDAKONTI"), this);
+    auto* items = new QFormLayout(group);
+    items->addRow(QStringLiteral("Šifra PP"), m_partner);
+    items->addRow(QString(), m_partnerName);
+    items->addRow(QString(), m_partnerAddress);
+    items->addRow(QString(), m_partnerPost);
+    items->addRow(QString(), m_partnerPlace);
+    items->addRow(QStringLiteral("Vezni dokument"), m_linked);
+    items->addRow(QStringLiteral("Datum valute"), m_due);
+    items->addRow(QStringLiteral("Datum DUR"), m_dur);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(group);
+    layout->addWidget(m_zapisi);
+
+    buildLists();
+    m_binder->load();
+    m_partner->setText(m_entry.partner.trimmed());
+    m_linked->setText(m_entry.linkedDocument ? QString::number(m_entry.linkedDocument) : QString());
+    m_due->setText(dateText(m_entry.dueDate));
+    m_dur->setText(dateText(m_entry.durDate));
+    setGroups(false, false);
+    // A partner proposed from the previous line counts as looked up.
+    if (!m_entry.partner.trimmed().isEmpty())
+        lookUpPartner();
+
+    // The binder writes the code first (it connected first), then the lookup reads it.
+    connect(m_konto, &QLineEdit::editingFinished, this, &Promvnos::lookUpAccount);
+    connect(m_partner, &QLineEdit::editingFinished, this, &Promvnos::lookUpPartner);
+    connect(m_zapisi, &QPushButton::clicked, this, &Promvnos::zapisi);
+    m_konto->setFocus();
+}
+
+void Promvnos::buildLists()
+{
+    // Code lists of a few rows: walked once for the lists.
+    for (bool more = m_t.periods.first(); more; more = m_t.periods.next())
+        m_period->addItem(code(m_t.periods.value("sif_ob")) + u' ' + code(m_t.periods.value("naz_ob")),
+                          code(m_t.periods.value("sif_ob")));
+    m_costCentre->addItem(QString(), QString());
+    for (bool more = m_t.costCentres.first(); more; more = m_t.costCentres.next())
+        m_costCentre->addItem(code(m_t.costCentres.value("sif_sm")) + u' ' + code(m_t.costCentres.value("naz_sm")),
+                              code(m_t.costCentres.value("sif_sm")));
+    m_period->setCurrentIndex(m_period->findData(code(m_t.lines.value("sif_ob"))));
+    m_costCentre->setCurrentIndex(std::max(0, m_costCentre->findData(code(m_t.lines.value("sif_sm")))));
+    connect(m_period, &QComboBox::currentIndexChanged, this, &Promvnos::writeCombos);
+    connect(m_costCentre, &QComboBox::currentIndexChanged, this, &Promvnos::writeCombos);
+}
+
+void Promvnos::writeCombos()
+{
+    m_t.lines.setValue(QStringLiteral("sif_ob"), engine::Value(m_period->currentData().toString()));
+    m_t.lines.setValue(QStringLiteral("sif_sm"), engine::Value(m_costCentre->currentData().toString()));
+}
+
+bool Promvnos::openItemGroupEnabled() const
+{
+    return m_partner->isEnabled();
+}
+
+bool Promvnos::costCentreEnabled() const
+{
+    return m_costCentre->isEnabled();
+}
+
+void Promvnos::setGroups(bool openItems, bool costCentre)
+{
+    for (QWidget* w : {static_cast<QWidget*>(m_partner), static_cast<QWidget*>(m_linked),
+                       static_cast<QWidget*>(m_due), static_cast<QWidget*>(m_dur)})
+        w->setEnabled(openItems);
+    m_costCentre->setEnabled(costCentre);
+}
+
+void Promvnos::lookUpAccount()
+{
+    // TODO(lookups): becomes the isci_kon field once it is in; it keeps the found row current.
+    const QString typed = code(m_t.lines.value("sif_kon"));
+    if (!typed.isEmpty() && m_t.accounts.seek({engine::Value(engine::fitText(typed, 10))})) {
+        m_foundAccount = m_t.accounts.recno();
+        setGroups(m_t.accounts.flag(QStringLiteral("kontosaldakonto")), m_t.accounts.flag(QStringLiteral("kontostm")));
+        m_kontoName->setText(code(m_t.accounts.value("naz_kon")));
+        return;
+    }
+    // Not in the chart: accepted as typed; the row found before stays the current one.
+    if (m_foundAccount)
+        m_t.accounts.gotoRecord(m_foundAccount);
+}
+
+void Promvnos::lookUpPartner()
+{
+    // TODO(lookups): becomes the isci_pp field once it is in.
+    const QString typed = m_partner->text().trimmed();
+    m_partnerFound = !typed.isEmpty() && m_t.partners.seek({engine::Value(engine::fitText(typed, 10))});
+    showPartner();
+}
+
+void Promvnos::showPartner()
+{
+    const auto shown = [this](const char* field) {
+        return m_partnerFound ? code(m_t.partners.value(QString::fromLatin1(field))) : QString();
+    };
+    m_partnerName->setText(shown("naz_pp"));
+    m_partnerAddress->setText(shown("nas_pp"));
+    m_partnerPost->setText(m_partnerFound && !m_t.partners.number(QStringLiteral("posta_pp")).isZero()
+                               ? m_t.partners.number(QStringLiteral("posta_pp")).toString()
+                               : QString());
+    m_partnerPlace->setText(shown("kraj_pp"));
+}
+
+void Promvnos::readEntry()
+{
+    m_entry.partner = m_partner->text().trimmed();
+    m_entry.linkedDocument = m_linked->text().toLongLong();
+    m_entry.dueDate = parseDate(m_due->text());
+    m_entry.durDate = parseDate(m_dur->text());
+}
+
+bool Promvnos::eventFilter(QObject* watched, QEvent* event)
+{
+    // The text may not be left empty; the dialog's own refusal (check 3) covers "Zapiši".
+    if (watched == m_tekst && event->type() == QEvent::FocusOut && m_tekst->text().trimmed().isEmpty() && isVisible()
+        && focusWidget() != m_zapisi)
+        QMetaObject::invokeMethod(m_tekst, [this] { m_tekst->setFocus(); }, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
+}
+
+QWidget* Promvnos::fieldFor(const QString& caption) const
+{
+    static const QHash<QString, int> order{{"Konto", 0},         {"Protikonto", 1},   {"Tekst", 2},
+                                           {"Obdobje knjiženja", 3}, {"Debet", 4},     {"Šifra PP", 5},
+                                           {"Vezni dokument", 6}, {"Šifra SM", 7}};
+    const QList<QWidget*> fields{m_konto, m_protikonto, m_tekst, m_period, m_debet, m_partner, m_linked, m_costCentre};
+    const int i = order.value(caption, -1);
+    return i >= 0 ? fields[i] : nullptr;
+}
+
+void Promvnos::zapisi()
+{
+    m_binder->commitFocused();
+    if (m_partner->hasFocus())
+        lookUpPartner();
+    readEntry();
+    domain::LineDraft draft;
+    draft.account = code(m_t.lines.value("sif_kon"));
+    draft.contra = code(m_t.lines.value("sif_protikon"));
+    draft.text = code(m_t.lines.value("tekst"));
+    draft.period = code(m_t.lines.value("sif_ob"));
+    draft.debit = m_t.lines.number(QStringLiteral("debet"));
+    draft.credit = m_t.lines.number(QStringLiteral("kredit"));
+    draft.openItemGroup = openItemGroupEnabled();
+    draft.partner = m_entry.partner;
+    draft.partnerFound = m_partnerFound;
+    draft.linkedDocument = m_entry.linkedDocument;
+    draft.costCentreGroup = costCentreEnabled();
+    draft.costCentre = code(m_t.lines.value("sif_sm"));
+    if (const auto refusal = domain::checkLine(draft)) {
+        m_prompter.message(QStringLiteral("Napaka"), refusal->text, Icon::Stop);
+        if (QWidget* w = fieldFor(refusal->field))
+            w->setFocus();
+        return;
+    }
+    if (draft.openItemGroup)
+        writeOpenItem();
+    m_shrani = true;
+    accept();
+}
+
+void Promvnos::writeOpenItem()
+{
+    // A copy of the line field by field: PROMSA begins with PROMGK's fields, in their order.
+    QList<engine::Value> values;
+    const auto& lineFields = m_t.lines.def().fields;
+    for (const engine::FieldDef& f : m_t.openItems.def().fields) {
+        const int i = m_t.lines.def().fieldIndex(f.name);
+        values << (i >= 0 && i < lineFields.size() ? m_t.lines.value(i) : engine::blankValue(f));
+    }
+    const auto set = [&](const char* field, const engine::Value& v) {
+        values[m_t.openItems.def().fieldIndex(QString::fromLatin1(field))] = v;
+    };
+    set("zap_st", engine::Value::integer(domain::nextLineNumber(m_t.openItems)));
+    set("sif_pp", engine::Value(m_entry.partner));
+    set("veznidok", engine::Value::integer(m_entry.linkedDocument));
+    set("datum_dur", engine::Value(m_entry.durDate));
+    set("datum_val", engine::Value(m_entry.dueDate));
+    set("zaprta", engine::Value(false));
+    m_t.openItems.appendRow(values);
+    m_entry.openItemWritten = true;
+    m_entry.periodForNext = code(m_t.lines.value("sif_ob"));
+}
+
+} // namespace gk::app
