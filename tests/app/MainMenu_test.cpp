@@ -89,7 +89,9 @@ struct Program {
     std::unique_ptr<app::MainMenu> owned;
     app::MainMenu* menu = nullptr;
 
-    explicit Program(int level)
+    // `programForms`: the forms the program carries; without, only the shell's own, so that
+    // a test of unbuilt forms does not change as the program grows.
+    explicit Program(int level, bool programForms = true)
     {
         session.startFolder = dir.path();
         session.programVersion = "1.0.0";
@@ -98,7 +100,12 @@ struct Program {
             qFatal("the installation did not start");
         session.sto_up = level;
         window = std::make_unique<app::MainWindow>(session, prompter);
-        app::registerForms(forms);
+        if (programForms) {
+            app::registerForms(forms);
+        } else {
+            for (const char* name : {"PODA", "GKVIZI"})
+                forms.add(name, [](app::MainWindow&) { return new QWidget; });
+        }
     }
     ~Program()
     {
@@ -249,7 +256,7 @@ private slots:
 
     void unregisteredFormsAreDisabled()
     {
-        Program p(5);
+        Program p(5, false);
         p.install();
         p.showMenus();
         for (const char* bar : {"Knjiženje", "Kontni plan", "Pregled glavne knjige", "Uporabniki", "Sumiranje"})
