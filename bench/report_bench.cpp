@@ -1,0 +1,300 @@
+// The report engine's figures on a journal of posting lines (the shipped layout `gkdnev`, one
+// printed line per posting line, over the ledger view GKDNEV): the first page of a preview
+// and the whole report as a PDF, each against a plain loop that only reads the same rows
+// from SQLite, and the memory of a PDF run as it goes. Run through bench/run; see
+// bench/README.md.
+
+#include "BenchSupport.h"
+#include "PostingData.h"
+
+#include "engine/Cursor.h"
+#include "engine/Workspace.h"
+#include "report/Catalog.h"
+#include "report/CompanyData.h"
+#include "report/LayoutLibrary.h"
+#include "report/PageRenderer.h"
+#include "report/PagedReport.h"
+#include "report/QuerySource.h"
+#include "schema/Create.h"
+#include "schema/Files.h"
+#include "schema/Views.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+using namespace gk;
+using namespace gk::bench;
+
+namespace {
+
+struct Options {
+    std::int64_t rows = 100000;
+    QString dir;
+    bool keep = false;
+};
+
+[[noreturn]] void usage(int code)
+{
+    std::fprintf(code ? stderr : stdout,
+                 "usage: report_bench [--rows N] [--dir DIR] [--keep]\n"
+                 "  --rows N   posting lines in the journal (default 100000)\n"
+                 "  --dir DIR  where the ledger and the PDF go (default: a temporary folder)\n"
+                 "  --keep     leave them in place\n");
+    std::exit(code);
+}
+
+Options parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                usage(2);
+            return args[++i];
+        };
+        if (a == QLatin1String("--rows"))
+            o.rows = value().toLongLong();
+        else if (a == QLatin1String("--dir"))
+            o.dir = value();
+        else if (a == QLatin1String("--keep"))
+            o.keep = true;
+        else if (a == QLatin1String("-h") || a == QLatin1String("--help"))
+            usage(0);
+        else
+            usage(2);
+    }
+    if (o.rows < 1)
+        usage(2);
+    return o;
+}
+
+// A business year whose journal holds `rows` generated lines, written through the engine.
+void generate(engine::Workspace& ws, std::int64_t rows)
+{
+    engine::Cursor lines(ws, schema::databaseName(schema::Database::Gk), QStringLiteral("PROMGK"));
+    const engine::TableDef& def = lines.def();
+    const QList<QString>& accounts = PostingGenerator::accounts();
+    const QList<QString>& texts = PostingGenerator::texts();
+    PostingGenerator gen(rows);
+    PostingLine line;
+    QString document;
+    ws.begin();
+    for (std::int64_t i = 0; i < rows; ++i) {
+        gen.next(&line);
+        if (line.documentStarts)
+            document = QString::fromLatin1(line.document, 10);
+        const QDate day = PostingGenerator::date(line.day);
+        QList<engine::Value> row = engine::blankRow(def);
+        row[def.fieldIndex(QStringLiteral("zap_st"))] = engine::Value::integer(line.zapSt);
+        row[def.fieldIndex(QStringLiteral("sif_nal"))] = document;
+        row[def.fieldIndex(QStringLiteral("datum_nal"))] = day;
+        row[def.fieldIndex(QStringLiteral("sif_kon"))] = accounts[line.account];
+        row[def.fieldIndex(QStringLiteral("debet"))] = engine::Decimal(line.debetCents, 2);
+        row[def.fieldIndex(QStringLiteral("kredit"))] = engine::Decimal(line.kreditCents, 2);
+        row[def.fieldIndex(QStringLiteral("tekst"))] = line.text < 0 ? QString() : texts[line.text];
+        row[def.fieldIndex(QStringLiteral("sif_ob"))] = QStringLiteral("%1").arg(day.month(), 2, 10, QLatin1Char('0'));
+        lines.appendRow(row);
+    }
+    ws.commit();
+}
+
+// The plain loop: the journal's query stepped through by hand, every column read as the
+// report's source reads it (integers as integers, text as text), the first `limit` rows or all.
+double rawRead(engine::Connection& c, const QString& sql, std::int64_t limit, std::int64_t* read)
+{
+    Stopwatch clock;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_prepare_v2(c.handle(), utf8.constData(), -1, &st, nullptr);
+    std::int64_t n = 0;
+    std::int64_t checksum = 0;
+    while ((limit <= 0 || n < limit) && sqlite3_step(st) == SQLITE_ROW) {
+        for (int col = 0; col < sqlite3_column_count(st); ++col) {
+            if (sqlite3_column_type(st, col) == SQLITE_INTEGER)
+                checksum += sqlite3_column_int64(st, col);
+            else
+                checksum += sqlite3_column_bytes(st, col) + (sqlite3_column_text(st, col) ? 1 : 0);
+        }
+        ++n;
+    }
+    sqlite3_finalize(st);
+    // The checksum keeps the reads from being optimised away.
+    *read = checksum == -1 ? 0 : n;
+    return clock.seconds();
+}
+
+// Notes the resident memory when the run has pulled 10%, 50% and 100% of the rows.
+class SampledSource : public report::RowSource {
+public:
+    SampledSource(std::unique_ptr<report::RowSource> inner, std::int64_t rows) : m_inner(std::move(inner)), m_rows(rows)
+    {
+    }
+    const QList<engine::FieldDef>& fields() const override { return m_inner->fields(); }
+    bool next() override
+    {
+        if (!m_inner->next()) {
+            sample(100);
+            return false;
+        }
+        ++m_pulled;
+        if (m_pulled == m_rows / 10)
+            sample(10);
+        else if (m_pulled == m_rows / 2)
+            sample(50);
+        return true;
+    }
+    const QList<engine::Value>& row() const override { return m_inner->row(); }
+    report::SourcePosition position() const override { return m_inner->position(); }
+    void restart(const report::SourcePosition& from) override { m_inner->restart(from); }
+    void pause() override { m_inner->pause(); }
+
+    std::int64_t hwm(int percent) const { return m_hwm[percent == 10 ? 0 : (percent == 50 ? 1 : 2)]; }
+    std::int64_t pulled() const { return m_pulled; }
+
+private:
+    void sample(int percent)
+    {
+        m_hwm[percent == 10 ? 0 : (percent == 50 ? 1 : 2)] = Memory::now().hwmKiB;
+    }
+
+    std::unique_ptr<report::RowSource> m_inner;
+    std::int64_t m_rows;
+    std::int64_t m_pulled = 0;
+    std::int64_t m_hwm[3] = {0, 0, 0};
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const Options opt = parse(app.arguments());
+
+    QTemporaryDir temp;
+    const QString dir = opt.dir.isEmpty() ? temp.path() : opt.dir;
+    temp.setAutoRemove(opt.dir.isEmpty() && !opt.keep);
+    QDir().mkpath(dir);
+    const QString gkPath = schema::databaseFile(dir, schema::Database::Gk);
+    const QString sifrantiPath = schema::databaseFile(dir, schema::Database::Sifranti);
+    QFile::remove(gkPath);
+    QFile::remove(sifrantiPath);
+    schema::createDatabase(schema::Database::Gk, gkPath);
+    schema::createDatabase(schema::Database::Sifranti, sifrantiPath);
+
+    engine::Workspace ws(QStringLiteral("report-bench"));
+    ws.attach(gkPath, schema::databaseName(schema::Database::Gk));
+    ws.attach(sifrantiPath, schema::databaseName(schema::Database::Sifranti));
+    Stopwatch clock;
+    generate(ws, opt.rows);
+    const double generated = clock.seconds();
+    schema::createLedgerViews(ws.connection());
+    engine::Connection& c = ws.connection();
+
+    const report::RowQuery journal = *report::catalogSource(QStringLiteral("gkdnev"));
+    report::Variables company = report::companyVariables({});
+    company.set(QStringLiteral("naz_po"), QStringLiteral("VZOREC D.O.O."));
+    const QString layoutPath = report::findLayout({report::builtInLayoutFolder()}, QStringLiteral("gkdnev"));
+    const report::RunOptions options{report::Form::Detailed, QDate(2024, 12, 31)};
+    const QString rawSql = report::QuerySource(c, journal).sql({});
+
+    Reporter rep(QStringLiteral("report"));
+    rep.note(QStringLiteral("%1 posting lines generated in %2 s; layout gkdnev over the view GKDNEV")
+                 .arg(opt.rows)
+                 .arg(readable(generated)));
+    rep.note(QStringLiteral("GKDNEV orders by zap_st, which PROMGK has no index on: SQLite sorts every line before "
+                            "the first row, on the raw side as on the report's"));
+
+    // ---- first page of a preview, as the window opens it: source, layout, page 1
+    std::int64_t read = 0;
+    rawRead(c, rawSql, 0, &read); // warm the page cache for both sides alike
+    clock.restart();
+    auto source = std::make_unique<report::QuerySource>(c, journal);
+    auto layout = report::loadLayout(layoutPath, source->fields(), company);
+    report::PagedReport preview(layout, std::move(source), options);
+    preview.page(1);
+    const double firstPage = clock.seconds();
+    const int pageRows = layout->bodyLines(1, report::Form::Detailed);
+    const double rawFirst = rawRead(c, rawSql, pageRows + 1, &read);
+    clock.restart();
+    preview.page(2);
+    const double nextPage = clock.seconds();
+
+    // The same layout over the lines in stored order, which an index serves without sorting:
+    // what the first page costs once the journal's own order has an index.
+    report::RowQuery stored;
+    stored.database = schema::databaseName(schema::Database::Gk);
+    stored.relation = QStringLiteral("PROMGK");
+    stored.order = {QString::fromLatin1(engine::RecnoColumn)};
+    stored.keyed = true;
+    clock.restart();
+    {
+        report::PagedReport indexed(layout, std::make_unique<report::QuerySource>(c, stored), options);
+        indexed.page(1);
+    }
+    const double firstIndexed = clock.seconds();
+
+    rep.section(QStringLiteral("Preview"));
+    rep.add(QStringLiteral("preview.first_page"), QStringLiteral("first page shown"), firstPage, QStringLiteral("s"),
+            Target::max(1.0, QStringLiteral("≤ 1 s")));
+    rep.add(QStringLiteral("preview.first_page.raw"), QStringLiteral("raw SQLite: the page's rows"), rawFirst,
+            QStringLiteral("s"));
+    rep.add(QStringLiteral("preview.first_page.ratio"), QStringLiteral("first page / raw read of its rows"),
+            rawFirst > 0 ? firstPage / rawFirst : 0, QStringLiteral("x"));
+    rep.add(QStringLiteral("preview.next_page"), QStringLiteral("page 2, resumed past page 1's last key"), nextPage,
+            QStringLiteral("s"));
+    rep.add(QStringLiteral("preview.first_page.indexed"), QStringLiteral("first page, lines in an indexed order"),
+            firstIndexed, QStringLiteral("s"));
+
+    // ---- the whole journal laid out, then as a PDF with memory sampled along the way
+    const double rawAll = rawRead(c, rawSql, 0, &read);
+    clock.restart();
+    {
+        report::QuerySource plain(c, journal);
+        report::ReportRun layoutOnly(layout, plain, options);
+        while (layoutOnly.nextPage()) {
+        }
+    }
+    const double laidOut = clock.seconds();
+    const QString pdfPath = QDir(dir).filePath(QStringLiteral("gkdnev.pdf"));
+    Memory::resetPeak();
+    const Memory base = Memory::now();
+    SampledSource sampled(std::make_unique<report::QuerySource>(c, journal), opt.rows);
+    clock.restart();
+    report::ReportRun run(layout, sampled, options);
+    const int pages = report::writePdf(run, pdfPath);
+    const double pdf = clock.seconds();
+
+    rep.section(QStringLiteral("PDF"));
+    rep.add(QStringLiteral("pdf.total"), QStringLiteral("whole journal to PDF"), pdf, QStringLiteral("s"),
+            Target::max(10.0, QStringLiteral("≤ 10 s")));
+    rep.add(QStringLiteral("pdf.layout_only"), QStringLiteral("every page laid out, none drawn"), laidOut,
+            QStringLiteral("s"));
+    rep.add(QStringLiteral("pdf.raw"), QStringLiteral("raw SQLite: read every row"), rawAll, QStringLiteral("s"));
+    rep.add(QStringLiteral("pdf.ratio"), QStringLiteral("PDF / raw read"), rawAll > 0 ? pdf / rawAll : 0,
+            QStringLiteral("x"));
+    rep.add(QStringLiteral("pdf.pages"), QStringLiteral("pages"), pages, QStringLiteral("pages"));
+    rep.add(QStringLiteral("pdf.rows"), QStringLiteral("rows printed"), static_cast<double>(sampled.pulled()),
+            QStringLiteral("rows"));
+    rep.add(QStringLiteral("pdf.file"), QStringLiteral("PDF size"), QFileInfo(pdfPath).size() / 1024.0,
+            QStringLiteral("KiB"));
+
+    rep.section(QStringLiteral("Memory of the PDF run"));
+    for (int p : {10, 50, 100})
+        rep.add(QStringLiteral("pdf.hwm_growth_%1").arg(p), QStringLiteral("VmHWM growth at %1% of the rows").arg(p),
+                static_cast<double>(sampled.hwm(p) - base.hwmKiB), QStringLiteral("KiB"));
+    rep.add(QStringLiteral("pdf.hwm_growth_10_to_100"), QStringLiteral("VmHWM growth from 10% to 100% (flat)"),
+            static_cast<double>(sampled.hwm(100) - sampled.hwm(10)), QStringLiteral("KiB"),
+            Target::max(2048, QStringLiteral("≤ 2048 KiB")));
+
+    rep.print();
+    return rep.misses() ? 1 : 0;
+}

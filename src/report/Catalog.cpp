@@ -1,0 +1,94 @@
+#include "report/Catalog.h"
+
+#include "engine/Field.h"
+#include "schema/Files.h"
+
+namespace gk::report {
+
+namespace {
+
+QString sifranti()
+{
+    return schema::databaseName(schema::Database::Sifranti);
+}
+
+QString gk()
+{
+    return schema::databaseName(schema::Database::Gk);
+}
+
+struct ViewReport {
+    const char* report;
+    const char* view;
+    QStringList order;
+    bool keyed;
+};
+
+engine::FieldDef amountField(const char* name)
+{
+    return engine::FieldDef::N(QString::fromLatin1(name), 19, 2);
+}
+
+} // namespace
+
+const QList<CodeListReport>& codeListReports()
+{
+    static const QList<CodeListReport> lists{
+        {QStringLiteral("UPOR"), sifranti(), QStringLiteral("UPOR"),
+         {QStringLiteral("sif_up"), QStringLiteral("naz_up"), QStringLiteral("sto_up")}, QStringLiteral("sif_up")},
+        {QStringLiteral("kopl"), sifranti(), QStringLiteral("KOPL"), {}, QStringLiteral("sif_kon")},
+        {QStringLiteral("sikopl"), gk(), QStringLiteral("SIKOPL"), {}, QStringLiteral("sif_sikon")},
+        {QStringLiteral("part"), sifranti(), QStringLiteral("PART"), {}, QStringLiteral("sif_pp")},
+        {QStringLiteral("stm"), sifranti(), QStringLiteral("STM"), {}, QStringLiteral("sif_sm")},
+        {QStringLiteral("valu"), sifranti(), QStringLiteral("VALU"), {}, QStringLiteral("sif_va")},
+        {QStringLiteral("obdo"), gk(), QStringLiteral("OBDO"), {}, QStringLiteral("sif_ob")},
+    };
+    return lists;
+}
+
+const CodeListReport* codeListReport(const QString& report)
+{
+    for (const CodeListReport& l : codeListReports())
+        if (l.report.compare(report, Qt::CaseInsensitive) == 0)
+            return &l;
+    return nullptr;
+}
+
+RowQuery codeListQuery(const CodeListReport& list, const QString& orderField)
+{
+    RowQuery query;
+    query.database = list.database;
+    query.relation = list.table;
+    query.columns = list.columns;
+    // The record number makes the order total, so a resumed page seeks past its last row.
+    query.order = {orderField, QString::fromLatin1(engine::RecnoColumn)};
+    query.keyed = true;
+    return query;
+}
+
+std::optional<RowQuery> catalogSource(const QString& report)
+{
+    if (const CodeListReport* list = codeListReport(report))
+        return codeListQuery(*list, list->code);
+    static const QList<ViewReport> views{
+        {"gkdnev", "GKDNEV", {QStringLiteral("zap_st"), QStringLiteral("_recno")}, true},
+        {"nalog", "NALOG", {QStringLiteral("sif_nal"), QStringLiteral("_recno")}, true},
+        {"gkkart", "GKKART", {QStringLiteral("sif_kon"), QStringLiteral("zap_st"), QStringLiteral("_recno")}, true},
+        {"sakart", "SAKART", {QStringLiteral("sif_pp"), QStringLiteral("zap_st"), QStringLiteral("_recno")}, true},
+        {"gkbruto", "GKBRUTO", {}, false},
+        {"gkbs", "GKBS", {}, false},
+    };
+    for (const ViewReport& v : views) {
+        if (report.compare(QLatin1String(v.report), Qt::CaseInsensitive) != 0)
+            continue;
+        RowQuery query;
+        query.relation = QString::fromLatin1(v.view);
+        query.order = v.order;
+        query.keyed = v.keyed;
+        query.computed = {amountField("sum_debet"), amountField("sum_kredit")};
+        return query;
+    }
+    return std::nullopt;
+}
+
+} // namespace gk::report

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "report/ReportRun.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace gk::report {
+
+// Pages on demand for a preview: page n is laid out only when asked for. The state at the
+// start of every page passed is kept (a source position and the running totals, no rows), so
+// going back restores the start of that page and lays it out again, and going forward goes
+// on from the last page known. Between pages the source holds nothing open.
+class PagedReport {
+public:
+    PagedReport(std::shared_ptr<const CompiledLayout> layout, std::unique_ptr<RowSource> source, RunOptions options);
+
+    // The page, or null when the report has fewer pages. Throws ReportError / EngineError.
+    const Page* page(int number);
+    // The number of pages once the last one has been laid out; 0 while it is not known.
+    int pageCount() const { return m_pageCount; }
+    bool isLast(int number) const { return m_pageCount > 0 && number >= m_pageCount; }
+    // Lays out every page from the first, in order (printing, PDF). Known starts are kept.
+    void everyPage(const std::function<void(const Page&)>& sink);
+
+    const CompiledLayout& layout() const { return *m_layout; }
+    RowSource& source() { return *m_source; }
+
+private:
+    std::shared_ptr<const CompiledLayout> m_layout;
+    std::unique_ptr<RowSource> m_source;
+    ReportRun m_run;
+    std::vector<Checkpoint> m_starts; // m_starts[i]: the state before page i + 1
+    std::optional<Page> m_current;
+    int m_pageCount = 0;
+};
+
+} // namespace gk::report

@@ -1,0 +1,166 @@
+#include "report/QuerySource.h"
+
+#include "engine/Error.h"
+
+#include <sqlite3.h>
+
+namespace gk::report {
+
+using engine::FieldDef;
+using engine::Value;
+using engine::quoteIdent;
+
+namespace {
+
+bool isEngineColumn(const QString& name)
+{
+    return name == QLatin1String(engine::RecnoColumn) || name == QLatin1String(engine::DeletedColumn);
+}
+
+QString fromClause(engine::Connection& c, const RowQuery& query)
+{
+    return query.database.isEmpty() ? quoteIdent(query.relation) : c.qualified(query.database, query.relation);
+}
+
+// A key column as stored, so binding it back compares exactly what the index holds.
+Value rawValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return engine::Decimal(sqlite3_column_int64(stmt, column), 0);
+    case SQLITE_NULL:
+        return {};
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return QString::fromUtf8(p, sqlite3_column_bytes(stmt, column));
+    }
+    }
+}
+
+} // namespace
+
+QList<FieldDef> QuerySource::describe(engine::Connection& connection, const RowQuery& query)
+{
+    QStringList cols;
+    for (const QString& c : query.columns)
+        cols << quoteIdent(c);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
+                            .arg(cols.isEmpty() ? QStringLiteral("*") : cols.join(u", "), fromClause(connection, query));
+    engine::Statement st = connection.prepare(sql);
+    QList<FieldDef> fields;
+    for (int i = 0; i < st.columnCount(); ++i) {
+        const QString name = st.columnName(i);
+        if (query.columns.isEmpty() && isEngineColumn(name))
+            continue;
+        FieldDef f;
+        const char* declared = sqlite3_column_decltype(st.handle(), i);
+        if (declared && FieldDef::fromSqlType(name, QString::fromUtf8(declared), &f)) {
+            fields << f;
+            continue;
+        }
+        const auto computed = std::find_if(query.computed.begin(), query.computed.end(),
+                                           [&](const FieldDef& c) { return c.name == name; });
+        if (computed == query.computed.end())
+            throw engine::EngineError(QStringLiteral("Stolpec %1 v %2 nima znane vrste.").arg(name, query.relation));
+        fields << *computed;
+    }
+    return fields;
+}
+
+QuerySource::QuerySource(engine::Connection& connection, RowQuery query, engine::Condition condition)
+    : m_connection(connection), m_query(std::move(query)), m_condition(std::move(condition)),
+      m_fields(describe(connection, m_query))
+{
+    int extra = static_cast<int>(m_fields.size());
+    for (const QString& o : m_query.order) {
+        int at = -1;
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].name == o)
+                at = i;
+        m_keyColumns << (at >= 0 ? at : extra++);
+    }
+}
+
+QString QuerySource::sql(const SourcePosition& from) const
+{
+    QStringList select;
+    for (const FieldDef& f : m_fields)
+        select << quoteIdent(f.name);
+    QStringList order;
+    for (int i = 0; i < m_query.order.size(); ++i) {
+        order << quoteIdent(m_query.order[i]);
+        if (m_keyColumns[i] >= m_fields.size())
+            select << quoteIdent(m_query.order[i]);
+    }
+    QStringList where;
+    if (!m_query.database.isEmpty())
+        where << QStringLiteral("\"_del\" = 0");
+    if (!m_condition.isEmpty())
+        where << u'(' + m_condition.sql + u')';
+    const bool seek = m_query.keyed && from.rows > 0 && from.key.size() == m_query.order.size();
+    if (seek) {
+        const QString marks = QStringList(QList<QString>(order.size(), QStringLiteral("?"))).join(u", ");
+        where << (order.size() == 1 ? QStringLiteral("%1 > ?").arg(order[0])
+                                    : QStringLiteral("(%1) > (%2)").arg(order.join(u", "), marks));
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(u", "), fromClause(m_connection, m_query));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
+    if (!seek && from.rows > 0)
+        sql += QStringLiteral(" LIMIT -1 OFFSET %1").arg(from.rows);
+    return sql;
+}
+
+void QuerySource::open()
+{
+    m_statement = m_connection.prepare(sql(m_position));
+    int index = 1;
+    for (const Value& p : m_condition.params)
+        m_statement.bindAny(index++, p);
+    if (m_query.keyed && m_position.rows > 0 && m_position.key.size() == m_query.order.size())
+        for (const Value& k : m_position.key)
+            m_statement.bindAny(index++, k);
+    m_open = true;
+}
+
+bool QuerySource::next()
+{
+    if (m_ended)
+        return false;
+    if (!m_open)
+        open();
+    if (!m_statement.step()) {
+        m_ended = true;
+        m_statement = engine::Statement();
+        return false;
+    }
+    sqlite3_stmt* stmt = m_statement.handle();
+    m_row.resize(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_row[i] = sqlite3_column_type(stmt, i) == SQLITE_NULL ? Value() : engine::readValue(stmt, i, m_fields[i]);
+    m_position.key.resize(m_keyColumns.size());
+    for (int i = 0; i < m_keyColumns.size(); ++i)
+        m_position.key[i] = rawValue(stmt, m_keyColumns[i]);
+    ++m_position.rows;
+    return true;
+}
+
+void QuerySource::restart(const SourcePosition& from)
+{
+    m_statement = engine::Statement();
+    m_open = false;
+    m_ended = false;
+    m_position = from;
+}
+
+void QuerySource::pause()
+{
+    if (m_open) {
+        m_statement = engine::Statement();
+        m_open = false;
+    }
+}
+
+} // namespace gk::report
