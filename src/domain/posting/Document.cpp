@@ -8,7 +8,8 @@ namespace gk::domain {
 std::int64_t nextLineNumber(engine::Cursor& table)
 {
     std::int64_t buffered = 0;
-    for (const auto& [recno, row] : table.snapshot()->pending)
+    const auto buffer = table.snapshot();
+    for (const auto& [recno, row] : buffer->pending)
         if (row.isNew() && !row.deleted)
             ++buffered;
     return table.recordCount() + buffered + 1;
