@@ -74,7 +74,8 @@ TableDef promgkTable()
             {FieldDef::N("zap_st", 10), FieldDef::C("sif_nal", 10), FieldDef::D("datum_nal"), FieldDef::C("sif_kon", 10),
              FieldDef::C("sif_protikon", 10), amount("debet"), amount("kredit"), FieldDef::C("tekst", 30),
              FieldDef::C("sif_up", 4), FieldDef::C("sif_ob", 2), FieldDef::C("sif_sm", 4)},
-            {tag("sif_nal"), tag("sif_kon")}};
+            // zap_st beside the two described tags: the journal walks the lines in this order.
+            {tag("sif_nal"), tag("sif_kon"), tag("zap_st")}};
 }
 
 TableDef obdoTable()

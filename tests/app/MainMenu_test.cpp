@@ -30,9 +30,8 @@ const QStringList menuForms = {
 };
 
 // The bars the program does not carry yet: the reports, the upgrade and the report designer.
-const QStringList pendingBars = {"Izpis dnevnika knjižb", "Izpis zaključnega lista na ekran",
-                                 "Izpis zaključnega lista na tiskalnik", "Izpis bilance stanja", "Nadgradi bazo",
-                                 "Poročila"};
+const QStringList pendingBars = {"Izpis zaključnega lista na ekran", "Izpis zaključnega lista na tiskalnik",
+                                 "Izpis bilance stanja", "Nadgradi bazo"};
 
 QString plain(QString text)
 {

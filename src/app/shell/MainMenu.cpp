@@ -1,6 +1,8 @@
 #include "app/shell/MainMenu.h"
 
 #include "app/framework/Prompter.h"
+#include "app/report/CodeListReports.h"
+#include "app/report/ReportDesigner.h"
 #include "app/shell/FormRegistry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
@@ -47,7 +49,8 @@ void MainMenu::build()
     QMenu* izpisi = addMenu(QStringLiteral("Izpisi"), QKeySequence(Qt::ALT | Qt::Key_I));
     addForm(izpisi, QStringLiteral("Pregled glavne knjige"), QStringLiteral("PROMPRE"));
     addForm(izpisi, QStringLiteral("Izpisi glavne knjige"), QStringLiteral("PROMGKIZ"));
-    addPending(izpisi, QStringLiteral("Izpis dnevnika knjižb"));
+    addBar(izpisi, QStringLiteral("Izpis dnevnika knjižb"), [] { return true; },
+           [this] { reports::previewNamedReport(m_window, QStringLiteral("gkdnev")); });
     addPending(izpisi, QStringLiteral("Izpis zaključnega lista na ekran"));
     addPending(izpisi, QStringLiteral("Izpis zaključnega lista na tiskalnik"));
     addPending(izpisi, QStringLiteral("Izpis bilance stanja"));
@@ -106,7 +109,7 @@ void MainMenu::build()
     addForm(orodja, QStringLiteral("Prenos v novo obdobje"), QStringLiteral("ORSALD"));
     addPending(orodja, QStringLiteral("Nadgradi bazo"));
     orodja->addSeparator();
-    addPending(orodja, QStringLiteral("Poročila"));
+    addBar(orodja, QStringLiteral("Poročila"), [] { return true; }, [this] { reports::openReportDesigner(m_window); });
     orodja->addSeparator();
     addBar(orodja, QStringLiteral("Spremeni strukturo"), [] { return true; },
            [this] { openTableTool<tools::StructureEditor>(); });
