@@ -1,0 +1,294 @@
+#include "ScriptedPrompter.h"
+#include "app/posting/PostingTools.h"
+#include "app/posting/Prom.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Session.h"
+#include "domain/installation/Installation.h"
+#include "engine/Cursor.h"
+#include "engine/Workspace.h"
+#include "schema/Files.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+using namespace gk;
+using engine::Decimal;
+using engine::Value;
+
+namespace {
+
+// The demo company with the journal document form open on a new document "6", dated and in
+// period 03. Accounts: 1000 plain, 1200 and 2200 open items, 7600 cost centres.
+struct Posting {
+    QTemporaryDir dir;
+    app::Session session;
+    test::ScriptedPrompter prompter;
+    std::unique_ptr<app::MainWindow> window;
+    app::Prom* form = nullptr;
+    Posting()
+    {
+        domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
+        const QString ledger = QDir(dir.path()).filePath(QString::number(QDate::currentDate().year()));
+        session.gkPath = schema::databaseFile(ledger, schema::Database::Gk);
+        session.sifrantiPath = schema::databaseFile(QDir(dir.path()).filePath("common"), schema::Database::Sifranti);
+        session.sto_up = 3;
+        window = std::make_unique<app::MainWindow>(session, prompter);
+        window->createNavigation();
+        form = new app::Prom(*window);
+        form->open();
+        form->newRecord();
+        engine::Cursor& prom = form->workingRecord();
+        prom.setValue("sif_nal", Value("6"));
+        prom.setValue("datum_nal", Value(QDate(2024, 3, 5)));
+        prom.setValue("sif_ob", Value("03"));
+        form->refresh();
+    }
+    ~Posting()
+    {
+        window->workspace()->closeAllSubWindows();
+        for (QMdiSubWindow* sub : window->workspace()->subWindowList())
+            delete sub;
+    }
+    // Adds a line with "Dodaj", the dialog driven by `act`.
+    void add(const std::function<void(app::Promvnos&)>& act)
+    {
+        form->setEntryRunner(act);
+        form->dodaj();
+    }
+    std::int64_t storedItems()
+    {
+        auto ws = app::ledgerWorkspace(*window, "other");
+        engine::Cursor c(*ws, "GK", "PROMSA");
+        return c.recordCount();
+    }
+};
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    emit edit->editingFinished();
+}
+
+void choose(QComboBox* list, const QString& code)
+{
+    list->setCurrentIndex(list->findData(code));
+}
+
+// A complete open-item line on 1200 that each case below spoils in one way.
+void complete(app::Promvnos& d)
+{
+    type(d.kontoField(), "1200");
+    type(d.protikontoField(), "7600");
+    type(d.tekstField(), "RAČUN 815");
+    type(d.debetField(), "100");
+    type(d.kreditField(), "");
+    choose(d.periodList(), "03");
+    type(d.partnerField(), "1");
+    d.linkedDocumentField()->setText("815");
+}
+
+std::int64_t newItems(engine::Cursor& items)
+{
+    std::int64_t n = 0;
+    const auto buffer = items.snapshot();
+    for (const auto& [recno, row] : buffer->pending)
+        n += row.isNew() ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class PromvnosTest : public QObject {
+    Q_OBJECT
+private slots:
+    void zapisiRefusesInOrderAndPutsTheCursorOnTheField()
+    {
+        struct Case {
+            const char* name;
+            std::function<void(app::Promvnos&)> spoil;
+            QString message;
+            std::function<QWidget*(app::Promvnos&)> field;
+        };
+        const QList<Case> cases{
+            {"no account", [](app::Promvnos& d) { type(d.kontoField(), ""); }, "Šifra Konta je obvezen podatek",
+             [](app::Promvnos& d) { return d.kontoField(); }},
+            {"no counter-account", [](app::Promvnos& d) { type(d.protikontoField(), ""); },
+             "Šifra Protikonta je obvezen podatek", [](app::Promvnos& d) { return d.protikontoField(); }},
+            {"no text", [](app::Promvnos& d) { type(d.tekstField(), ""); }, "Opis knjižbe je obvezen podatek",
+             [](app::Promvnos& d) { return d.tekstField(); }},
+            {"no period", [](app::Promvnos& d) { d.periodList()->setCurrentIndex(-1); },
+             "Šifra obdobja je obvezen podatek", [](app::Promvnos& d) { return d.periodList(); }},
+            {"no amount", [](app::Promvnos& d) { type(d.debetField(), ""); }, "Znesek je obvezen podatek",
+             [](app::Promvnos& d) { return d.debetField(); }},
+            {"both amounts", [](app::Promvnos& d) { type(d.kreditField(), "5"); }, "Vnesi ali kredit ali debet",
+             [](app::Promvnos& d) { return d.debetField(); }},
+            {"no partner", [](app::Promvnos& d) { type(d.partnerField(), ""); }, "Šifra partnerja je obvezen podatek",
+             [](app::Promvnos& d) { return d.partnerField(); }},
+            {"partner not in PART", [](app::Promvnos& d) { type(d.partnerField(), "999"); },
+             "Šifra partnerja je obvezen podatek", [](app::Promvnos& d) { return d.partnerField(); }},
+            {"no linked document", [](app::Promvnos& d) { d.linkedDocumentField()->setText(""); },
+             "Številka veznega dokumenta je obvezen podatek", [](app::Promvnos& d) { return d.linkedDocumentField(); }},
+            {"cost centre missing",
+             [](app::Promvnos& d) {
+                 type(d.kontoField(), "7600");
+                 d.costCentreList()->setCurrentIndex(0);
+             },
+             "Šifra stroškovnega mesta je obvezen podatek", [](app::Promvnos& d) { return d.costCentreList(); }},
+            // Check 1 comes before all others.
+            {"everything missing",
+             [](app::Promvnos& d) {
+                 type(d.kontoField(), "");
+                 type(d.protikontoField(), "");
+                 type(d.debetField(), "");
+             },
+             "Šifra Konta je obvezen podatek", [](app::Promvnos& d) { return d.kontoField(); }},
+        };
+        for (const Case& c : cases) {
+            Posting p;
+            bool visibleAfter = false;
+            QWidget* focused = nullptr;
+            QWidget* expected = nullptr;
+            p.add([&](app::Promvnos& d) {
+                complete(d);
+                c.spoil(d);
+                d.zapisi();
+                focused = d.focusWidget();
+                expected = c.field(d);
+                visibleAfter = d.result() != QDialog::Accepted;
+            });
+            // Refused: the dialog stayed open, and closed without "Zapiši" the caller dropped the line.
+            QVERIFY2(p.form->naldebet().isZero() && p.form->nalkredit().isZero(), c.name);
+            QVERIFY2(visibleAfter, c.name);
+            QCOMPARE(p.prompter.texts(), QStringList{c.message});
+            QCOMPARE(p.prompter.shown[0].title, QString("Napaka"));
+            QCOMPARE(p.prompter.shown[0].icon, app::Icon::Stop);
+            QVERIFY2(focused == expected, c.name);
+            QCOMPARE(newItems(p.form->openItems()), 0);
+        }
+    }
+
+    void lineOnAnAccountWithoutFlagsWritesNoOpenItem()
+    {
+        Posting p;
+        p.add([](app::Promvnos& d) {
+            complete(d);
+            type(d.kontoField(), "1000");
+            QVERIFY(!d.openItemGroupEnabled());
+            QVERIFY(!d.costCentreEnabled());
+            d.zapisi();
+        });
+        QCOMPARE(p.prompter.shown.size(), 0);
+        QCOMPARE(p.form->naldebet(), Decimal(10000, 2));
+        QCOMPARE(newItems(p.form->openItems()), 0);
+    }
+
+    void openItemIsACopyOfTheLineWithItsOwnNumber()
+    {
+        Posting p;
+        QCOMPARE(p.storedItems(), 3);
+        p.add([](app::Promvnos& d) {
+            complete(d);
+            d.dueDateField()->setText("2024-04-04");
+            d.durDateField()->setText("2024-03-06");
+            d.zapisi();
+        });
+        QCOMPARE(p.prompter.shown.size(), 0);
+        engine::Cursor& line = p.form->lines();
+        engine::Cursor& item = p.form->openItems();
+        QVERIFY(item.last() || item.first());
+        const auto buffer = item.snapshot();
+        QCOMPARE(newItems(item), 1);
+        const engine::PendingRow& row = buffer->pending.begin()->second;
+        const engine::TableDef& def = item.def();
+        const auto field = [&](const char* name) { return row.current[def.fieldIndex(QString::fromLatin1(name))]; };
+        QCOMPARE(field("veznidok").toDecimal(), Decimal(815, 0));
+        QCOMPARE(field("zap_st").toDecimal(), Decimal(4, 0));
+        QCOMPARE(field("sif_pp").toText().trimmed(), QString("1"));
+        QCOMPARE(field("datum_val").toDate(), QDate(2024, 4, 4));
+        QCOMPARE(field("datum_dur").toDate(), QDate(2024, 3, 6));
+        QCOMPARE(field("zaprta").toBool(), false);
+        for (const char* shared : {"sif_nal", "datum_nal", "sif_kon", "sif_protikon", "debet", "kredit", "tekst", "sif_ob"})
+            QVERIFY2(field(shared) == line.value(QString::fromLatin1(shared)), shared);
+        QCOMPARE(field("debet").toDecimal(), Decimal(10000, 2));
+        // Stored with the document, numbered as PROMSA's next row.
+        p.add([](app::Promvnos& d) {
+            type(d.kontoField(), "7600");
+            type(d.kreditField(), "100");
+            type(d.debetField(), "");
+            choose(d.costCentreList(), "02");
+            d.zapisi();
+        });
+        QVERIFY(p.form->save());
+        QCOMPARE(p.storedItems(), 4);
+        auto ws = app::ledgerWorkspace(*p.window, "other");
+        engine::Cursor stored(*ws, "GK", "PROMSA");
+        QVERIFY(stored.gotoRecord(4));
+        QCOMPARE(stored.number("zap_st"), Decimal(4, 0));
+        QCOMPARE(stored.number("veznidok"), Decimal(815, 0));
+    }
+
+    void onlyOpenItemLinesHandThePeriodBack()
+    {
+        struct Case {
+            QString account;
+            QString expected;
+        };
+        for (const Case& c : QList<Case>{{"1200", "05"}, {"1000", "03"}}) {
+            Posting p;
+            p.add([&](app::Promvnos& d) {
+                complete(d);
+                type(d.kontoField(), c.account);
+                choose(d.periodList(), "05");
+                d.zapisi();
+            });
+            QCOMPARE(p.prompter.shown.size(), 0);
+            QCOMPARE(p.form->lines().text("sif_ob"), QString("05"));
+            QCOMPARE(p.form->workingRecord().text("sif_ob").trimmed(), c.expected);
+        }
+    }
+
+    void accountLookupSetsTheGroupsAndAnUnknownCodeKeepsThem()
+    {
+        Posting p;
+        p.add([](app::Promvnos& d) {
+            QVERIFY(!d.openItemGroupEnabled());
+            QVERIFY(!d.costCentreEnabled());
+            type(d.kontoField(), "1200");
+            QVERIFY(d.openItemGroupEnabled());
+            QVERIFY(!d.costCentreEnabled());
+            QCOMPARE(d.kontoName()->text(), QString("KUPCI V DRŽAVI"));
+            type(d.kontoField(), "9999"); // not in the chart
+            QVERIFY(d.openItemGroupEnabled());
+            QVERIFY(!d.costCentreEnabled());
+            QCOMPARE(d.kontoField()->text(), QString("9999"));
+            type(d.kontoField(), "7600");
+            QVERIFY(!d.openItemGroupEnabled());
+            QVERIFY(d.costCentreEnabled());
+            type(d.kontoField(), "1000");
+            QVERIFY(!d.openItemGroupEnabled());
+            QVERIFY(!d.costCentreEnabled());
+            type(d.partnerField(), "1");
+            QCOMPARE(d.partnerName()->text(), QString("ALPINA TRGOVINA D.O.O."));
+        });
+    }
+
+    void accountCodeIsTakenInCapitals()
+    {
+        Posting p;
+        p.add([](app::Promvnos& d) {
+            d.kontoField()->clear();
+            QTest::keyClicks(d.kontoField(), "ab1");
+            QCOMPARE(d.kontoField()->text(), QString("AB1"));
+            QCOMPARE(d.windowTitle(), QString("Vnos prometa"));
+        });
+    }
+};
+
+QTEST_MAIN(PromvnosTest)
+#include "Promvnos_test.moc"
