@@ -220,7 +220,8 @@ private slots:
         QTest::addColumn<int>("level");
         QTest::addColumn<QStringList>("disabled");
         const QStringList above4 = {"Osnovni podatki", "Spremeni strukturo", "Spremeni tabelo"};
-        const QStringList above3 = QStringList{"Uporabniki", "Uvoz podatkov", "Prenos v novo obdobje"} + above4;
+        const QStringList above3 =
+            QStringList{"Uporabniki", "Uvoz podatkov", "Prenos v novo obdobje", "Poročila"} + above4;
         const QStringList above2 = QStringList{"Sintetični kontni plan", "Stroškovna mesta", "Valute", "Obdobja",
                                                "Spremeni leto", "Prenos poslovnih partnerjev", "Prenos kontov"}
                                    + above3;
