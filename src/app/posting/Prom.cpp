@@ -75,6 +75,10 @@ Prom::Prom(MainWindow& main) : Mkfform(main, QStringLiteral("PROM"))
     m_linesView = &documentOrdered(openTable(Gk, QStringLiteral("PROMGK")), false);
     m_openItemsView = &documentOrdered(openTable(Gk, QStringLiteral("PROMSA")), false);
     m_seeker = &documentOrdered(openTable(Gk, QStringLiteral("PROMGK")), false);
+    // Tied to the working record rather than filtered: buffered rows are then matched in
+    // memory, not by a query each, which a long document pending in the buffer needs.
+    m_linesView->setRelation(m_prom, {{SifNal, SifNal}});
+    m_openItemsView->setRelation(m_prom, {{SifNal, SifNal}});
     m_accounts = &openTable(Sifranti, QStringLiteral("KOPL"));
     m_accounts->setOrder(QStringLiteral("sif_kon"));
     m_partners = &openTable(Sifranti, QStringLiteral("PART"));
@@ -180,10 +184,10 @@ void Prom::writePeriod()
 
 // ---------------------------------------------------------------- refresh and totals
 
-void Prom::mirror(engine::Cursor& view, engine::Cursor& source, const QString& document)
+void Prom::mirror(engine::Cursor& view, engine::Cursor& source)
 {
     view.restore(*source.snapshot());
-    view.setFilter(domain::documentCondition(document));
+    view.first();
 }
 
 void Prom::recomputeTotals()
@@ -198,9 +202,8 @@ void Prom::refresh()
     Mkfform::refresh();
     if (!m_lines->hasRow())
         m_lines->last();
-    const QString document = trimmedText(*m_prom, "sif_nal");
-    mirror(*m_linesView, *m_lines, document);
-    mirror(*m_openItemsView, *m_openItems, document);
+    mirror(*m_linesView, *m_lines);
+    mirror(*m_openItemsView, *m_openItems);
     recomputeTotals();
     m_linesModel->reload();
     m_openItemsModel->reload();

@@ -76,7 +76,7 @@ private:
     void addLine(domain::LineOrigin origin);
     bool checkHeader(bool moveCursor);
     void showDocumentOfCurrentLine();
-    void mirror(engine::Cursor& view, engine::Cursor& source, const QString& document);
+    void mirror(engine::Cursor& view, engine::Cursor& source);
     void recomputeTotals();
     void writePeriod();
     void handOver(domain::LineOrigin origin, const OpenItemEntry& entry);

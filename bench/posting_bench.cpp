@@ -1,0 +1,236 @@
+// The journal document form on a year's ledger: saving a long document, stepping between
+// documents, opening the document grids, and the two ledger-wide tools ORSUMI and ORPREVERI.
+//
+//   posting_bench [--lines N] [--dir DIR] [--keep]
+
+#include "BenchSupport.h"
+#include "PostingData.h"
+
+#include "app/framework/Prompter.h"
+#include "app/posting/PostingTools.h"
+#include "app/posting/Prom.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Session.h"
+#include "domain/installation/Installation.h"
+#include "domain/posting/LedgerTools.h"
+#include "engine/Cursor.h"
+#include "engine/Error.h"
+#include "engine/Workspace.h"
+#include "schema/Files.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace gk;
+using bench::Reporter;
+using bench::Stopwatch;
+using bench::Target;
+using engine::Decimal;
+using engine::Value;
+
+namespace {
+
+struct Options {
+    std::int64_t lines = 1000000;
+    QString dir;
+    bool keep = false;
+};
+
+Options parseOptions(const QStringList& args)
+{
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--lines" && i + 1 < args.size())
+            o.lines = args[++i].toLongLong();
+        else if (args[i] == "--dir" && i + 1 < args.size())
+            o.dir = args[++i];
+        else if (args[i] == "--keep")
+            o.keep = true;
+    }
+    return o;
+}
+
+// No dialog may wait for a person here; a message would mean the figure is wrong.
+class SilentPrompter : public app::Prompter {
+public:
+    QStringList said;
+    void message(const QString&, const QString& text, app::Icon) override { said << text; }
+    bool ask(const QString&, const QString& text, app::Icon, bool) override
+    {
+        said << text;
+        return false;
+    }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    void waitWindow(const QString&) override {}
+    app::LocateAnswer locateOrInstall(const QString&, const QString&) override { return {}; }
+};
+
+const QStringList DemoAccounts{"1000", "1100", "1200", "1600", "2200", "2600", "4000", "4100", "7600", "9000"};
+
+// Appends generated balanced documents on the demo's chart, so the posting check finds
+// nothing. Returns a document number from the middle of the ledger.
+QString fillLedger(const QString& gk, std::int64_t count)
+{
+    engine::Workspace ws(QStringLiteral("fill"));
+    ws.attach(gk, QStringLiteral("GK"));
+    engine::Cursor lines(ws, QStringLiteral("GK"), QStringLiteral("PROMGK"));
+    bench::PostingGenerator gen(count);
+    bench::PostingLine line;
+    const QList<QString>& texts = bench::PostingGenerator::texts();
+    QString document, middle;
+    std::int64_t zap = lines.recordCount();
+    ws.begin();
+    for (std::int64_t i = 0; i < count; ++i) {
+        gen.next(&line);
+        if (line.documentStarts)
+            document = QString::fromLatin1(line.document, 10);
+        if (i == count / 2)
+            middle = document;
+        if (line.debetCents == 0 && line.kreditCents == 0)
+            continue; // a closing line of nothing: the document balances without it
+        lines.appendRow({Value::integer(++zap), Value(document), Value(bench::PostingGenerator::date(line.day)),
+                         Value(DemoAccounts[line.account % DemoAccounts.size()]),
+                         Value(DemoAccounts[(line.account + 1) % DemoAccounts.size()]),
+                         Value(Decimal(line.debetCents, 2)), Value(Decimal(line.kreditCents, 2)),
+                         Value(line.text < 0 ? QStringLiteral("KNJIŽBA") : texts[line.text].left(30)), Value("BNCH"),
+                         Value(QStringLiteral("%1").arg(bench::PostingGenerator::date(line.day).month(), 2, 10,
+                                                        QLatin1Char('0'))),
+                         Value(QString())});
+    }
+    ws.commit();
+    return middle.trimmed();
+}
+
+double millis(const Stopwatch& s)
+{
+    return s.seconds() * 1000.0;
+}
+
+int run(const Options& o)
+{
+    QTemporaryDir temp;
+    const QString folder = o.dir.isEmpty() ? temp.path() : o.dir;
+    temp.setAutoRemove(!o.keep);
+    QDir().mkpath(folder);
+    domain::createInstallation(folder, {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
+    const QString gk = schema::databaseFile(QDir(folder).filePath(QString::number(QDate::currentDate().year())),
+                                            schema::Database::Gk);
+    const QString sifranti = schema::databaseFile(QDir(folder).filePath("common"), schema::Database::Sifranti);
+
+    Reporter rep(QStringLiteral("posting"));
+    rep.note(QStringLiteral("ledger of %1 posting lines in %2").arg(o.lines).arg(folder));
+    Stopwatch clock;
+    const QString middle = fillLedger(gk, o.lines);
+    rep.add(QStringLiteral("fill_s"), QStringLiteral("filling the ledger (setup)"), clock.seconds(), QStringLiteral("s"));
+
+    app::Session session;
+    session.gkPath = gk;
+    session.sifrantiPath = sifranti;
+    session.sto_up = 3;
+    session.sif_up = QStringLiteral("ADM");
+    SilentPrompter prompter;
+    app::MainWindow main(session, prompter);
+    main.createNavigation();
+
+    rep.section(QStringLiteral("ledger-wide tools"));
+    {
+        auto ws = app::ledgerWorkspace(main, QStringLiteral("bench"));
+        clock.restart();
+        domain::recomputeTurnover(*ws);
+        rep.add(QStringLiteral("orsumi_s"), QStringLiteral("ORSUMI, the overall turnover recomputed"), clock.seconds(),
+                QStringLiteral("s"), Target::max(1, QStringLiteral("≤ 1 s")));
+        clock.restart();
+        const int errors = domain::checkPostings(*ws, [](const QString&) { return true; });
+        rep.add(QStringLiteral("orpreveri_s"), QStringLiteral("ORPREVERI on a clean ledger"), clock.seconds(),
+                QStringLiteral("s"), Target::max(3, QStringLiteral("≤ 3 s")));
+        if (errors)
+            rep.note(QStringLiteral("the posting check found %1 errors: the ledger is not clean").arg(errors));
+        auto prom = std::make_unique<engine::Cursor>(*ws, QStringLiteral("GK"), QStringLiteral("PROM"));
+        prom->first();
+        prom->setValue(QStringLiteral("sif_nal"), Value(middle));
+        prom->setValue(QStringLiteral("datum_nal"), Value(QDate(2024, 6, 1)));
+        prom->setValue(QStringLiteral("sif_ob"), Value("06"));
+    }
+
+    rep.section(QStringLiteral("journal document form"));
+    clock.restart();
+    auto* form = new app::Prom(main);
+    form->open();
+    rep.add(QStringLiteral("grids_open_ms"), QStringLiteral("the form opened on a document, both grids filled"),
+            millis(clock), QStringLiteral("ms"), Target::max(100, QStringLiteral("≤ 100 ms")));
+    clock.restart();
+    form->refresh();
+    rep.add(QStringLiteral("refresh_ms"), QStringLiteral("refresh: totals and grids of the document"), millis(clock),
+            QStringLiteral("ms"));
+
+    constexpr int Steps = 200;
+    clock.restart();
+    for (int i = 0; i < Steps; ++i)
+        form->next();
+    rep.add(QStringLiteral("next_ms"), QStringLiteral("next document, per step"), millis(clock) / Steps,
+            QStringLiteral("ms"), Target::max(10, QStringLiteral("≤ 10 ms")));
+    clock.restart();
+    for (int i = 0; i < Steps; ++i)
+        form->previous();
+    rep.add(QStringLiteral("previous_ms"), QStringLiteral("previous document, per step"), millis(clock) / Steps,
+            QStringLiteral("ms"), Target::max(10, QStringLiteral("≤ 10 ms")));
+    if (form->workingRecord().text(QStringLiteral("sif_nal")).trimmed() != middle)
+        rep.note(QStringLiteral("next and previous did not come back to the starting document"));
+
+    // A 500-line document in the buffers, as 500 accepted lines leave it, then saved.
+    constexpr int DocumentLines = 500;
+    form->newRecord();
+    form->workingRecord().setValue(QStringLiteral("sif_nal"), Value("ZZBENCH500"));
+    form->refresh();
+    engine::Cursor& lines = form->lines();
+    const std::int64_t before = lines.recordCount();
+    for (int i = 0; i < DocumentLines; ++i) {
+        const bool debit = i % 2 == 0;
+        lines.append();
+        lines.setValue(QStringLiteral("zap_st"), Value::integer(before + i + 1));
+        lines.setValue(QStringLiteral("sif_nal"), Value("ZZBENCH500"));
+        lines.setValue(QStringLiteral("datum_nal"), Value(QDate(2024, 6, 1)));
+        lines.setValue(QStringLiteral("sif_kon"), Value(debit ? "1000" : "9000"));
+        lines.setValue(QStringLiteral("sif_protikon"), Value(debit ? "9000" : "1000"));
+        lines.setValue(debit ? QStringLiteral("debet") : QStringLiteral("kredit"), Value(Decimal(10000 + i / 2, 2)));
+        lines.setValue(QStringLiteral("tekst"), Value("KNJIŽBA"));
+        lines.setValue(QStringLiteral("sif_ob"), Value("06"));
+    }
+    clock.restart();
+    form->refresh();
+    rep.add(QStringLiteral("refresh500_ms"), QStringLiteral("refresh with the 500 lines pending"), millis(clock),
+            QStringLiteral("ms"));
+    clock.restart();
+    const bool saved = form->save();
+    rep.add(QStringLiteral("save500_ms"), QStringLiteral("save of a 500-line document"), millis(clock),
+            QStringLiteral("ms"), Target::max(200, QStringLiteral("≤ 200 ms")));
+    if (!saved || lines.recordCount() != before + DocumentLines)
+        rep.note(QStringLiteral("the document was not saved: ") + prompter.said.join(u'|'));
+    if (!prompter.said.isEmpty())
+        rep.note(QStringLiteral("messages: ") + prompter.said.join(u'|'));
+    delete form->parentWidget();
+
+    rep.print();
+    return rep.misses() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        return run(parseOptions(QApplication::arguments()));
+    } catch (const engine::EngineError& e) {
+        std::fprintf(stderr, "posting_bench: %s\n", e.message().toUtf8().constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "posting_bench: %s\n", e.what());
+    }
+    return 3;
+}
