@@ -83,11 +83,15 @@ QString fillLedger(const QString& gk, std::int64_t count)
     const QList<QString>& texts = bench::PostingGenerator::texts();
     QString document, middle;
     std::int64_t zap = lines.recordCount();
+    std::int64_t balance = 0; // of the document being written
     ws.begin();
     for (std::int64_t i = 0; i < count; ++i) {
         gen.next(&line);
-        if (line.documentStarts)
+        if (line.documentStarts) {
             document = QString::fromLatin1(line.document, 10);
+            balance = 0;
+        }
+        balance += line.debetCents - line.kreditCents;
         if (i == count / 2)
             middle = document;
         if (line.debetCents == 0 && line.kreditCents == 0)
@@ -101,6 +105,11 @@ QString fillLedger(const QString& gk, std::int64_t count)
                                                         QLatin1Char('0'))),
                          Value(QString())});
     }
+    if (balance != 0) // the count ended inside a document: close it
+        lines.appendRow({Value::integer(++zap), Value(document), Value(QDate(2024, 12, 31)), Value("9000"),
+                         Value("1000"), Value(Decimal(balance < 0 ? -balance : 0, 2)),
+                         Value(Decimal(balance > 0 ? balance : 0, 2)), Value("ZAKLJUČEK"), Value("BNCH"), Value("12"),
+                         Value(QString())});
     ws.commit();
     return middle.trimmed();
 }
