@@ -11,6 +11,8 @@
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "schema/Files.h"
+#include "schema/Views.h"
+#include "app/report/ReportPreview.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,10 +37,15 @@ struct Demo {
     std::unique_ptr<app::MainWindow> window;
     Demo()
     {
-        domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
+        session.podaPath = domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
         const QString ledger = QDir(dir.path()).filePath(QString::number(QDate::currentDate().year()));
         session.gkPath = schema::databaseFile(ledger, schema::Database::Gk);
         session.sifrantiPath = schema::databaseFile(QDir(dir.path()).filePath("common"), schema::Database::Sifranti);
+        // The run's own workspace, which the reports read.
+        session.workspace = std::make_unique<engine::Workspace>("session");
+        session.workspace->attach(session.gkPath, "GK");
+        session.workspace->attach(session.sifrantiPath, "SIFRANTI");
+        schema::createLedgerViews(session.workspace->connection());
         session.sto_up = 3;
         session.sif_up = "ADM";
         window = std::make_unique<app::MainWindow>(session, prompter);
@@ -358,6 +365,32 @@ private slots:
         form->gotoRecord();
         QCOMPARE(form->lines().recno(), 3);
         QCOMPARE(shownDocument(*form), QString("5"));
+    }
+
+    void nalogShowsTheDocumentOfTheCurrentLine()
+    {
+        Demo d;
+        app::Prom* form = d.open();
+        form->last();
+        form->setGotoRunner([](app::Mpgoto& g) {
+            g.setNumber(3); // the first line of document 2
+            g.jump();
+        });
+        form->gotoRecord();
+        QCOMPARE(shownDocument(*form), QString("5"));
+        form->pregled();
+        QCOMPARE(d.prompter.texts(), QStringList{});
+        app::reports::ReportPreview* preview = nullptr;
+        for (QMdiSubWindow* sub : d.window->workspace()->subWindowList())
+            if (auto* p = qobject_cast<app::reports::ReportPreview*>(sub->widget()))
+                preview = p;
+        QVERIFY(preview);
+        const QString page = preview->currentPageText();
+        QVERIFY2(page.contains("Nalog: 2"), qPrintable(page));
+        QVERIFY(page.contains("MATERIAL PO RAČUNU 101"));
+        QVERIFY(page.contains("RAČUN 101 KOVINAR"));
+        QVERIFY(!page.contains("GOTOVINSKO"));
+        QVERIFY(!page.contains("VPLAČILO"));
     }
 
     void withoutLinesNavigationShowsNothing()

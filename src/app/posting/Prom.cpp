@@ -6,6 +6,7 @@
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Prompter.h"
 #include "app/posting/PostingTools.h"
+#include "app/report/ReportRunner.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "domain/posting/Document.h"
@@ -13,6 +14,7 @@
 #include "domain/posting/LineRules.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
+#include "report/Catalog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -381,6 +383,34 @@ void Prom::handOver(domain::LineOrigin origin, const OpenItemEntry& entry)
     const domain::AcceptedLine line{m_lines->date(QStringLiteral("datum_nal")), m_lines->number(QStringLiteral("debet")),
                                     m_lines->number(QStringLiteral("kredit")), trimmedText(*m_lines, "sif_ob")};
     m_vatBooks(domain::vatHandOver(flags, origin, line, item));
+}
+
+// ---------------------------------------------------------------- report nalog
+
+std::optional<reports::ReportRequest> Prom::nalogRequest()
+{
+    const std::optional<report::RowQuery> lines = report::catalogSource(QStringLiteral("nalog"));
+    if (!lines)
+        return std::nullopt;
+    // The document of the current line, which go-to may have moved off the one shown.
+    const QString document = m_lines->hasRow() ? trimmedText(*m_lines, "sif_nal") : trimmedText(*m_prom, "sif_nal");
+    reports::ReportRequest request;
+    request.name = QStringLiteral("nalog");
+    request.data = *lines;
+    request.condition = domain::documentCondition(document);
+    return request;
+}
+
+void Prom::pregled()
+{
+    if (const auto request = nalogRequest())
+        reports::ReportRunner(mainWindow()).preview(*request);
+}
+
+void Prom::tisk()
+{
+    if (const auto request = nalogRequest())
+        reports::ReportRunner(mainWindow()).print(*request);
 }
 
 // ---------------------------------------------------------------- save, undo, close

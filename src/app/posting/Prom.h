@@ -2,11 +2,13 @@
 
 #include "app/framework/Mkfform.h"
 #include "app/posting/Promvnos.h"
+#include "app/report/ReportRunner.h"
 #include "domain/posting/VatHandOver.h"
 #include "engine/Decimal.h"
 
 #include <QList>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -42,6 +44,10 @@ public:
     bool save() override;
     bool undo() override;
     void refresh() override;
+    // Report `nalog` of the current line's document, in preview and on the printer.
+    void pregled() override;
+    void tisk() override;
+    std::optional<reports::ReportRequest> nalogRequest();
 
     // "Dodaj" and "Protiknj".
     void dodaj();
