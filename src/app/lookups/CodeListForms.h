@@ -1,0 +1,18 @@
+#pragma once
+
+class QString;
+
+namespace gk::app {
+
+class FormRegistry;
+class MainWindow;
+
+// The forms the add buttons of the search dialogs open (SIKOPL, SIPART, SIARTI), found by
+// name in the program's form registry. A form that is not registered leaves its button
+// disabled; so does every button until the registry is named here.
+void setCodeListForms(const FormRegistry* registry);
+bool codeListFormAvailable(const QString& name);
+// Opens it as the menu would; false when it is not registered or did not open.
+bool openCodeListForm(const QString& name, MainWindow& window);
+
+} // namespace gk::app
