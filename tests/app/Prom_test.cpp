@@ -5,6 +5,7 @@
 #include "domain/posting/Document.h"
 #include "domain/posting/LedgerTools.h"
 #include "app/posting/PostingTools.h"
+#include "app/shell/FormRegistry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "domain/installation/Installation.h"
@@ -20,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -365,6 +367,70 @@ private slots:
         form->gotoRecord();
         QCOMPARE(form->lines().recno(), 3);
         QCOMPARE(shownDocument(*form), QString("5"));
+    }
+
+    void registryOpensTheFormInTheMainWindow()
+    {
+        Demo d;
+        app::FormRegistry registry;
+        app::registerForms(registry);
+        QVERIFY(registry.open("PROM", *d.window));
+        QList<app::Prom*> forms;
+        for (QMdiSubWindow* sub : d.window->workspace()->subWindowList())
+            if (auto* f = qobject_cast<app::Prom*>(sub->widget()))
+                forms << f;
+        QCOMPARE(forms.size(), 1);
+        QVERIFY(forms[0]->isVisibleTo(d.window.get()));
+        QCOMPARE(d.prompter.shown.size(), 0);
+    }
+
+    void controlsFollowTheStateAndTheDocumentNumberIsAlwaysUsable()
+    {
+        Demo d;
+        app::Prom* form = d.open();
+        const QList<QWidget*> editingOnly{form->dateField(), form->periodList(), form->linesGrid(),
+                                          form->openItemsGrid(), form->dodajButton(), form->protiknjButton()};
+        const auto check = [&](bool editing) {
+            QVERIFY(form->documentField()->isEnabled());
+            for (QWidget* w : editingOnly)
+                QCOMPARE(w->isEnabled(), editing);
+            QCOMPARE(form->isEditing(), editing);
+        };
+        check(false);
+        form->newRecord();
+        check(true);
+        form->undo();
+        check(false);
+        QCOMPARE(form->dodajButton()->toolTip(), QString("Dodaj vrstico"));
+        QCOMPARE(form->protiknjButton()->toolTip(), QString("Dodaj vrstico"));
+        QCOMPARE(form->dodajButton()->shortcut(), QKeySequence("Alt+D"));
+        QCOMPARE(form->protiknjButton()->shortcut(), QKeySequence("Alt+P"));
+    }
+
+    void gridsShowTheDocumentWithZeroAmountsBlank()
+    {
+        Demo d;
+        app::Prom* form = d.open();
+        type(form->documentField(), "2");
+        QAbstractItemModel* lines = form->linesGrid()->model();
+        QAbstractItemModel* items = form->openItemsGrid()->model();
+        QCOMPARE(lines->rowCount(), 3);
+        QCOMPARE(items->rowCount(), 1);
+        QStringList headers;
+        for (int c = 0; c < lines->columnCount(); ++c)
+            headers << lines->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"Zap.št.", "Datum", "Konto", "Protikonto", "Debet", "Kredit", "Tekst"}));
+        headers.clear();
+        for (int c = 0; c < items->columnCount(); ++c)
+            headers << items->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"Zap.št.", "Datum", "Konto", "Šifra PP", "Debet", "Kredit", "Tekst"}));
+        QCOMPARE(lines->index(0, 2).data().toString(), QString("4000"));
+        QCOMPARE(lines->index(0, 5).data().toString(), QString()); // no credit: blank
+        QCOMPARE(lines->index(2, 5).data().toString(), app::formatAmount(Decimal(120000, 2)));
+        QCOMPARE(items->index(0, 3).data().toString().trimmed(), QString("3"));
+        QCOMPARE(form->documentDebit()->text(), app::formatAmount(Decimal(120000, 2)));
+        QCOMPARE(form->documentCredit()->text(), app::formatAmount(Decimal(120000, 2)));
+        QCOMPARE(form->turnoverDebit()->text(), app::formatAmount(Decimal(1245000, 2)));
     }
 
     void nalogShowsTheDocumentOfTheCurrentLine()
