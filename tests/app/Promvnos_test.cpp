@@ -278,6 +278,36 @@ private slots:
         });
     }
 
+    void amountsTakeTwelveDigitsAndTwoDecimals()
+    {
+        Posting p;
+        p.add([](app::Promvnos& d) {
+            d.debetField()->clear();
+            QTest::keyClicks(d.debetField(), "1234567890123.456");
+            QCOMPARE(d.debetField()->text(), QString("123456789012.45"));
+        });
+    }
+
+    void textCannotBeLeftEmpty()
+    {
+        Posting p;
+        p.add([](app::Promvnos& d) {
+            d.show();
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            d.tekstField()->setFocus();
+            d.tekstField()->clear();
+            d.protikontoField()->setFocus();
+            QApplication::processEvents();
+            QVERIFY(d.tekstField()->hasFocus());
+            d.tekstField()->setText("OPIS");
+            d.protikontoField()->setFocus();
+            QApplication::processEvents();
+            QVERIFY(d.protikontoField()->hasFocus());
+            d.hide();
+        });
+    }
+
     void accountCodeIsTakenInCapitals()
     {
         Posting p;

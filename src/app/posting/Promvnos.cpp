@@ -89,6 +89,9 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Pro
     m_binder->bind(m_debet, QStringLiteral("debet"), {16, false, true});
     m_binder->bind(m_kredit, QStringLiteral("kredit"), {16, false, true});
     m_tekst->installEventFilter(this);
+    static const QRegularExpression amount(QStringLiteral("-?\\d{0,12}([.,]\\d{0,2})?"));
+    for (QLineEdit* e : {m_debet, m_kredit})
+        e->setValidator(new QRegularExpressionValidator(amount, e));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Konto"), m_konto);
