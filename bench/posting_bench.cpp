@@ -134,7 +134,8 @@ int run(const Options& o)
     rep.note(QStringLiteral("ledger of %1 posting lines in %2").arg(o.lines).arg(folder));
     Stopwatch clock;
     const QString middle = fillLedger(gk, o.lines);
-    rep.add(QStringLiteral("fill_s"), QStringLiteral("filling the ledger (setup)"), clock.seconds(), QStringLiteral("s"));
+    rep.add(QStringLiteral("fill_s"), QStringLiteral("filling the ledger (setup)"), clock.seconds(),
+            QStringLiteral("s"));
 
     app::Session session;
     session.gkPath = gk;

@@ -133,7 +133,8 @@ private slots:
             {"partner not in PART", [](app::Promvnos& d) { type(d.partnerField(), "999"); },
              "Šifra partnerja je obvezen podatek", [](app::Promvnos& d) { return d.partnerField(); }},
             {"no linked document", [](app::Promvnos& d) { d.linkedDocumentField()->setText(""); },
-             "Številka veznega dokumenta je obvezen podatek", [](app::Promvnos& d) { return d.linkedDocumentField(); }},
+             "Številka veznega dokumenta je obvezen podatek",
+             [](app::Promvnos& d) { return d.linkedDocumentField(); }},
             {"cost centre missing",
              [](app::Promvnos& d) {
                  type(d.kontoField(), "7600");
@@ -213,7 +214,8 @@ private slots:
         QCOMPARE(field("datum_val").toDate(), QDate(2024, 4, 4));
         QCOMPARE(field("datum_dur").toDate(), QDate(2024, 3, 6));
         QCOMPARE(field("zaprta").toBool(), false);
-        for (const char* shared : {"sif_nal", "datum_nal", "sif_kon", "sif_protikon", "debet", "kredit", "tekst", "sif_ob"})
+        for (const char* shared :
+             {"sif_nal", "datum_nal", "sif_kon", "sif_protikon", "debet", "kredit", "tekst", "sif_ob"})
             QVERIFY2(field(shared) == line.value(QString::fromLatin1(shared)), shared);
         QCOMPARE(field("debet").toDecimal(), Decimal(10000, 2));
         // Stored with the document, numbered as PROMSA's next row.

@@ -354,7 +354,8 @@ void Prom::addLine(domain::LineOrigin origin)
             if (!entry.periodForNext.isEmpty())
                 m_prom->setValue(QStringLiteral("sif_ob"), engine::Value(entry.periodForNext));
             // Added in the database: what other workstations added meanwhile stays.
-            domain::addToTurnover(ws, m_lines->number(QStringLiteral("debet")), m_lines->number(QStringLiteral("kredit")));
+            domain::addToTurnover(ws, m_lines->number(QStringLiteral("debet")),
+                                  m_lines->number(QStringLiteral("kredit")));
             ws.commit();
         } else {
             ws.rollback();
@@ -380,7 +381,8 @@ void Prom::handOver(domain::LineOrigin origin, const OpenItemEntry& entry)
     if (entry.openItemWritten)
         item = domain::HandedOpenItem{entry.linkedDocument, trimmedText(*m_partners, "naz_pp"),
                                       trimmedText(*m_partners, "davcna_st")};
-    const domain::AcceptedLine line{m_lines->date(QStringLiteral("datum_nal")), m_lines->number(QStringLiteral("debet")),
+    const domain::AcceptedLine line{m_lines->date(QStringLiteral("datum_nal")),
+                                    m_lines->number(QStringLiteral("debet")),
                                     m_lines->number(QStringLiteral("kredit")), trimmedText(*m_lines, "sif_ob")};
     m_vatBooks(domain::vatHandOver(flags, origin, line, item));
 }

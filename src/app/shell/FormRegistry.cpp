@@ -75,7 +75,12 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("PODA"), [](MainWindow& w) {
         return new PodaForm(w.session().podaPath, w.prompter(), &w);
     }, FormRegistry::Kind::Modal);
-    registry.add(QStringLiteral("PROM"), [](MainWindow& w) -> QWidget* { auto* f = new Prom(w); f->open(); return f->parentWidget(); }, FormRegistry::Kind::Window);
+    // A record form places itself in the main window's area: the registry shows its frame.
+    registry.add(QStringLiteral("PROM"), [](MainWindow& w) -> QWidget* {
+        auto* form = new Prom(w);
+        form->open();
+        return form->parentWidget();
+    }, FormRegistry::Kind::Window);
     registry.add(QStringLiteral("ORSUMI"), [](MainWindow& w) { return new Orsumi(w); }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
