@@ -50,8 +50,9 @@ TEST(Ean13, OnlyTheCheckDigitPasses)
         const QString code = QStringLiteral("400638133393") + QString::number(last);
         const auto refusal = checkEan13(code);
         EXPECT_EQ(refusal.has_value(), last != 1) << last;
-        if (refusal)
+        if (refusal) {
             EXPECT_EQ(refusal->text.toStdString(), "Zadnja številka mora biti 1") << last;
+        }
     }
 }
 
