@@ -1,6 +1,7 @@
 #include "ScriptedPrompter.h"
 #include "app/framework/DisplayFormat.h"
 #include "app/framework/Mpgoto.h"
+#include "app/lookups/LookupField.h"
 #include "app/posting/Prom.h"
 #include "domain/posting/Document.h"
 #include "domain/posting/LedgerTools.h"
@@ -96,6 +97,19 @@ void type(QLineEdit* edit, const QString& text)
     emit edit->editingFinished();
 }
 
+// Typed into a lookup field and left: the lookup checks it.
+void account(app::Promvnos& d, const QString& code)
+{
+    d.kontoField()->setText(code);
+    d.kontoLookup()->check();
+}
+
+void partner(app::Promvnos& d, const QString& code)
+{
+    d.partnerField()->setText(code);
+    d.partnerLookup()->check();
+}
+
 // A line as the user completes it in the entry dialog.
 struct Entry {
     Entry(QString a, QString d, QString c, QString p = {}, QString l = {}, bool ok = true, QString contraAccount = {})
@@ -115,7 +129,7 @@ app::Prom::EntryRunner enter(const Entry& e)
 {
     return [e](app::Promvnos& d) {
         if (!e.account.isNull())
-            type(d.kontoField(), e.account);
+            account(d, e.account);
         if (!e.contra.isNull())
             type(d.protikontoField(), e.contra);
         else if (d.protikontoField()->text().isEmpty())
@@ -126,7 +140,7 @@ app::Prom::EntryRunner enter(const Entry& e)
         if (!e.credit.isNull())
             type(d.kreditField(), e.credit);
         if (!e.partner.isNull())
-            type(d.partnerField(), e.partner);
+            partner(d, e.partner);
         if (!e.linked.isNull())
             d.linkedDocumentField()->setText(e.linked);
         if (d.costCentreEnabled())

@@ -1,5 +1,6 @@
 #include "ScriptedPrompter.h"
 #include "app/posting/PostingTools.h"
+#include "app/lookups/LookupField.h"
 #include "app/posting/Prom.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
@@ -75,6 +76,19 @@ void type(QLineEdit* edit, const QString& text)
     emit edit->editingFinished();
 }
 
+// Typed into a lookup field and left: the lookup checks it.
+void account(app::Promvnos& d, const QString& code)
+{
+    d.kontoField()->setText(code);
+    d.kontoLookup()->check();
+}
+
+void partner(app::Promvnos& d, const QString& code)
+{
+    d.partnerField()->setText(code);
+    d.partnerLookup()->check();
+}
+
 void choose(QComboBox* list, const QString& code)
 {
     list->setCurrentIndex(list->findData(code));
@@ -83,13 +97,13 @@ void choose(QComboBox* list, const QString& code)
 // A complete open-item line on 1200 that each case below spoils in one way.
 void complete(app::Promvnos& d)
 {
-    type(d.kontoField(), "1200");
+    account(d, "1200");
     type(d.protikontoField(), "7600");
     type(d.tekstField(), "RAČUN 815");
     type(d.debetField(), "100");
     type(d.kreditField(), "");
     choose(d.periodList(), "03");
-    type(d.partnerField(), "1");
+    partner(d, "1");
     d.linkedDocumentField()->setText("815");
 }
 
@@ -116,7 +130,7 @@ private slots:
             std::function<QWidget*(app::Promvnos&)> field;
         };
         const QList<Case> cases{
-            {"no account", [](app::Promvnos& d) { type(d.kontoField(), ""); }, "Šifra Konta je obvezen podatek",
+            {"no account", [](app::Promvnos& d) { account(d, ""); }, "Šifra Konta je obvezen podatek",
              [](app::Promvnos& d) { return d.kontoField(); }},
             {"no counter-account", [](app::Promvnos& d) { type(d.protikontoField(), ""); },
              "Šifra Protikonta je obvezen podatek", [](app::Promvnos& d) { return d.protikontoField(); }},
@@ -128,23 +142,23 @@ private slots:
              [](app::Promvnos& d) { return d.debetField(); }},
             {"both amounts", [](app::Promvnos& d) { type(d.kreditField(), "5"); }, "Vnesi ali kredit ali debet",
              [](app::Promvnos& d) { return d.debetField(); }},
-            {"no partner", [](app::Promvnos& d) { type(d.partnerField(), ""); }, "Šifra partnerja je obvezen podatek",
+            {"no partner", [](app::Promvnos& d) { partner(d, ""); }, "Šifra partnerja je obvezen podatek",
              [](app::Promvnos& d) { return d.partnerField(); }},
-            {"partner not in PART", [](app::Promvnos& d) { type(d.partnerField(), "999"); },
+            {"partner not in PART", [](app::Promvnos& d) { partner(d, "999"); },
              "Šifra partnerja je obvezen podatek", [](app::Promvnos& d) { return d.partnerField(); }},
             {"no linked document", [](app::Promvnos& d) { d.linkedDocumentField()->setText(""); },
              "Številka veznega dokumenta je obvezen podatek",
              [](app::Promvnos& d) { return d.linkedDocumentField(); }},
             {"cost centre missing",
              [](app::Promvnos& d) {
-                 type(d.kontoField(), "7600");
+                 account(d, "7600");
                  d.costCentreList()->setCurrentIndex(0);
              },
              "Šifra stroškovnega mesta je obvezen podatek", [](app::Promvnos& d) { return d.costCentreList(); }},
             // Check 1 comes before all others.
             {"everything missing",
              [](app::Promvnos& d) {
-                 type(d.kontoField(), "");
+                 account(d, "");
                  type(d.protikontoField(), "");
                  type(d.debetField(), "");
              },
@@ -179,7 +193,7 @@ private slots:
         Posting p;
         p.add([](app::Promvnos& d) {
             complete(d);
-            type(d.kontoField(), "1000");
+            account(d, "1000");
             QVERIFY(!d.openItemGroupEnabled());
             QVERIFY(!d.costCentreEnabled());
             d.zapisi();
@@ -220,7 +234,7 @@ private slots:
         QCOMPARE(field("debet").toDecimal(), Decimal(10000, 2));
         // Stored with the document, numbered as PROMSA's next row.
         p.add([](app::Promvnos& d) {
-            type(d.kontoField(), "7600");
+            account(d, "7600");
             type(d.kreditField(), "100");
             type(d.debetField(), "");
             choose(d.costCentreList(), "02");
@@ -245,7 +259,7 @@ private slots:
             Posting p;
             p.add([&](app::Promvnos& d) {
                 complete(d);
-                type(d.kontoField(), c.account);
+                account(d, c.account);
                 choose(d.periodList(), "05");
                 d.zapisi();
             });
@@ -258,24 +272,27 @@ private slots:
     void accountLookupSetsTheGroupsAndAnUnknownCodeKeepsThem()
     {
         Posting p;
-        p.add([](app::Promvnos& d) {
+        p.add([&p](app::Promvnos& d) {
             QVERIFY(!d.openItemGroupEnabled());
             QVERIFY(!d.costCentreEnabled());
-            type(d.kontoField(), "1200");
+            account(d, "1200");
             QVERIFY(d.openItemGroupEnabled());
             QVERIFY(!d.costCentreEnabled());
             QCOMPARE(d.kontoName()->text(), QString("KUPCI V DRŽAVI"));
-            type(d.kontoField(), "9999"); // not in the chart
+            account(d, "9999"); // not in the chart
             QVERIFY(d.openItemGroupEnabled());
             QVERIFY(!d.costCentreEnabled());
             QCOMPARE(d.kontoField()->text(), QString("9999"));
-            type(d.kontoField(), "7600");
+            QCOMPARE(p.form->lines().text("sif_kon").trimmed(), QString("9999"));
+            QVERIFY(d.kontoLookup()->buttonIsTabStop()); // the next Tab goes to "..."
+            QCOMPARE(d.kontoName()->text(), QString());
+            account(d, "7600");
             QVERIFY(!d.openItemGroupEnabled());
             QVERIFY(d.costCentreEnabled());
-            type(d.kontoField(), "1000");
+            account(d, "1000");
             QVERIFY(!d.openItemGroupEnabled());
             QVERIFY(!d.costCentreEnabled());
-            type(d.partnerField(), "1");
+            partner(d, "1");
             QCOMPARE(d.partnerName()->text(), QString("ALPINA TRGOVINA D.O.O."));
         });
     }

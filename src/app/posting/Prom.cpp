@@ -340,7 +340,7 @@ void Prom::addLine(domain::LineOrigin origin)
         m_lines->setValue(QStringLiteral("sif_up"), engine::Value(mainWindow().session().sif_up));
         {
             Promvnos dialog({*m_lines, *m_openItems, *m_accounts, *m_partners, *m_costCentres, *m_periods}, entry,
-                            shrani, prompter(), this);
+                            shrani, mainWindow(), this);
             if (m_entryRunner)
                 m_entryRunner(dialog);
             else

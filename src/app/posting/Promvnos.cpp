@@ -3,6 +3,8 @@
 #include "app/framework/EntryBehaviour.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Prompter.h"
+#include "app/lookups/LookupField.h"
+#include "app/shell/MainWindow.h"
 #include "domain/posting/Document.h"
 #include "domain/posting/LineRules.h"
 #include "engine/Cursor.h"
@@ -49,8 +51,8 @@ QString dateText(const QDate& d)
 
 } // namespace
 
-Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), m_t(tables), m_entry(entry), m_shrani(shrani), m_prompter(prompter)
+Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, MainWindow& main, QWidget* parent)
+    : QDialog(parent), m_t(tables), m_entry(entry), m_shrani(shrani), m_prompter(main.prompter())
 {
     setObjectName(QStringLiteral("PROMVNOS"));
     setWindowTitle(QStringLiteral("Vnos prometa"));
@@ -59,7 +61,10 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Pro
     m_entry.openItemWritten = false;
     m_entry.periodForNext.clear();
 
-    m_konto = lineEdit(this, "konto");
+    m_kontoLookup = new IsciKon(main, m_t.accounts, this);
+    m_kontoLookup->setObjectName(QStringLiteral("konto"));
+    m_kontoLookup->setPolje(m_t.lines, QStringLiteral("sif_kon"));
+    m_konto = m_kontoLookup->textBox();
     m_kontoName = new QLabel(this);
     m_protikonto = lineEdit(this, "protikonto");
     m_tekst = lineEdit(this, "tekst");
@@ -68,8 +73,10 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Pro
     m_period = new QComboBox(this);
     m_costCentre = new QComboBox(this);
     m_costCentre->setToolTip(QStringLiteral("Urejeno po Nazivu"));
-    m_partner = lineEdit(this, "partner");
-    m_partner->setMaxLength(10);
+    m_partnerLookup = new IsciPp(main, m_t.partners, this);
+    m_partnerLookup->setObjectName(QStringLiteral("partner"));
+    m_partnerLookup->setPolje(m_entry.partner, 10);
+    m_partner = m_partnerLookup->textBox();
     m_partnerName = new QLabel(this);
     m_partnerAddress = new QLabel(this);
     m_partnerPost = new QLabel(this);
@@ -82,8 +89,7 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Pro
     m_zapisi = new QPushButton(Zapisi, this);
     m_zapisi->setAutoDefault(false);
 
-    m_binder = new FieldBinder(m_t.lines, prompter, this);
-    m_binder->bind(m_konto, QStringLiteral("sif_kon"), {10, true, true});
+    m_binder = new FieldBinder(m_t.lines, m_prompter, this);
     m_binder->bind(m_protikonto, QStringLiteral("sif_protikon"), {10, false, true});
     m_binder->bind(m_tekst, QStringLiteral("tekst"), {30, true, true});
     m_binder->bind(m_debet, QStringLiteral("debet"), {16, false, true});
@@ -94,7 +100,7 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Pro
         e->setValidator(new QRegularExpressionValidator(amount, e));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Konto"), m_konto);
+    form->addRow(QStringLiteral("Konto"), m_kontoLookup);
     form->addRow(QString(), m_kontoName);
     form->addRow(QStringLiteral("Protikonto"), m_protikonto);
     form->addRow(QStringLiteral("Tekst"), m_tekst);
@@ -104,7 +110,7 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Pro
     form->addRow(QStringLiteral("Šifra SM"), m_costCentre);
     auto* group = new QGroupBox(QStringLiteral("SALDAKONTI"), this);
     auto* items = new QFormLayout(group);
-    items->addRow(QStringLiteral("Šifra PP"), m_partner);
+    items->addRow(QStringLiteral("Šifra PP"), m_partnerLookup);
     items->addRow(QString(), m_partnerName);
     items->addRow(QString(), m_partnerAddress);
     items->addRow(QString(), m_partnerPost);
@@ -119,18 +125,15 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Pro
 
     buildLists();
     m_binder->load();
-    m_partner->setText(m_entry.partner.trimmed());
     m_linked->setText(m_entry.linkedDocument ? QString::number(m_entry.linkedDocument) : QString());
     m_due->setText(dateText(m_entry.dueDate));
     m_dur->setText(dateText(m_entry.durDate));
     setGroups(false, false);
+    connect(m_kontoLookup, &LookupField::checked, this, &Promvnos::accountChecked);
+    connect(m_partnerLookup, &LookupField::checked, this, &Promvnos::partnerChecked);
     // A partner proposed from the previous line counts as looked up.
     if (!m_entry.partner.trimmed().isEmpty())
-        lookUpPartner();
-
-    // The binder writes the code first (it connected first), then the lookup reads it.
-    connect(m_konto, &QLineEdit::editingFinished, this, &Promvnos::lookUpAccount);
-    connect(m_partner, &QLineEdit::editingFinished, this, &Promvnos::lookUpPartner);
+        m_partnerLookup->check();
     connect(m_zapisi, &QPushButton::clicked, this, &Promvnos::zapisi);
     m_konto->setFocus();
 }
@@ -175,26 +178,24 @@ void Promvnos::setGroups(bool openItems, bool costCentre)
     m_costCentre->setEnabled(costCentre);
 }
 
-void Promvnos::lookUpAccount()
+void Promvnos::accountChecked()
 {
-    // TODO(lookups): becomes the isci_kon field once it is in; it keeps the found row current.
-    const QString typed = code(m_t.lines.value("sif_kon"));
-    if (!typed.isEmpty() && m_t.accounts.seek({engine::Value(engine::fitText(typed, 10))})) {
-        m_foundAccount = m_t.accounts.recno();
+    // A code not in the chart is accepted as typed and leaves the groups as they were.
+    const bool found = m_t.accounts.hasRow() && code(m_t.accounts.value("sif_kon")) == code(m_t.lines.value("sif_kon"));
+    m_kontoName->setText(found ? code(m_t.accounts.value("naz_kon")) : QString());
+    if (found)
         setGroups(m_t.accounts.flag(QStringLiteral("kontosaldakonto")), m_t.accounts.flag(QStringLiteral("kontostm")));
-        m_kontoName->setText(code(m_t.accounts.value("naz_kon")));
-        return;
-    }
-    // Not in the chart: accepted as typed; the row found before stays the current one.
-    if (m_foundAccount)
-        m_t.accounts.gotoRecord(m_foundAccount);
 }
 
-void Promvnos::lookUpPartner()
+bool Promvnos::partnerCurrent() const
 {
-    // TODO(lookups): becomes the isci_pp field once it is in.
     const QString typed = m_partner->text().trimmed();
-    m_partnerFound = !typed.isEmpty() && m_t.partners.seek({engine::Value(engine::fitText(typed, 10))});
+    return !typed.isEmpty() && m_t.partners.hasRow() && code(m_t.partners.value("sif_pp")) == typed;
+}
+
+void Promvnos::partnerChecked()
+{
+    m_partnerFound = partnerCurrent();
     showPartner();
 }
 
@@ -241,8 +242,12 @@ QWidget* Promvnos::fieldFor(const QString& caption) const
 void Promvnos::zapisi()
 {
     m_binder->commitFocused();
-    if (m_partner->hasFocus())
-        lookUpPartner();
+    // A code typed but not yet looked up (the field not left) is looked up now.
+    if (m_konto->text().trimmed() != code(m_t.lines.value("sif_kon")))
+        m_kontoLookup->check();
+    if (!partnerCurrent() && !m_partner->text().trimmed().isEmpty())
+        m_partnerLookup->check();
+    m_partnerFound = partnerCurrent();
     readEntry();
     domain::LineDraft draft;
     draft.account = code(m_t.lines.value("sif_kon"));

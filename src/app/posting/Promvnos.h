@@ -18,6 +18,9 @@ class Cursor;
 namespace gk::app {
 
 class FieldBinder;
+class IsciKon;
+class IsciPp;
+class MainWindow;
 class Prompter;
 
 // The open-item data of the working record as the entry dialog edits them. They are held
@@ -47,8 +50,10 @@ struct PostingTables {
 class Promvnos : public QDialog {
     Q_OBJECT
 public:
-    Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Prompter& prompter, QWidget* parent = nullptr);
+    Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, MainWindow& main, QWidget* parent = nullptr);
 
+    IsciKon* kontoLookup() const { return m_kontoLookup; }
+    IsciPp* partnerLookup() const { return m_partnerLookup; }
     QLineEdit* kontoField() const { return m_konto; }
     QLabel* kontoName() const { return m_kontoName; }
     QLineEdit* protikontoField() const { return m_protikonto; }
@@ -67,9 +72,6 @@ public:
     bool openItemGroupEnabled() const;
     bool costCentreEnabled() const;
 
-    // Leaving "Konto" and "Šifra PP": the lookups in KOPL and PART.
-    void lookUpAccount();
-    void lookUpPartner();
     void zapisi();
 
 protected:
@@ -77,6 +79,10 @@ protected:
 
 private:
     void buildLists();
+    // After the lookups of "Konto" and "Šifra PP" in KOPL and PART.
+    void accountChecked();
+    void partnerChecked();
+    bool partnerCurrent() const;
     void setGroups(bool openItems, bool costCentre);
     void showPartner();
     void writeCombos();
@@ -89,9 +95,10 @@ private:
     bool& m_shrani;
     Prompter& m_prompter;
     FieldBinder* m_binder;
-    std::int64_t m_foundAccount = 0; // record number of the KOPL row last found, 0: none
     bool m_partnerFound = false;
 
+    IsciKon* m_kontoLookup;
+    IsciPp* m_partnerLookup;
     QLineEdit* m_konto;
     QLabel* m_kontoName;
     QLineEdit* m_protikonto;
