@@ -323,6 +323,7 @@ void Prom::addLine(domain::LineOrigin origin)
 
     engine::Workspace& ws = workspace();
     bool shrani = false;
+    const int level = ws.transactionLevel();
     ws.begin();
     try {
         const std::int64_t zapSt = domain::nextLineNumber(*m_lines);
@@ -361,7 +362,8 @@ void Prom::addLine(domain::LineOrigin origin)
             ws.rollback();
         }
     } catch (...) {
-        ws.rollback();
+        if (ws.transactionLevel() > level) // a failed commit has rolled back already
+            ws.rollback();
         refresh();
         throw;
     }
