@@ -5,6 +5,8 @@
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,6 +48,49 @@ void FieldBinder::bind(QPlainTextEdit* edit, const QString& field)
     edit->installEventFilter(this);
 }
 
+void FieldBinder::bind(QComboBox* combo, const QString& field)
+{
+    m_cursor.def().field(field);
+    m_fields.insert(combo, field);
+    // Only a choice the user makes writes; filling the list or loading a row does not.
+    connect(combo, &QComboBox::activated, this, [this, combo] { write(combo); });
+}
+
+void FieldBinder::bind(QCheckBox* box, const QString& field)
+{
+    m_cursor.def().field(field);
+    m_fields.insert(box, field);
+    connect(box, &QCheckBox::clicked, this, [this, box] { write(box); });
+}
+
+int FieldBinder::entryOfStored(const QComboBox* combo, const QString& field) const
+{
+    const engine::FieldDef& def = m_cursor.def().field(field);
+    const engine::Value stored = m_cursor.value(field);
+    for (int i = 0; i < combo->count(); ++i) {
+        try {
+            if (engine::normalize(def, engine::Value(combo->itemData(i, ValueRole).toString())) == stored)
+                return i;
+        } catch (const engine::EngineError&) {
+            // An entry the field cannot hold matches nothing.
+        }
+    }
+    return -1;
+}
+
+QString FieldBinder::widgetText(QWidget* widget) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return line->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return plain->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentIndex() < 0 ? QString() : combo->currentData(ValueRole).toString();
+    if (auto* box = qobject_cast<QCheckBox*>(widget))
+        return box->isChecked() ? QStringLiteral("T") : QStringLiteral("F");
+    return {};
+}
+
 QString FieldBinder::shownText(const QString& field) const
 {
     const engine::FieldDef& def = m_cursor.def().field(field);
@@ -63,6 +108,16 @@ QString FieldBinder::shownText(const QString& field) const
 void FieldBinder::load()
 {
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        if (auto* combo = qobject_cast<QComboBox*>(it.key())) {
+            combo->setCurrentIndex(m_cursor.hasRow() ? entryOfStored(combo, it.value()) : -1);
+            m_lastWritten.insert(combo, widgetText(combo));
+            continue;
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(it.key())) {
+            box->setChecked(m_cursor.hasRow() && m_cursor.flag(it.value()));
+            m_lastWritten.insert(box, widgetText(box));
+            continue;
+        }
         const QString text = shownText(it.value());
         if (auto* line = qobject_cast<QLineEdit*>(it.key()))
             line->setText(text);
@@ -99,15 +154,16 @@ bool FieldBinder::eventFilter(QObject* watched, QEvent* event)
 
 void FieldBinder::write(QWidget* widget)
 {
-    QString text;
-    if (auto* line = qobject_cast<QLineEdit*>(widget))
-        text = line->text();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        text = plain->toPlainText();
+    const QString text = widgetText(widget);
     if (m_lastWritten.value(widget) == text || !m_cursor.hasRow())
         return;
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->currentIndex() < 0)
+        return;
     try {
-        m_cursor.setValue(m_fields.value(widget), engine::Value(text));
+        if (auto* box = qobject_cast<QCheckBox*>(widget))
+            m_cursor.setValue(m_fields.value(widget), engine::Value(box->isChecked()));
+        else
+            m_cursor.setValue(m_fields.value(widget), engine::Value(text));
         m_lastWritten.insert(widget, text);
     } catch (const engine::EngineError& e) {
         m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);

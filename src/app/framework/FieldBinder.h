@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -35,6 +37,12 @@ public:
     void bind(QLineEdit* edit, const QString& field, Options options);
     void bind(QLineEdit* edit, const QString& field) { bind(edit, field, Options{}); }
     void bind(QPlainTextEdit* edit, const QString& field);
+    // A drop-down list whose entries carry the value they store in ValueRole. A stored value
+    // no entry carries shows as no choice and stays stored until the user picks an entry.
+    static constexpr int ValueRole = Qt::UserRole;
+    void bind(QComboBox* combo, const QString& field);
+    // A check box on a logical field, written when the user clicks it.
+    void bind(QCheckBox* box, const QString& field);
     // Fills every bound widget from the cursor's current row.
     void load();
     // Writes the widget that has the focus, as leaving it would (a form closing by its close
@@ -46,6 +54,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void write(QWidget* widget);
     QString shownText(const QString& field) const;
+    QString widgetText(QWidget* widget) const;
+    int entryOfStored(const QComboBox* combo, const QString& field) const;
 
     engine::Cursor& m_cursor;
     Prompter& m_prompter;

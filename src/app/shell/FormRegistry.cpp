@@ -1,5 +1,6 @@
 #include "app/shell/FormRegistry.h"
 
+#include "app/codelists/CodeLists.h"
 #include "app/framework/Prompter.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
@@ -81,6 +82,12 @@ void registerForms(FormRegistry& registry)
         form->open();
         return form->parentWidget();
     }, FormRegistry::Kind::Window);
+    registry.add(QStringLiteral("SIUPOR"), [](MainWindow& w) { return new Siupor(w); });
+    registry.add(QStringLiteral("SISIKOPL"), [](MainWindow& w) { return new Sisikopl(w); });
+    registry.add(QStringLiteral("SIPART"), [](MainWindow& w) { return new Sipart(w); });
+    registry.add(QStringLiteral("SISTM"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Stm); });
+    registry.add(QStringLiteral("SIVALU"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Valu); });
+    registry.add(QStringLiteral("SIOBDO"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Obdo); });
     registry.add(QStringLiteral("ORSUMI"), [](MainWindow& w) { return new Orsumi(w); }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });

@@ -1,0 +1,284 @@
+#include "app/codelists/CodeListForm.h"
+
+#include "app/framework/ControlSwitch.h"
+#include "app/framework/Mpmover.h"
+#include "app/framework/Navigation.h"
+#include "app/framework/Prompter.h"
+#include "app/report/CodeListReports.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/Session.h"
+#include "engine/Cursor.h"
+#include "engine/Error.h"
+#include "engine/Workspace.h"
+
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace gk::app {
+
+namespace {
+
+const QString Napaka = QStringLiteral("Napaka");
+
+// The store found the row changed by another station: what was typed stays on screen and
+// in the buffer, so the user decides.
+const QString ConflictText = QStringLiteral(
+    "Podatke je medtem spremenila druga delovna postaja, zato niso shranjeni. Vnos je ostal na zaslonu; "
+    "z \"Razveljavi vnos\" ga opustite in vidite shranjene podatke.");
+
+} // namespace
+
+CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
+    : Mkfform(main, setup.name), m_setup(std::move(setup)), m_navigation(main.tool())
+{
+    if (m_setup.listField.isEmpty())
+        m_setup.listField = m_setup.codeField;
+    setWindowTitle(m_setup.caption);
+    attachDatabase(m_setup.database);
+
+    m_table = &openTable(m_setup.database, m_setup.table);
+    m_table->setBuffering(engine::Buffering::Row);
+    m_table->setOrder(m_setup.order);
+    setActivetable(m_table);
+    // The grid and the printout list read on cursors of their own, so they never move the row on screen.
+    m_gridTable = &openTable(m_setup.database, m_setup.table);
+    m_gridTable->setOrder(m_setup.order);
+    m_listTable = &openTable(m_setup.database, m_setup.table);
+    m_listTable->setOrder(m_setup.order);
+    m_binder = new FieldBinder(*m_table, prompter(), this);
+
+    auto* layout = new QVBoxLayout(this);
+    m_pages = new QTabWidget(this);
+    layout->addWidget(m_pages);
+
+    m_entryPage = new QWidget;
+    m_entry = new QFormLayout(m_entryPage);
+    m_pages->addTab(m_entryPage, QStringLiteral("Vnos"));
+
+    m_grid = new QTableView;
+    m_gridModel = new CursorTableModel(*m_gridTable, m_setup.overview, m_grid);
+    m_grid->setModel(m_gridModel);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->hide();
+    // Read-only: browsing it is what it is for, so the states do not switch it.
+    keepStateOnSwitch(m_grid);
+    m_pages->addTab(m_grid, QStringLiteral("Pregled"));
+
+    auto* printouts = new QWidget;
+    auto* printLayout = new QVBoxLayout(printouts);
+    m_mover = new Mpmover(printouts);
+    printLayout->addWidget(m_mover);
+    m_izpis = new QPushButton(QStringLiteral("Izpis"), printouts);
+    // Printouts are made while the form browses.
+    keepStateOnSwitch(m_izpis);
+    printLayout->addWidget(m_izpis, 0, Qt::AlignRight);
+    m_pages->addTab(printouts, QStringLiteral("Izpisi"));
+    connect(m_izpis, &QPushButton::clicked, this, [this] { izpis(); });
+
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        try {
+            pageShown(index);
+        } catch (const engine::EngineError& e) {
+            prompter().message(Napaka, e.message(), Icon::Stop);
+        }
+    });
+}
+
+CodeListForm::~CodeListForm()
+{
+    // A form opened through the registry never ran open(), so the base does not know the toolbar.
+    if (m_navigation)
+        m_navigation->formClosing(this);
+}
+
+void CodeListForm::attachDatabase(const QString& alias)
+{
+    if (m_attached.contains(alias, Qt::CaseInsensitive))
+        return;
+    const Session& s = mainWindow().session();
+    const QString path = alias.compare(QLatin1String("GK"), Qt::CaseInsensitive) == 0 ? s.gkPath : s.sifrantiPath;
+    workspace().attach(path, alias);
+    m_attached << alias;
+}
+
+void CodeListForm::showEvent(QShowEvent* event)
+{
+    Mkfform::showEvent(event);
+    if (m_shown)
+        return;
+    // open() switches the controls before it shows the form; the registry shows it directly.
+    m_shown = true;
+    switchControls(this, isEditing());
+    refresh();
+}
+
+// ---------------------------------------------------------------- building
+
+QLineEdit* CodeListForm::addLine(const QString& label, const QString& field, FieldBinder::Options options)
+{
+    auto* edit = new QLineEdit(m_entryPage);
+    edit->setObjectName(field);
+    m_binder->bind(edit, field, options);
+    addRow(label, edit);
+    return edit;
+}
+
+void CodeListForm::addRow(const QString& label, QWidget* widget)
+{
+    m_entry->addRow(label, widget);
+}
+
+void CodeListForm::addRow(QWidget* widget)
+{
+    m_entry->addRow(widget);
+}
+
+QWidget* CodeListForm::fieldWidget(const QString& field) const
+{
+    if (QWidget* w = m_binder->widgetFor(field))
+        return w;
+    return m_entryPage->findChild<QWidget*>(field);
+}
+
+QLineEdit* CodeListForm::codeEdit() const
+{
+    return qobject_cast<QLineEdit*>(fieldWidget(m_setup.codeField));
+}
+
+// ---------------------------------------------------------------- operations
+
+void CodeListForm::newRecord()
+{
+    m_recnoBeforeNew = m_table->recno();
+    m_table->append();
+    fillNewRow();
+    refresh();
+    distoolbar();
+    editingChanged(true);
+    if (QLineEdit* code = codeEdit()) {
+        code->setEnabled(true);
+        focusField(m_setup.codeField);
+        code->setCursorPosition(0);
+    }
+}
+
+void CodeListForm::uredi()
+{
+    if (!m_table->hasRow())
+        return;
+    // The buffer starts from the row as it is stored now, not as it was read when shown.
+    m_table->refresh();
+    refresh();
+    distoolbar();
+    editingChanged(true);
+    if (QLineEdit* code = codeEdit())
+        code->setEnabled(false);
+}
+
+bool CodeListForm::save()
+{
+    if (!isEditing())
+        return true;
+    if (m_table->hasRow()) {
+        const auto valueOf = [this](const QString& field) { return m_table->value(field); };
+        if (auto refusal = domain::missingRequired(m_setup.required, valueOf)) {
+            refuse(*refusal);
+            return false;
+        }
+        if (auto refusal = checkBeforeStore()) {
+            refuse(*refusal);
+            return false;
+        }
+        beforeStore();
+    }
+    const engine::StoreResult result = m_table->store();
+    switch (result.status) {
+    case engine::StoreResult::DuplicateKey:
+        refuse(domain::codeTaken(m_setup.codeField));
+        return false;
+    case engine::StoreResult::Conflict:
+        prompter().message(Napaka, ConflictText, Icon::Stop);
+        return false;
+    case engine::StoreResult::Ok:
+        break;
+    }
+    leaveEditing();
+    return true;
+}
+
+bool CodeListForm::undo()
+{
+    const bool wasNew = m_table->recno() < 0;
+    m_table->revert();
+    if (wasNew && !(m_recnoBeforeNew > 0 && m_table->gotoRecord(m_recnoBeforeNew)))
+        m_table->first();
+    leaveEditing();
+    return true;
+}
+
+void CodeListForm::leaveEditing()
+{
+    enatoolbar();
+    if (QLineEdit* code = codeEdit())
+        code->setEnabled(false);
+    editingChanged(false);
+    refresh();
+    if (m_pages->currentIndex() == PregledPage)
+        reloadOverview();
+}
+
+void CodeListForm::refuse(const domain::Refusal& refusal)
+{
+    prompter().message(Napaka, refusal.text, Icon::Stop);
+    focusField(refusal.field);
+}
+
+void CodeListForm::focusField(const QString& field)
+{
+    m_pages->setCurrentIndex(VnosPage);
+    if (QWidget* w = fieldWidget(field))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- pages
+
+void CodeListForm::pageShown(int index)
+{
+    // Another page may have written the row on screen (SIPART's envelope marks) meanwhile.
+    if (!isEditing())
+        m_table->refresh();
+    refresh();
+    if (index == PregledPage)
+        reloadOverview();
+    else if (index == IzpisiPage)
+        fillMover();
+}
+
+void CodeListForm::reloadOverview()
+{
+    m_gridModel->reload();
+}
+
+void CodeListForm::fillMover()
+{
+    QStringList keys;
+    for (bool on = m_listTable->first(); on; on = m_listTable->next())
+        keys << m_listTable->text(m_setup.listField).trimmed();
+    m_mover->setSource(keys);
+}
+
+void CodeListForm::izpis()
+{
+    const QStringList keys = m_mover->selected();
+    if (keys.isEmpty())
+        return;
+    reports::previewCodeList(mainWindow(), m_setup.report, m_setup.table, m_setup.listField, keys);
+}
+
+} // namespace gk::app

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/framework/CursorTableModel.h"
+#include "app/framework/FieldBinder.h"
+#include "app/framework/Mkfform.h"
+#include "domain/codelists/CodeListRules.h"
+#include "domain/common/Refusal.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace gk::app {
+
+class Mpmover;
+class Navigation;
+
+// What makes one code list: its table, its code, the fields it asks for, its overview and
+// its printout. Everything else is the pattern every code list repeats.
+struct CodeListSetup {
+    QString name;      // the form's name: SISTM
+    QString caption;   // the window caption
+    QString database;  // "SIFRANTI" or "GK", attached from the session
+    QString table;     // the table the form navigates
+    QString order;     // its tag, in code order
+    QString codeField; // the key; enabled only while a new row is entered
+    QList<domain::RequiredField> required;
+    QList<GridColumn> overview; // the columns of "Pregled"
+    QString listField;          // the entries of "Izpisi"; the code when empty
+    QString report;             // the report "Izpis" previews
+};
+
+// The code-list pattern: a record form with the pages "Vnos" (the fields, bound to a
+// row-buffered cursor, so undo drops what was typed), "Pregled" (a read-only grid of all
+// rows over a cursor of its own) and "Izpisi" (the two-list mover of keys and "Izpis").
+// A derived form gives its setup, adds its fields to the entry page, and overrides a hook
+// where its list differs.
+class CodeListForm : public Mkfform {
+    Q_OBJECT
+public:
+    static constexpr int VnosPage = 0;
+    static constexpr int PregledPage = 1;
+    static constexpr int IzpisiPage = 2;
+
+    CodeListForm(MainWindow& main, CodeListSetup setup);
+    ~CodeListForm() override;
+
+    void newRecord() override;
+    void uredi() override;
+    bool save() override;
+    bool undo() override;
+
+    const CodeListSetup& setup() const { return m_setup; }
+    engine::Cursor& table() const { return *m_table; }
+    QTabWidget* pages() const { return m_pages; }
+    QWidget* fieldWidget(const QString& field) const;
+    QLineEdit* codeEdit() const;
+    QTableView* overview() const { return m_grid; }
+    CursorTableModel* overviewModel() const { return m_gridModel; }
+    Mpmover* mover() const { return m_mover; }
+    QPushButton* izpisButton() const { return m_izpis; }
+    // "Izpis": the report over the rows whose listed key is among the chosen ones; nothing
+    // while none is chosen.
+    void izpis();
+
+protected:
+    // Attaches a database of the session (SIFRANTI, GK) to the form's workspace, once.
+    void attachDatabase(const QString& alias);
+    FieldBinder& binder() const { return *m_binder; }
+    QLineEdit* addLine(const QString& label, const QString& field, FieldBinder::Options options);
+    void addRow(const QString& label, QWidget* widget);
+    void addRow(QWidget* widget);
+    QWidget* entryPage() const { return m_entryPage; }
+    // Shows the refusal ("Napaka", stop icon, OK) and puts the cursor into its field on "Vnos".
+    void refuse(const domain::Refusal& refusal);
+    void focusField(const QString& field);
+
+    // ---- where a code list differs
+    // The blank row has been appended; a list may fill in what it proposes.
+    virtual void fillNewRow() {}
+    // A check of its own after the required fields, before the row is written.
+    virtual std::optional<domain::Refusal> checkBeforeStore() { return std::nullopt; }
+    // The last changes to the buffered row before it is written.
+    virtual void beforeStore() {}
+    // The form has entered (true) or left (false) the editing state.
+    virtual void editingChanged(bool /*editing*/) {}
+    // A page of the frame has been chosen; the base refreshes, reloads "Pregled" and fills "Izpisi".
+    virtual void pageShown(int index);
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fillMover();
+    void reloadOverview();
+    void leaveEditing();
+
+    CodeListSetup m_setup;
+    QStringList m_attached;
+    QPointer<Navigation> m_navigation;
+    engine::Cursor* m_table = nullptr;
+    engine::Cursor* m_gridTable = nullptr;
+    engine::Cursor* m_listTable = nullptr;
+    FieldBinder* m_binder = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_entryPage = nullptr;
+    QFormLayout* m_entry = nullptr;
+    QTableView* m_grid = nullptr;
+    CursorTableModel* m_gridModel = nullptr;
+    Mpmover* m_mover = nullptr;
+    QPushButton* m_izpis = nullptr;
+    std::int64_t m_recnoBeforeNew = 0;
+    bool m_shown = false;
+};
+
+} // namespace gk::app

@@ -1,0 +1,111 @@
+#pragma once
+
+// A real installation with the demo company, started as the program starts it, a main window
+// with the toolbar and the program's form registry, for the tests of the code-list forms.
+
+#include "FrameworkFixture.h"
+#include "app/codelists/CodeListForm.h"
+#include "app/shell/FormRegistry.h"
+#include "app/shell/Startup.h"
+#include "domain/common/Records.h"
+#include "domain/installation/Installation.h"
+#include "engine/Cursor.h"
+#include "engine/Workspace.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+namespace gk::test {
+
+struct CodeListFixture {
+    QTemporaryDir dir;
+    FrameworkShell shell;
+    app::FormRegistry forms;
+
+    explicit CodeListFixture(int level = 3) : shell(level)
+    {
+        shell.session.startFolder = dir.path();
+        shell.session.programVersion = "1.0.0";
+        domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
+        if (!app::Startup(shell.session, shell.prompter, {}).run())
+            qFatal("the installation did not start");
+        shell.session.sto_up = level;
+        shell.prompter.shown.clear();
+        app::registerForms(forms);
+    }
+
+    // Opens a form by its name as the menu does.
+    app::CodeListForm* open(const QString& name)
+    {
+        QWidget* w = forms.open(name, shell.main);
+        QApplication::processEvents();
+        return qobject_cast<app::CodeListForm*>(w);
+    }
+
+    // What another workstation sees: a workspace of its own on the same files.
+    void asAnotherStation(const QString& database, const std::function<void(engine::Workspace&)>& work) const
+    {
+        engine::Workspace ws;
+        ws.attach(database == u"GK" ? shell.session.gkPath : shell.session.sifrantiPath, database);
+        work(ws);
+    }
+    // Rows of a table as another workstation sees them, whose `field` equals `value`.
+    std::int64_t storedCount(const QString& database, const QString& table, const QString& field,
+                             const QString& value) const
+    {
+        std::int64_t n = 0;
+        asAnotherStation(database, [&](engine::Workspace& ws) {
+            engine::Cursor c(ws, database, table);
+            const engine::Value stored = engine::normalize(c.def().field(field), engine::Value(value));
+            c.setFilter({engine::quoteIdent(field) + " = ?", {stored}});
+            n = c.count();
+        });
+        return n;
+    }
+    // One field of the stored row whose `keyField` is `key` (empty when there is none).
+    engine::Value stored(const QString& database, const QString& table, const QString& keyField, const QString& key,
+                         const QString& field) const
+    {
+        engine::Value v;
+        asAnotherStation(database, [&](engine::Workspace& ws) {
+            engine::Cursor c(ws, database, table);
+            const engine::Value k = engine::normalize(c.def().field(keyField), engine::Value(key));
+            c.setFilter({engine::quoteIdent(keyField) + " = ?", {k}});
+            if (c.hasRow())
+                v = c.value(field);
+        });
+        return v;
+    }
+    ScriptedPrompter& prompter() { return shell.prompter; }
+};
+
+// Types into a bound line edit and leaves it, as the user would.
+inline void enter(app::CodeListForm* form, const QString& field, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(form->fieldWidget(field));
+    QVERIFY2(edit, qPrintable("no line edit for " + field));
+    edit->setText(text);
+    emit edit->editingFinished();
+}
+
+// Chooses the entry of a bound drop-down list that stores `value`.
+inline void choose(app::CodeListForm* form, const QString& field, const QString& value)
+{
+    auto* combo = qobject_cast<QComboBox*>(form->fieldWidget(field));
+    QVERIFY2(combo, qPrintable("no list for " + field));
+    int index = -1;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i, app::FieldBinder::ValueRole).toString().trimmed() == value)
+            index = i;
+    QVERIFY2(index >= 0, qPrintable("no entry " + value + " in " + field));
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+} // namespace gk::test

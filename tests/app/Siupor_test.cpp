@@ -1,0 +1,159 @@
+#include "CodeListFixture.h"
+#include "app/codelists/ChoiceList.h"
+#include "app/codelists/Siupor.h"
+#include "domain/users/Password.h"
+
+using namespace gk;
+using app::NavButton;
+using app::Siupor;
+using gk::test::CodeListFixture;
+
+namespace {
+
+Siupor* openUsers(CodeListFixture& fx)
+{
+    return qobject_cast<Siupor*>(fx.open("SIUPOR"));
+}
+
+QString storedHash(const CodeListFixture& fx, const QString& user)
+{
+    return fx.stored("SIFRANTI", "UPOR", "sif_up", user, "ges_up").toText().trimmed();
+}
+
+void setStoredLevel(const CodeListFixture& fx, const QString& user, int level)
+{
+    fx.asAnotherStation("SIFRANTI", [&](engine::Workspace& ws) {
+        engine::Cursor upor(ws, "SIFRANTI", "UPOR");
+        upor.setOrder("sif_up");
+        QVERIFY(upor.seek({user}));
+        upor.setValue("sto_up", engine::Value::integer(level));
+    });
+}
+
+int storedLevel(const CodeListFixture& fx, const QString& user)
+{
+    return int(fx.stored("SIFRANTI", "UPOR", "sif_up", user, "sto_up").toInteger());
+}
+
+} // namespace
+
+class SiuporTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aNewUserIsStoredWithTheHashOnly()
+    {
+        CodeListFixture fx(4);
+        Siupor* f = openUsers(fx);
+        f->run(NavButton::New);
+        test::enter(f, "sif_up", "NOV");
+        test::enter(f, "naz_up", "NOVI UPORABNIK");
+        QLineEdit* password = f->passwordEdit();
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->maxLength(), 10);
+        password->setFocus();
+        QTest::keyClicks(password, "tajno123456"); // eleven: the tenth is the last taken
+        QCOMPARE(password->text(), QString("TAJNO12345"));
+        test::choose(f, "sto_up", "3");
+        f->run(NavButton::Save);
+        QVERIFY(fx.prompter().shown.isEmpty());
+        QVERIFY(!f->isEditing());
+
+        const QString hash = storedHash(fx, "NOV");
+        QVERIFY(!hash.isEmpty());
+        QVERIFY(!hash.contains("TAJNO", Qt::CaseInsensitive));
+        QVERIFY(domain::verifyPassword("tajno12345", hash));
+        QVERIFY(!domain::verifyPassword("TAJNO1234", hash));
+        QCOMPARE(storedLevel(fx, "NOV"), 3);
+        QVERIFY(password->text().isEmpty()); // nothing of it stays on screen
+    }
+
+    void anEditLeavingThePasswordEmptyKeepsTheStoredHash()
+    {
+        CodeListFixture fx(4);
+        const QString before = storedHash(fx, "ADM");
+        Siupor* f = openUsers(fx);
+        f->run(NavButton::Uredi);
+        QVERIFY(!f->codeEdit()->isEnabled());
+        test::enter(f, "naz_up", "GLAVNI");
+        f->run(NavButton::Save);
+        QCOMPARE(storedHash(fx, "ADM"), before);
+        QVERIFY(domain::verifyPassword("x", storedHash(fx, "ADM")));
+
+        f->run(NavButton::Uredi);
+        f->passwordEdit()->setText("NOVO");
+        f->run(NavButton::Save);
+        const QString after = storedHash(fx, "ADM");
+        QVERIFY(after != before);
+        QVERIFY(domain::verifyPassword("NOVO", after));
+        QVERIFY(!domain::verifyPassword("x", after));
+    }
+
+    void eachOfferedLevelIsStoredByItsNumber_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("level");
+        QTest::newRow("Prodajalec") << 0 << "Prodajalec" << 1;
+        QTest::newRow("Fakturist") << 1 << "Fakturist" << 2;
+        QTest::newRow("Poslovodja") << 2 << "Poslovodja" << 3;
+        QTest::newRow("Administrator") << 3 << "Administrator" << 5;
+    }
+    void eachOfferedLevelIsStoredByItsNumber()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, name);
+        QFETCH(int, level);
+        CodeListFixture fx(4);
+        Siupor* f = openUsers(fx);
+        app::ChoiceList* list = f->levelList();
+        QCOMPARE(list->count(), 4);
+        // The user sees the name and its number.
+        QCOMPARE(list->model()->index(row, 0).data().toString(), name);
+        QCOMPARE(list->model()->index(row, 1).data().toString(), QString::number(level));
+        f->run(NavButton::Uredi);
+        list->setCurrentIndex(row);
+        emit list->activated(row);
+        f->run(NavButton::Save);
+        QCOMPARE(storedLevel(fx, "ADM"), level);
+        QCOMPARE(list->currentText(), name);
+    }
+
+    void aStoredFourShowsEmptyAndIsKeptUnlessChanged()
+    {
+        CodeListFixture fx(4);
+        setStoredLevel(fx, "ADM", 4);
+        Siupor* f = openUsers(fx);
+        QCOMPARE(f->levelList()->currentIndex(), -1);
+        QVERIFY(f->levelList()->currentText().isEmpty());
+        f->run(NavButton::Uredi);
+        test::enter(f, "naz_up", "ŠEF");
+        f->run(NavButton::Save);
+        QCOMPARE(storedLevel(fx, "ADM"), 4);
+        QCOMPARE(f->levelList()->currentIndex(), -1);
+
+        f->run(NavButton::Uredi);
+        test::choose(f, "sto_up", "5");
+        f->run(NavButton::Save);
+        QCOMPARE(storedLevel(fx, "ADM"), 5);
+    }
+
+    void theOverviewNeverShowsTheHash()
+    {
+        CodeListFixture fx(4);
+        Siupor* f = openUsers(fx);
+        f->pages()->setCurrentIndex(app::CodeListForm::PregledPage);
+        app::CursorTableModel* grid = f->overviewModel();
+        QStringList headers;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            headers << grid->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"Sif_up", "Naz_up", "Sto_up"}));
+        QCOMPARE(grid->rowCount(), 1);
+        const QString hash = storedHash(fx, "ADM");
+        for (int c = 0; c < grid->columnCount(); ++c)
+            QVERIFY(grid->index(0, c).data().toString() != hash);
+        QCOMPARE(grid->index(0, 0).data().toString(), QString("ADM"));
+    }
+};
+
+QTEST_MAIN(SiuporTest)
+#include "Siupor_test.moc"
