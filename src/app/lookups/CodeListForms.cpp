@@ -15,6 +15,12 @@ void setCodeListForms(const FormRegistry* forms)
     registry = forms;
 }
 
+void forgetCodeListForms(const FormRegistry* forms)
+{
+    if (registry == forms)
+        registry = nullptr;
+}
+
 bool codeListFormAvailable(const QString& name)
 {
     return registry && registry->contains(name);

@@ -11,6 +11,8 @@ class MainWindow;
 // name in the program's form registry. A form that is not registered leaves its button
 // disabled; so does every button until the registry is named here.
 void setCodeListForms(const FormRegistry* registry);
+// The registry is going away: the buttons forget it, unless another has been named since.
+void forgetCodeListForms(const FormRegistry* registry);
 bool codeListFormAvailable(const QString& name);
 // Opens it as the menu would; false when it is not registered or did not open.
 bool openCodeListForm(const QString& name, MainWindow& window);

@@ -1,6 +1,7 @@
 #include "app/shell/FormRegistry.h"
 
 #include "app/codelists/CodeLists.h"
+#include "app/codelists/Sikopl.h"
 #include "app/framework/Prompter.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
@@ -83,6 +84,7 @@ void registerForms(FormRegistry& registry)
         return form->parentWidget();
     }, FormRegistry::Kind::Window);
     registry.add(QStringLiteral("SIUPOR"), [](MainWindow& w) { return new Siupor(w); });
+    registry.add(QStringLiteral("SIKOPL"), sikoplEntry(registry));
     registry.add(QStringLiteral("SISIKOPL"), [](MainWindow& w) { return new Sisikopl(w); });
     registry.add(QStringLiteral("SIPART"), [](MainWindow& w) { return new Sipart(w); });
     registry.add(QStringLiteral("SISTM"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Stm); });
