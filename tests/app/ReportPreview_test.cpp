@@ -200,10 +200,11 @@ private slots:
     {
         Books b;
         const QString elsewhere = b.write(b.dir.path(), "dnevnik.layout",
-                                          "report nalog\ncolumns\n column sif_nal \"Nalog\" width 10\nend\n");
+                                          "report neobstaja\ncolumns\n column sif_nal \"Nalog\" width 10\nend\n");
         b.prompter.files.enqueue(elsewhere);
         app::reports::ReportRunner runner(*b.window, std::make_shared<ScriptedOutputs>());
-        auto* preview = runner.preview({"nalog", *report::catalogSource("nalog"), {}, report::Form::Detailed});
+        // A name the program ships no layout for, over the rows of the document report.
+        auto* preview = runner.preview({"neobstaja", *report::catalogSource("nalog"), {}, report::Form::Detailed});
         QVERIFY(preview);
         QCOMPARE(b.prompter.kinds(), QStringList{"openFile"});
         QCOMPARE(b.prompter.shown[0].text, QString(" Poročilo"));
@@ -213,7 +214,7 @@ private slots:
     {
         Books b;
         app::reports::ReportRunner runner(*b.window, std::make_shared<ScriptedOutputs>());
-        QVERIFY(!runner.preview({"nalog", *report::catalogSource("nalog"), {}, report::Form::Detailed}));
+        QVERIFY(!runner.preview({"neobstaja", *report::catalogSource("nalog"), {}, report::Form::Detailed}));
         QCOMPARE(b.prompter.kinds(), QStringList{"openFile"});
         QCOMPARE(b.previews(), 0);
     }
