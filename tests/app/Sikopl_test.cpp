@@ -231,12 +231,29 @@ private slots:
         QVERIFY(run.konto()->isEnabled());
     }
 
-    void theSearchDialogOpensSikoplToAdd()
+    void theAddButtonsForgetARegistryThatIsGone()
+    {
+        {
+            app::FormRegistry forms;
+            app::registerForms(forms);
+            QVERIFY(app::codeListFormAvailable("SIKOPL"));
+            QVERIFY(app::codeListFormAvailable("SIPART"));
+        }
+        QVERIFY(!app::codeListFormAvailable("SIKOPL"));
+    }
+
+    void theSearchDialogsAddButtonOpensSikopl()
     {
         Run run;
-        QVERIFY(app::codeListFormAvailable("SIKOPL"));
-        app::SearchDialog dialog(app::isciKonSpec(), run.fx.shell.session.sifrantiPath, &run.fx.shell.main);
-        QVERIFY(dialog.grid()->addButton()->isEnabled());
+        run.form->konto()->setSearchRunner([](app::SearchDialog& d) {
+            QVERIFY(d.grid()->addButton()->isEnabled());
+            d.grid()->addButton()->click();
+        });
+        run.form->konto()->search();
+        const QList<QMdiSubWindow*> windows = run.fx.shell.main.workspace()->subWindowList();
+        QCOMPARE(windows.size(), 2);
+        QVERIFY(qobject_cast<Sikopl*>(windows.last()->widget()));
+        QCOMPARE(run.konto()->text(), QString("1000")); // the field stays as it was
     }
 };
 
