@@ -208,9 +208,9 @@ int SearchListModel::showCursorRow()
         atStart = true;
     }
     m_cursor.gotoRecord(recno);
-    const QList<Row> below = readPage(true, PageSize);
+    const QList<Row> below = readPage(true, RowsBelow);
     const int found = static_cast<int>(above.size());
-    resetTo(above + below, atStart, below.size() < PageSize);
+    resetTo(above + below, atStart, below.size() < RowsBelow);
     return found;
 }
 

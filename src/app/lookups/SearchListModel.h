@@ -15,8 +15,10 @@ class SearchListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int PageSize = 100;
-    // Rows read above a row the list is put down at, so it is not shown on the first line.
+    // Rows read around a row the list is put down at: some above, so it is not on the first
+    // line, and a few screens below; scrolling reads on from there a page at a time.
     static constexpr int RowsAbove = 10;
+    static constexpr int RowsBelow = 50;
 
     SearchListModel(engine::Cursor& cursor, QList<SearchColumn> columns, const QString& codeField,
                     QObject* parent = nullptr);
