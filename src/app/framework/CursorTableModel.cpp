@@ -6,7 +6,6 @@
 
 namespace gk::app {
 
-using engine::FieldType;
 
 CursorTableModel::CursorTableModel(engine::Cursor& cursor, QList<GridColumn> columns, QObject* parent, int pageSize)
     : QAbstractTableModel(parent), m_cursor(cursor), m_columns(std::move(columns)), m_pageSize(std::max(1, pageSize))
@@ -37,36 +36,7 @@ QVariant CursorTableModel::data(const QModelIndex& index, int role) const
         return {};
     const engine::FieldDef& f = m_cursor.def().fields[m_fieldIndexes[index.column()]];
     const engine::Value& v = m_rows[index.row()].values[index.column()];
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (f.type) {
-        case FieldType::Char:
-            return v.toText().trimmed();
-        case FieldType::Numeric: {
-            const engine::Decimal d = v.toDecimal();
-            if (f.scale == 0)
-                return d.toString();
-            return d.isZero() ? QString() : formatAmount(d.rescaled(f.scale));
-        }
-        case FieldType::Date:
-            return formatDate(v.toDate());
-        case FieldType::Logical:
-            return {};
-        case FieldType::Memo:
-            return v.toText();
-        }
-        return {};
-    case Qt::CheckStateRole:
-        if (f.type == FieldType::Logical)
-            return v.toBool() ? Qt::Checked : Qt::Unchecked;
-        return {};
-    case Qt::TextAlignmentRole:
-        if (f.type == FieldType::Numeric)
-            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    default:
-        return {};
-    }
+    return cellData(f, v, role);
 }
 
 QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, int role) const

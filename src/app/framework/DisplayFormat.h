@@ -2,11 +2,14 @@
 
 #include <QLocale>
 #include <QString>
+#include <QVariant>
 
 class QDate;
 
 namespace gk::engine {
 class Decimal;
+class Value;
+struct FieldDef;
 }
 
 namespace gk::app {
@@ -15,5 +18,10 @@ namespace gk::app {
 // decimals, exact to the last unit; dates in the locale's short format, the empty date blank.
 QString formatAmount(const engine::Decimal& amount, const QLocale& locale = QLocale());
 QString formatDate(const QDate& date, const QLocale& locale = QLocale());
+
+// A stored value as a grid cell shows it, for one item-data role: text trimmed, amounts with
+// separators and a zero blank, whole numbers plain, dates short, flags as check marks,
+// numbers right-aligned.
+QVariant cellData(const engine::FieldDef& field, const engine::Value& value, int role);
 
 } // namespace gk::app

@@ -7,7 +7,6 @@
 
 namespace gk::app {
 
-using engine::FieldType;
 
 SearchListModel::SearchListModel(engine::Cursor& cursor, QList<SearchColumn> columns, const QString& codeField,
                                  QObject* parent)
@@ -47,37 +46,9 @@ QVariant SearchListModel::data(const QModelIndex& index, int role) const
     if (column.kind == SearchColumn::HasPicture)
         return role == Qt::CheckStateRole ? QVariant(v.toText().trimmed().isEmpty() ? Qt::Unchecked : Qt::Checked)
                                           : QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (f.type) {
-        case FieldType::Char:
-        case FieldType::Memo:
-            return v.toText().trimmed();
-        case FieldType::Numeric: {
-            const engine::Decimal d = v.toDecimal();
-            if (column.kind == SearchColumn::Price)
-                return formatAmount(d.rescaled(2));
-            if (f.scale == 0)
-                return d.toString();
-            return d.isZero() ? QString() : formatAmount(d.rescaled(f.scale));
-        }
-        case FieldType::Date:
-            return formatDate(v.toDate());
-        case FieldType::Logical:
-            return {};
-        }
-        return {};
-    case Qt::CheckStateRole:
-        if (f.type == FieldType::Logical)
-            return v.toBool() ? Qt::Checked : Qt::Unchecked;
-        return {};
-    case Qt::TextAlignmentRole:
-        if (f.type == FieldType::Numeric)
-            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    default:
-        return {};
-    }
+    if (column.kind == SearchColumn::Price && role == Qt::DisplayRole)
+        return formatAmount(v.toDecimal().rescaled(2)); // a price shows 0,00, not a blank
+    return cellData(f, v, role);
 }
 
 QVariant SearchListModel::headerData(int section, Qt::Orientation orientation, int role) const
