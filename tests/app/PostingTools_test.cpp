@@ -1,4 +1,4 @@
-#include "ScriptedPrompter.h"
+#include "DemoSession.h"
 #include "app/posting/PostingTools.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
@@ -15,21 +15,7 @@ using namespace gk;
 
 namespace {
 
-// The demo company opened as a session, with its main window.
-struct Demo {
-    QTemporaryDir dir;
-    app::Session session;
-    test::ScriptedPrompter prompter;
-    std::unique_ptr<app::MainWindow> window;
-    Demo()
-    {
-        domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
-        const QString ledger = QDir(dir.path()).filePath(QString::number(QDate::currentDate().year()));
-        session.gkPath = schema::databaseFile(ledger, schema::Database::Gk);
-        session.sifrantiPath = schema::databaseFile(QDir(dir.path()).filePath("common"), schema::Database::Sifranti);
-        session.sto_up = 3;
-        window = std::make_unique<app::MainWindow>(session, prompter);
-    }
+struct Demo : test::DemoSession {
     std::int64_t linesOn(const QString& account)
     {
         auto ws = app::ledgerWorkspace(*window, "test");

@@ -1,3 +1,4 @@
+#include "DemoSession.h"
 #include "ScriptedPrompter.h"
 #include "app/framework/DisplayFormat.h"
 #include "app/framework/Mpgoto.h"
@@ -27,39 +28,16 @@
 #include <QtTest>
 
 using namespace gk;
+using gk::test::account;
+using gk::test::partner;
+using gk::test::type;
 using engine::Decimal;
 using engine::Value;
 
 namespace {
 
 // The demo company as a session: five balanced documents "1".."5" of twelve lines.
-struct Demo {
-    QTemporaryDir dir;
-    app::Session session;
-    test::ScriptedPrompter prompter;
-    std::unique_ptr<app::MainWindow> window;
-    Demo()
-    {
-        session.podaPath = domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
-        const QString ledger = QDir(dir.path()).filePath(QString::number(QDate::currentDate().year()));
-        session.gkPath = schema::databaseFile(ledger, schema::Database::Gk);
-        session.sifrantiPath = schema::databaseFile(QDir(dir.path()).filePath("common"), schema::Database::Sifranti);
-        // The run's own workspace, which the reports read.
-        session.workspace = std::make_unique<engine::Workspace>("session");
-        session.workspace->attach(session.gkPath, "GK");
-        session.workspace->attach(session.sifrantiPath, "SIFRANTI");
-        schema::createLedgerViews(session.workspace->connection());
-        session.sto_up = 3;
-        session.sif_up = "ADM";
-        window = std::make_unique<app::MainWindow>(session, prompter);
-        window->createNavigation();
-    }
-    ~Demo()
-    {
-        window->workspace()->closeAllSubWindows();
-        for (QMdiSubWindow* sub : window->workspace()->subWindowList())
-            delete sub;
-    }
+struct Demo : test::DemoSession {
     app::Prom* open()
     {
         auto* form = new app::Prom(*window);
@@ -91,24 +69,8 @@ struct Demo {
     }
 };
 
-void type(QLineEdit* edit, const QString& text)
-{
-    edit->setText(text);
-    emit edit->editingFinished();
-}
 
-// Typed into a lookup field and left: the lookup checks it.
-void account(app::Promvnos& d, const QString& code)
-{
-    d.kontoField()->setText(code);
-    d.kontoLookup()->check();
-}
 
-void partner(app::Promvnos& d, const QString& code)
-{
-    d.partnerField()->setText(code);
-    d.partnerLookup()->check();
-}
 
 // A line as the user completes it in the entry dialog.
 struct Entry {

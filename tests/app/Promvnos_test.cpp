@@ -1,3 +1,4 @@
+#include "DemoSession.h"
 #include "ScriptedPrompter.h"
 #include "app/posting/PostingTools.h"
 #include "app/lookups/LookupField.h"
@@ -19,6 +20,9 @@
 #include <functional>
 
 using namespace gk;
+using gk::test::account;
+using gk::test::partner;
+using gk::test::type;
 using engine::Decimal;
 using engine::Value;
 
@@ -26,21 +30,10 @@ namespace {
 
 // The demo company with the journal document form open on a new document "6", dated and in
 // period 03. Accounts: 1000 plain, 1200 and 2200 open items, 7600 cost centres.
-struct Posting {
-    QTemporaryDir dir;
-    app::Session session;
-    test::ScriptedPrompter prompter;
-    std::unique_ptr<app::MainWindow> window;
+struct Posting : test::DemoSession {
     app::Prom* form = nullptr;
     Posting()
     {
-        domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
-        const QString ledger = QDir(dir.path()).filePath(QString::number(QDate::currentDate().year()));
-        session.gkPath = schema::databaseFile(ledger, schema::Database::Gk);
-        session.sifrantiPath = schema::databaseFile(QDir(dir.path()).filePath("common"), schema::Database::Sifranti);
-        session.sto_up = 3;
-        window = std::make_unique<app::MainWindow>(session, prompter);
-        window->createNavigation();
         form = new app::Prom(*window);
         form->open();
         form->newRecord();
@@ -49,12 +42,6 @@ struct Posting {
         prom.setValue("datum_nal", Value(QDate(2024, 3, 5)));
         prom.setValue("sif_ob", Value("03"));
         form->refresh();
-    }
-    ~Posting()
-    {
-        window->workspace()->closeAllSubWindows();
-        for (QMdiSubWindow* sub : window->workspace()->subWindowList())
-            delete sub;
     }
     // Adds a line with "Dodaj", the dialog driven by `act`.
     void add(const std::function<void(app::Promvnos&)>& act)
@@ -70,24 +57,8 @@ struct Posting {
     }
 };
 
-void type(QLineEdit* edit, const QString& text)
-{
-    edit->setText(text);
-    emit edit->editingFinished();
-}
 
-// Typed into a lookup field and left: the lookup checks it.
-void account(app::Promvnos& d, const QString& code)
-{
-    d.kontoField()->setText(code);
-    d.kontoLookup()->check();
-}
 
-void partner(app::Promvnos& d, const QString& code)
-{
-    d.partnerField()->setText(code);
-    d.partnerLookup()->check();
-}
 
 void choose(QComboBox* list, const QString& code)
 {
