@@ -34,7 +34,7 @@ const QString ConflictText = QStringLiteral(
 } // namespace
 
 CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
-    : Mkfform(main, setup.name), m_setup(std::move(setup)), m_navigation(main.tool())
+    : Mkfform(main, setup.name), m_setup(std::move(setup))
 {
     if (m_setup.listField.isEmpty())
         m_setup.listField = m_setup.codeField;
@@ -90,12 +90,7 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
     });
 }
 
-CodeListForm::~CodeListForm()
-{
-    // A form opened through the registry never ran open(), so the base does not know the toolbar.
-    if (m_navigation)
-        m_navigation->formClosing(this);
-}
+CodeListForm::~CodeListForm() = default;
 
 void CodeListForm::attachDatabase(const QString& alias)
 {
@@ -112,7 +107,7 @@ void CodeListForm::showEvent(QShowEvent* event)
     Mkfform::showEvent(event);
     if (m_shown)
         return;
-    // open() switches the controls before it shows the form; the registry shows it directly.
+    // The fields are filled once the pages are built and the form is in its place.
     m_shown = true;
     switchControls(this, isEditing());
     refresh();

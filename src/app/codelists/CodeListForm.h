@@ -104,7 +104,6 @@ private:
 
     CodeListSetup m_setup;
     QStringList m_attached;
-    QPointer<Navigation> m_navigation;
     engine::Cursor* m_table = nullptr;
     engine::Cursor* m_gridTable = nullptr;
     engine::Cursor* m_listTable = nullptr;

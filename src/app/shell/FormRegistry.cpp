@@ -2,6 +2,7 @@
 
 #include "app/codelists/CodeLists.h"
 #include "app/codelists/Sikopl.h"
+#include "app/framework/Mkfform.h"
 #include "app/framework/Prompter.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
@@ -50,6 +51,11 @@ QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
     }
     if (!form)
         return nullptr;
+    // A record form places itself in the main window's area and tells the toolbar.
+    if (auto* record = qobject_cast<Mkfform*>(form)) {
+        record->open();
+        return record;
+    }
     switch (it->kind) {
     case Kind::Child: {
         // A form asks for its frame's buttons through its own window hints.
@@ -77,12 +83,7 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("PODA"), [](MainWindow& w) {
         return new PodaForm(w.session().podaPath, w.prompter(), &w);
     }, FormRegistry::Kind::Modal);
-    // A record form places itself in the main window's area: the registry shows its frame.
-    registry.add(QStringLiteral("PROM"), [](MainWindow& w) -> QWidget* {
-        auto* form = new Prom(w);
-        form->open();
-        return form->parentWidget();
-    }, FormRegistry::Kind::Window);
+    registry.add(QStringLiteral("PROM"), [](MainWindow& w) { return new Prom(w); });
     registry.add(QStringLiteral("SIUPOR"), [](MainWindow& w) { return new Siupor(w); });
     registry.add(QStringLiteral("SIKOPL"), sikoplEntry(registry));
     registry.add(QStringLiteral("SISIKOPL"), [](MainWindow& w) { return new Sisikopl(w); });

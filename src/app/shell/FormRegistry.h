@@ -19,6 +19,7 @@ public:
     // has said why (or, like the command window below level 5, has nothing to say).
     using Factory = std::function<QWidget*(MainWindow&)>;
 
+    // A record form (Mkfform) always opens itself as a child window, whatever its kind.
     enum class Kind {
         Child,  // a child window of the main window's QMdiArea
         Window, // a window of its own over the main window (the about box)
