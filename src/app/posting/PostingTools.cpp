@@ -1,11 +1,12 @@
 #include "app/posting/PostingTools.h"
 
-#include "app/framework/EntryBehaviour.h"
 #include "app/framework/Prompter.h"
+#include "app/lookups/LookupField.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "app/shell/Setit.h"
 #include "domain/posting/LedgerTools.h"
+#include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
 
@@ -96,18 +97,17 @@ void Orpreveri::check()
 
 // ---------------------------------------------------------------- ORPRENOS_KONTO
 
-OrprenosKonto::OrprenosKonto(MainWindow& main) : QWidget(nullptr), m_main(main)
+OrprenosKonto::OrprenosKonto(MainWindow& main)
+    : QWidget(nullptr), m_main(main), m_workspace(ledgerWorkspace(main, QStringLiteral("Prenos kontov")))
 {
     setObjectName(QStringLiteral("ORPRENOS_KONTO"));
     setWindowTitle(QStringLiteral("Preveri"));
+    m_kopl = std::make_unique<engine::Cursor>(*m_workspace, QStringLiteral("SIFRANTI"), QStringLiteral("KOPL"));
     auto* grid = new QGridLayout(this);
-    m_from = new QLineEdit(this);
-    m_to = new QLineEdit(this);
-    for (QLineEdit* e : {m_from, m_to}) {
-        e->setMaxLength(10);
-        upperCaseAsTyped(e);
-        selectAllOnEntry(e);
-    }
+    m_from = new IsciKon(main, *m_kopl, this);
+    m_from->setPolje(m_sifKon1, 10);
+    m_to = new IsciKon(main, *m_kopl, this);
+    m_to->setPolje(m_sifKon2, 10);
     grid->addWidget(new QLabel(QStringLiteral("Konto"), this), 0, 0);
     grid->addWidget(m_from, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Zamenjaj z"), this), 1, 0);
@@ -117,18 +117,32 @@ OrprenosKonto::OrprenosKonto(MainWindow& main) : QWidget(nullptr), m_main(main)
     connect(button, &QPushButton::clicked, this, &OrprenosKonto::zamenjaj);
 }
 
+OrprenosKonto::~OrprenosKonto() = default;
+
+QLineEdit* OrprenosKonto::fromField() const
+{
+    return m_from->textBox();
+}
+
+QLineEdit* OrprenosKonto::toField() const
+{
+    return m_to->textBox();
+}
+
 void OrprenosKonto::zamenjaj()
 {
     Prompter& p = m_main.prompter();
-    if (m_from->text().trimmed().isEmpty() || m_to->text().trimmed().isEmpty()) {
+    // What stands in the two boxes counts, whether or not their lookups ran yet.
+    const QString from = fromField()->text().trimmed();
+    const QString to = toField()->text().trimmed();
+    if (from.isEmpty() || to.isEmpty()) {
         p.message(QStringLiteral("Pozor "), QStringLiteral("Šifra konta je obvezen podatek"), Icon::None);
         return;
     }
     if (p.ask(QStringLiteral("Pozor "), QStringLiteral("Ali res želiš zamenjati konto z novim kontom?"), Icon::Stop,
               false)) {
         try {
-            auto ws = ledgerWorkspace(m_main, QStringLiteral("Prenos kontov"));
-            domain::transferAccount(*ws, m_from->text().trimmed(), m_to->text().trimmed());
+            domain::transferAccount(*m_workspace, from, to);
         } catch (const engine::EngineError& e) {
             p.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
         }

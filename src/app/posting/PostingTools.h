@@ -8,11 +8,13 @@ class QLineEdit;
 class QPushButton;
 
 namespace gk::engine {
+class Cursor;
 class Workspace;
 }
 
 namespace gk::app {
 
+class IsciKon;
 class MainWindow;
 
 // The ledger-wide tools of posting share one thing: a data workspace of their own with the
@@ -48,19 +50,25 @@ private:
     QPushButton* m_check;
 };
 
-// ORPRENOS_KONTO: moves every posting of one account to another.
+// ORPRENOS_KONTO: moves every posting of one account to another. Both codes come through
+// account lookups that add nothing: a code not in the chart is accepted.
 class OrprenosKonto : public QWidget {
     Q_OBJECT
 public:
     explicit OrprenosKonto(MainWindow& main);
-    QLineEdit* fromField() const { return m_from; }
-    QLineEdit* toField() const { return m_to; }
+    ~OrprenosKonto() override;
+    QLineEdit* fromField() const;
+    QLineEdit* toField() const;
     void zamenjaj();
 
 private:
     MainWindow& m_main;
-    QLineEdit* m_from; // sif_kon1
-    QLineEdit* m_to;   // sif_kon2
+    std::unique_ptr<engine::Workspace> m_workspace; // the chart the lookups search
+    std::unique_ptr<engine::Cursor> m_kopl;
+    QString m_sifKon1;
+    QString m_sifKon2;
+    IsciKon* m_from = nullptr;
+    IsciKon* m_to = nullptr;
 };
 
 } // namespace gk::app
