@@ -190,12 +190,12 @@ void key(QWidget* widget, QChar c)
     settle();
 }
 
-Figures openDialog(const app::SearchSpec& spec, const QString& sifranti, QWidget* over, int times)
+Figures openDialog(const app::SearchSpec& searchSpec, const QString& sifranti, QWidget* over, int times)
 {
     Figures f;
     for (int i = 0; i < times; ++i) {
         Stopwatch clock;
-        auto dialog = std::make_unique<app::SearchDialog>(spec, sifranti, over);
+        auto dialog = std::make_unique<app::SearchDialog>(searchSpec, sifranti, over);
         dialog->show();
         settle();
         f.add(clock.seconds());
@@ -205,10 +205,10 @@ Figures openDialog(const app::SearchSpec& spec, const QString& sifranti, QWidget
 }
 
 // Each name typed key by key into a fresh search box, up to its first eight characters.
-Figures typeNames(const app::SearchSpec& spec, const QString& sifranti, QWidget* over, const QStringList& names,
+Figures typeNames(const app::SearchSpec& searchSpec, const QString& sifranti, QWidget* over, const QStringList& names,
                   int count)
 {
-    app::SearchDialog dialog(spec, sifranti, over);
+    app::SearchDialog dialog(searchSpec, sifranti, over);
     dialog.show();
     settle();
     QLineEdit* box = dialog.grid()->searchBox();

@@ -236,7 +236,7 @@ private slots:
         QVERIFY(f->buttonIsTabStop());
         f->setSearchRunner([&](SearchDialog& d) {
             showDialog(d);
-            QCOMPARE(d.objectName(), f->spec().name);
+            QCOMPARE(d.objectName(), f->searchSpec().name);
             typeText(d.grid()->searchBox(), typed);
             QTest::keyClick(d.grid()->searchBox(), Qt::Key_Down);
             QTest::keyClick(d.grid()->list(), Qt::Key_Return);

@@ -152,7 +152,7 @@ private slots:
         if (key) {
             QTest::keyClick(run.grid().list(), Qt::Key(key));
         } else {
-            const auto& columns = run.dialog->spec().columns;
+            const auto& columns = run.dialog->searchSpec().columns;
             int section = -1;
             for (int i = 0; i < columns.size(); ++i)
                 if (columns[i].header == header)
@@ -162,20 +162,20 @@ private slots:
             QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(section) + 5, 5));
         }
         QCOMPARE(run.dialog->findChild<QTableView*>("list")->model()->headerData(0, Qt::Horizontal).toString(),
-                 run.dialog->spec().columns.first().header);
+                 run.dialog->searchSpec().columns.first().header);
         QCOMPARE(run.grid().statusText(), status);
         QCOMPARE(run.grid().list()->statusTip(), status);
         QVERIFY(run.grid().searchBox()->hasFocus());
         // The list is in the new order: each key sorts at or after the one above it.
         engine::Workspace ws;
         ws.attach(run.shell.installation.sifrantiPath, "SIFRANTI");
-        engine::Cursor check(ws, "SIFRANTI", run.dialog->spec().table);
+        engine::Cursor check(ws, "SIFRANTI", run.dialog->searchSpec().table);
         check.setOrder(tag);
-        if (!run.dialog->spec().filter.isEmpty())
-            check.setFilter(run.dialog->spec().filter);
+        if (!run.dialog->searchSpec().filter.isEmpty())
+            check.setFilter(run.dialog->searchSpec().filter);
         QStringList inOrder;
         for (bool on = check.first(); on; on = check.next())
-            inOrder << check.text(run.dialog->spec().codeField).trimmed();
+            inOrder << check.text(run.dialog->searchSpec().codeField).trimmed();
         QCOMPARE(listedCodes(run.grid()), inOrder);
     }
 

@@ -20,8 +20,8 @@
 
 namespace gk::app {
 
-LookupField::LookupField(SearchSpec spec, int entryWidth, MainWindow& main, engine::Cursor& table, QWidget* parent)
-    : QWidget(parent), m_spec(std::move(spec)), m_entryWidth(entryWidth), m_main(main), m_table(table),
+LookupField::LookupField(SearchSpec searchSpec, int entryWidth, MainWindow& main, engine::Cursor& table, QWidget* parent)
+    : QWidget(parent), m_spec(std::move(searchSpec)), m_entryWidth(entryWidth), m_main(main), m_table(table),
       m_edit(new QLineEdit(this)), m_button(new QPushButton(QStringLiteral("..."), this))
 {
     m_edit->setObjectName(QStringLiteral("text"));

@@ -44,7 +44,7 @@ public:
     bool buttonIsTabStop() const;
     engine::Cursor& table() const { return m_table; }
     // The search dialog "..." opens.
-    const SearchSpec& spec() const { return m_spec; }
+    const SearchSpec& searchSpec() const { return m_spec; }
 
     // Shows what `polje` holds.
     void load();
@@ -63,7 +63,7 @@ signals:
     void checked(bool accepted);
 
 protected:
-    LookupField(SearchSpec spec, int entryWidth, MainWindow& main, engine::Cursor& table, QWidget* parent);
+    LookupField(SearchSpec searchSpec, int entryWidth, MainWindow& main, engine::Cursor& table, QWidget* parent);
 
     // Looks the code up, runs `valid` where the kind says so, and sets the button's tab stop.
     // Accounts and partners: a code not found is accepted as it is unless the form adds.

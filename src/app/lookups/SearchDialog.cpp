@@ -15,8 +15,8 @@
 
 namespace gk::app {
 
-SearchDialog::SearchDialog(SearchSpec spec, const QString& sifrantiPath, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_spec(std::move(spec)),
+SearchDialog::SearchDialog(SearchSpec searchSpec, const QString& sifrantiPath, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_spec(std::move(searchSpec)),
       m_workspace(std::make_unique<engine::Workspace>(m_spec.name)), m_sifra(m_spec.codeLength, u' ')
 {
     setObjectName(m_spec.name);

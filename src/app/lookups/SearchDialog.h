@@ -23,10 +23,10 @@ class SearchGrid;
 class SearchDialog : public QDialog {
     Q_OBJECT
 public:
-    SearchDialog(SearchSpec spec, const QString& sifrantiPath, QWidget* parent = nullptr);
+    SearchDialog(SearchSpec searchSpec, const QString& sifrantiPath, QWidget* parent = nullptr);
     ~SearchDialog() override;
 
-    const SearchSpec& spec() const { return m_spec; }
+    const SearchSpec& searchSpec() const { return m_spec; }
     SearchGrid* grid() const { return m_grid; }
     QToolButton* closeBox() const { return m_closeBox; }
     const QString& sifra() const { return m_sifra; }

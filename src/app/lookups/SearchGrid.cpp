@@ -38,18 +38,18 @@ QIcon plusIcon()
 
 } // namespace
 
-SearchGrid::SearchGrid(engine::Cursor& cursor, const SearchSpec& spec, QWidget* parent)
-    : QWidget(parent), m_cursor(cursor), m_spec(spec), m_searchBox(new QLineEdit(this)),
+SearchGrid::SearchGrid(engine::Cursor& cursor, const SearchSpec& searchSpec, QWidget* parent)
+    : QWidget(parent), m_cursor(cursor), m_spec(searchSpec), m_searchBox(new QLineEdit(this)),
       m_list(new SearchTable(this)), m_add(new QPushButton(this))
 {
-    setObjectName(spec.gridName);
+    setObjectName(searchSpec.gridName);
     m_searchBox->setObjectName(QStringLiteral("search"));
     upperCaseAsTyped(m_searchBox);
     m_searchBox->setStatusTip(QString::fromUtf8(InitialStatusText));
     m_searchBox->installEventFilter(this);
     connect(m_searchBox, &QLineEdit::textEdited, this, [this] { search(m_searchBox->text()); });
 
-    m_model = new SearchListModel(cursor, spec.columns, spec.codeField, this);
+    m_model = new SearchListModel(cursor, searchSpec.columns, searchSpec.codeField, this);
     m_list->setObjectName(QStringLiteral("list"));
     m_list->setModel(m_model);
     m_list->setToolTip(QStringLiteral("Klikni naslov za urejenost"));

@@ -20,7 +20,7 @@ class SearchListModel;
 class SearchGrid : public QWidget {
     Q_OBJECT
 public:
-    SearchGrid(engine::Cursor& cursor, const SearchSpec& spec, QWidget* parent = nullptr);
+    SearchGrid(engine::Cursor& cursor, const SearchSpec& searchSpec, QWidget* parent = nullptr);
 
     QLineEdit* searchBox() const { return m_searchBox; }
     QTableView* list() const { return m_list; }
