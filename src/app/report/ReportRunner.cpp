@@ -59,23 +59,35 @@ void ReportRunner::refuse(const QString& text)
 std::unique_ptr<ReportRunner::Prepared> ReportRunner::prepare(const ReportRequest& request, const QString* text,
                                                               const QString& file)
 {
-    try {
+    std::unique_ptr<Prepared> p;
+    const bool ok = guarded([&] {
         if (!m_session.workspace)
             throw engine::EngineError(QStringLiteral("Podatki niso odprti."));
-        auto p = std::make_unique<Prepared>();
+        p = std::make_unique<Prepared>();
         p->source = std::make_unique<report::QuerySource>(m_session.workspace->connection(), request.data,
                                                           request.condition);
         const report::Variables vars = report::companyVariables(m_session.podaPath);
         p->layout = text ? report::compileText(*text, file, p->source->fields(), vars)
                          : report::loadLayout(file, p->source->fields(), vars);
         p->options = {request.form, QDate::currentDate()};
-        return p;
+    });
+    if (!ok)
+        p.reset(); // a half-prepared report is no report
+    return p;
+}
+
+bool ReportRunner::guarded(const std::function<void()>& work)
+{
+    // A report refuses with the reason shown to the user, never by an exception in a window.
+    try {
+        work();
+        return true;
     } catch (const report::ReportError& e) {
         refuse(e.text());
     } catch (const engine::EngineError& e) {
         refuse(e.message());
     }
-    return nullptr;
+    return false;
 }
 
 ReportPreview* ReportRunner::show(std::unique_ptr<Prepared> p)
@@ -124,16 +136,10 @@ bool ReportRunner::print(const ReportRequest& request)
     if (!m_outputs->choosePrinter(printer))
         return false;
     const bool range = printer.printRange() == QPrinter::PageRange;
-    try {
+    return guarded([&] {
         report::ReportRun run(p->layout, *p->source, p->options);
         report::printRun(run, printer, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
-        return true;
-    } catch (const report::ReportError& e) {
-        refuse(e.text());
-    } catch (const engine::EngineError& e) {
-        refuse(e.message());
-    }
-    return false;
+    });
 }
 
 bool ReportRunner::exportPdf(const ReportRequest& request, const QString& pdfPath)
@@ -144,16 +150,10 @@ bool ReportRunner::exportPdf(const ReportRequest& request, const QString& pdfPat
     std::unique_ptr<Prepared> p = prepare(request, nullptr, path);
     if (!p)
         return false;
-    try {
+    return guarded([&] {
         report::ReportRun run(p->layout, *p->source, p->options);
         report::writePdf(run, pdfPath);
-        return true;
-    } catch (const report::ReportError& e) {
-        refuse(e.text());
-    } catch (const engine::EngineError& e) {
-        refuse(e.message());
-    }
-    return false;
+    });
 }
 
 } // namespace gk::app::reports

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QMdiArea;
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<Prepared> prepare(const ReportRequest& request, const QString* text, const QString& file);
     ReportPreview* show(std::unique_ptr<Prepared> prepared);
     void refuse(const QString& text);
+    bool guarded(const std::function<void()>& work);
 
     Session& m_session;
     Prompter& m_prompter;
