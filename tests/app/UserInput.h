@@ -1,0 +1,116 @@
+#pragma once
+
+// What a user does to a form, as key and mouse events into its widgets: click into a field,
+// type, leave it by Tab or Enter, press a button by click or access key. Form tests use only
+// these and read what the widgets show; no test sets a field behind the widget's back.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QtTest>
+
+namespace gk::test {
+
+// The form tests run as on a Slovenian system: dates 31.03.2024, amounts 1.234,56.
+inline void useSlovenianLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Slovenian, QLocale::Slovenia));
+}
+
+// Makes the widget's window the active one, so that focus and keys behave as on a screen.
+inline void activate(QWidget* w)
+{
+    QWidget* top = w->window();
+    if (!top->isVisible())
+        top->show();
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+    QCoreApplication::processEvents();
+}
+
+// Clicks into the field, as the mouse does; its content ends up selected (select-all on entry).
+inline void clickInto(QWidget* w)
+{
+    activate(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+    w->setFocus(Qt::MouseFocusReason); // offscreen windows do not always pass the click's focus
+    QCoreApplication::processEvents();
+}
+
+// Replaces the field's content by typing: all of it selected, then the keys typed.
+inline void typeText(QLineEdit* edit, const QString& text)
+{
+    if (!edit->hasFocus())
+        clickInto(edit);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    if (!text.isEmpty())
+        QTest::keyClicks(edit, text);
+}
+
+// Leaves the field with the focus by Tab (or Enter), as the keyboard does.
+inline void pressTab(QWidget* w = nullptr)
+{
+    QWidget* target = w ? w : QApplication::focusWidget();
+    QTest::keyClick(target, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+}
+
+inline void pressEnter(QWidget* w = nullptr)
+{
+    QWidget* target = w ? w : QApplication::focusWidget();
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+// Types into the field and leaves it by Tab.
+inline void typeAndTab(QLineEdit* edit, const QString& text)
+{
+    typeText(edit, text);
+    pressTab(edit);
+}
+
+// Chooses the entry of a drop-down list that starts with `prefix`, by typing it into the list.
+inline void chooseByKeys(QComboBox* combo, const QString& prefix)
+{
+    clickInto(combo);
+    QTest::keyClicks(combo, prefix);
+    QCoreApplication::processEvents();
+}
+
+inline void clickButton(QAbstractButton* button)
+{
+    activate(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+// A key as the user presses it into whatever has the focus in `w`'s window (access keys,
+// function keys, shortcuts).
+inline void pressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    activate(w);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    // An access key clicks its button animated, a tenth of a second later.
+    if (modifiers & Qt::AltModifier)
+        QTest::qWait(150);
+    QCoreApplication::processEvents();
+}
+
+} // namespace gk::test
+
+// A form test's main: the application under the Slovenian locale, then the test object.
+#define GK_FORM_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char** argv)                                                                               \
+    {                                                                                                             \
+        QApplication app(argc, argv);                                                                             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                  \
+        gk::test::useSlovenianLocale();                                                                           \
+        TestObject tc;                                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                \
+        return QTest::qExec(&tc, argc, argv);                                                                     \
+    }
