@@ -110,7 +110,7 @@ void progress(const QString& text)
 void createEmpty(const QString& path)
 {
     Connection c;
-    c.attach(path, Alias);
+    c.attach(path, Alias, OpenMode::Create);
     createTable(c, Alias, postingLinesDef());
 }
 

@@ -1,10 +1,13 @@
 #include "engine/Connection.h"
 
+#include "engine/DatabaseFile.h"
 #include "engine/Error.h"
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QThread>
+#include <QUrl>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -215,15 +218,40 @@ Connection::~Connection()
     }
 }
 
-void Connection::attach(const QString& path, const QString& alias)
+namespace {
+
+// A URI lets ATTACH as well as the first open say whether the file may be created.
+QByteArray fileUri(const QString& path, OpenMode mode, bool readOnly)
+{
+    const char* how = readOnly ? "ro" : mode == OpenMode::Create ? "rwc" : "rw";
+    return "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?mode=" + how;
+}
+
+// A folder the user may not write cannot take the journal of a write: such a database is
+// opened for reading, so that it can be viewed and every write is refused plainly.
+bool onlyReadable(const QFileInfo& file)
+{
+    return file.exists() && (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable());
+}
+
+} // namespace
+
+void Connection::attach(const QString& path, const QString& alias, OpenMode mode)
 {
     const QString key = normalizedAlias(alias);
     if (m_schemaByAlias.contains(key))
         throw EngineError(QStringLiteral("Baza %1 je že odprta.").arg(alias));
+    const QFileInfo file(path);
+    if (mode != OpenMode::Create) {
+        if (const std::optional<QString> problem = databaseFileProblem(path))
+            throw EngineError(*problem);
+    }
+    const bool readOnly = mode == OpenMode::ReadOnly || onlyReadable(file);
+    const QByteArray uri = fileUri(path, mode, readOnly);
     QString schema;
     if (!m_db) {
-        const QByteArray p = path.toUtf8();
-        const int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int flags = SQLITE_OPEN_URI | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const int rc = sqlite3_open_v2(uri.constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             const QString msg = QStringLiteral("Baze %1 ni mogoče odpreti: %2")
                                     .arg(path, QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
@@ -237,14 +265,23 @@ void Connection::attach(const QString& path, const QString& alias)
     } else {
         schema = alias;
         Statement st(*this, QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdent(schema));
-        st.bindText(1, path);
+        st.bindText(1, QString::fromUtf8(uri));
         st.run();
     }
     m_schemaByAlias.insert(key, schema);
     m_pathByAlias.insert(key, path);
+    if (readOnly) {
+        m_readOnly.insert(key);
+        return; // the journal mode is the writers' business
+    }
     const QString s = quoteIdent(schema);
     // WAL needs shared memory, which a network drive does not give; FULL makes a commit durable.
     exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL").arg(s));
+}
+
+bool Connection::isReadOnly(const QString& alias) const
+{
+    return m_readOnly.contains(normalizedAlias(alias));
 }
 
 void Connection::detach(const QString& alias)
@@ -259,6 +296,7 @@ void Connection::detach(const QString& alias)
     exec(QStringLiteral("DETACH DATABASE ") + quoteIdent(schema));
     m_schemaByAlias.remove(key);
     m_pathByAlias.remove(key);
+    m_readOnly.remove(key);
     for (auto it = m_defs.begin(); it != m_defs.end();)
         it = it.key().startsWith(key + u'.') ? m_defs.erase(it) : std::next(it);
 }
@@ -429,9 +467,28 @@ void Connection::fail(int code, const QString& sql) const
     const QString text = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DuplicateKeyError(QStringLiteral("Šifra že obstaja (%1).").arg(text), code, sql);
-    if ((code & 0xff) == SQLITE_BUSY)
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
         throw SqlError(QStringLiteral("Tabelo je zaklenilo drugo okno tega programa: %1").arg(text), code, sql);
-    throw SqlError(QStringLiteral("Napaka baze: %1").arg(text), code, sql);
+    case SQLITE_READONLY:
+        throw SqlError(QStringLiteral("Podatki so samo za branje: shraniti ni mogoče ničesar.\n(%1)").arg(text), code,
+                       sql);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        throw SqlError(damageMessage(attachedFiles(m_db), text), code, sql);
+    case SQLITE_FULL:
+        throw SqlError(QStringLiteral("Disk je poln: podatkov ni bilo mogoče zapisati, nič ni shranjeno. Sprostite "
+                                      "prostor in poskusite znova.\n(%1)")
+                           .arg(text),
+                       code, sql);
+    case SQLITE_IOERR:
+        throw SqlError(QStringLiteral("Napaka pri branju ali pisanju datoteke baze: nič ni shranjeno. Preverite disk "
+                                      "ali omrežno povezavo.\n(%1)")
+                           .arg(text),
+                       code, sql);
+    default:
+        throw SqlError(QStringLiteral("Napaka baze: %1").arg(text), code, sql);
+    }
 }
 
 void Connection::endWait()

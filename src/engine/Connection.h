@@ -4,6 +4,7 @@
 #include "engine/Value.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -16,6 +17,12 @@ struct sqlite3_stmt;
 namespace gk::engine {
 
 class Connection;
+
+// How attach() treats the file: opening never creates a database, so a file that has gone
+// is reported instead of being replaced by an empty one. Only the creation of an
+// installation, a business year or a free table asks for Create. ReadOnly opens for viewing
+// (an archived year); a file or folder the user may not write is opened so by itself.
+enum class OpenMode { Existing, Create, ReadOnly };
 
 // Told when a write waits for a lock another workstation holds, so a window can show it.
 // The engine waits without limit; `waiting` is called again on every retry.
@@ -75,8 +82,10 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens or creates a database file under an alias (GK, SIFRANTI, PODA ...).
-    void attach(const QString& path, const QString& alias);
+    // Opens a database file under an alias (GK, SIFRANTI, PODA ...).
+    void attach(const QString& path, const QString& alias, OpenMode mode = OpenMode::Existing);
+    // True when the alias's file was opened for reading only; every write to it is refused.
+    bool isReadOnly(const QString& alias) const;
     void detach(const QString& alias);
     bool hasDatabase(const QString& alias) const;
     QString schemaOf(const QString& alias) const; // quoted schema name for SQL
@@ -125,6 +134,7 @@ private:
     sqlite3* m_db = nullptr;
     QHash<QString, QString> m_schemaByAlias; // upper-case alias -> schema name
     QHash<QString, QString> m_pathByAlias;
+    QSet<QString> m_readOnly; // upper-case aliases
     QHash<QString, std::shared_ptr<Statement>> m_cache;
     QHash<QString, TableDef> m_defs;
     LockWaitObserver* m_observer = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -9,11 +10,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gk::engine {
 
 namespace {
+
+constexpr int NoLockFile = -2;
 
 struct Holders {
     std::mutex mutex;
@@ -43,6 +47,32 @@ bool lockByte(int fd, long long byte, Use use)
     return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
+// The lock file takes the permissions of its database, so that every user who may use the
+// database may lock it; shared use reads it only, so a user with read rights can view.
+int openLockFile(const QByteArray& path, const QString& databasePath, Use use)
+{
+    const int access = use == Use::Exclusive ? O_RDWR : O_RDONLY;
+    int fd = ::open(path.constData(), access | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    if (errno != ENOENT)
+        return use == Use::Shared && errno == EROFS ? NoLockFile : -1;
+    struct stat db;
+    const mode_t mode = ::stat(QFile::encodeName(databasePath).constData(), &db) == 0 ? db.st_mode & 0666 : 0666;
+    fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        ::fchmod(fd, mode); // the umask must not take from other users what the database gives them
+        if (use == Use::Shared) {
+            ::close(fd);
+            fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        }
+        return fd;
+    }
+    if (errno == EEXIST) // another station created it meanwhile
+        return ::open(path.constData(), access | O_CLOEXEC);
+    return use == Use::Shared && (errno == EACCES || errno == EROFS) ? NoLockFile : -1;
+}
+
 } // namespace
 
 QString TableLock::lockFilePath(const QString& databasePath)
@@ -65,7 +95,14 @@ TableLock::TableLock(const QString& databasePath, const QString& table, Use use,
     : m_key(keyOf(databasePath, table)), m_holder(holder), m_use(use)
 {
     const QByteArray path = lockFilePath(databasePath).toUtf8();
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    m_fd = openLockFile(path, databasePath, use);
+    if (m_fd == NoLockFile) {
+        // A folder nobody here may write (an archived year on read-only media): nobody can
+        // write the tables through it either, so shared use needs no lock to be safe.
+        m_fd = -1;
+        registerHolder();
+        return;
+    }
     if (m_fd < 0)
         throw LockError(QStringLiteral("Datoteke zaklepov %1 ni mogoče odpreti: %2")
                             .arg(QString::fromUtf8(path), QString::fromLocal8Bit(std::strerror(errno))));
@@ -83,6 +120,11 @@ TableLock::TableLock(const QString& databasePath, const QString& table, Use use,
                             ? QStringLiteral("Tabela %1 je v uporabi na drugi delovni postaji.").arg(table)
                             : QStringLiteral("Tabela %1 je izključno odprta na drugi delovni postaji.").arg(table));
     }
+    registerHolder();
+}
+
+void TableLock::registerHolder()
+{
     auto& h = holders();
     std::lock_guard lock(h.mutex);
     ++h.byTable[m_key][m_holder];

@@ -27,6 +27,8 @@ public:
     static long long byteOf(const QString& table);
 
 private:
+    void registerHolder();
+
     QString m_key;
     QString m_holder;
     Use m_use;

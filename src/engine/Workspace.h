@@ -28,7 +28,10 @@ public:
 
     const QString& name() const { return m_name; }
     Connection& connection() { return *m_connection; }
-    void attach(const QString& path, const QString& alias) { m_connection->attach(path, alias); }
+    void attach(const QString& path, const QString& alias, OpenMode mode = OpenMode::Existing)
+    {
+        m_connection->attach(path, alias, mode);
+    }
 
     void begin();
     void commit();

@@ -20,7 +20,7 @@ void createFile(const QString& path, const QString& alias, const QList<TableDef>
         throw engine::EngineError(QStringLiteral("Datoteka %1 že obstaja.").arg(path));
     try {
         engine::Connection c;
-        c.attach(path, alias);
+        c.attach(path, alias, engine::OpenMode::Create);
         c.exec(QStringLiteral("BEGIN IMMEDIATE"));
         for (const TableDef& def : tables)
             engine::createTable(c, alias, def);

@@ -52,7 +52,7 @@ struct FrameworkDatabase {
         : path(QDir(dir.path()).filePath("TEST.db"))
     {
         engine::Workspace ws;
-        ws.attach(path, "TEST");
+        ws.attach(path, "TEST", engine::OpenMode::Create);
         engine::createTable(ws.connection(), "TEST", artiTable());
         engine::Cursor arti(ws, "TEST", "ARTI");
         ws.begin();

@@ -32,7 +32,7 @@ struct Lines {
 
     explicit Lines(int rows)
     {
-        ws.attach(QDir(dir.path()).filePath("GRID.db"), "GRID");
+        ws.attach(QDir(dir.path()).filePath("GRID.db"), "GRID", engine::OpenMode::Create);
         engine::createTable(ws.connection(), "GRID", gridTable());
         cursor = std::make_unique<engine::Cursor>(ws, "GRID", "LINES");
         ws.begin();

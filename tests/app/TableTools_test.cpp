@@ -39,7 +39,7 @@ struct Table {
     Table()
     {
         engine::Workspace ws;
-        ws.attach(path, "KUPCI");
+        ws.attach(path, "KUPCI", engine::OpenMode::Create);
         engine::createTable(ws.connection(), "KUPCI",
                             {"KUPCI",
                              {engine::FieldDef::C("sif", 10), engine::FieldDef::C("naz", 20),

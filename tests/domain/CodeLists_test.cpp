@@ -24,7 +24,7 @@ struct OneTable {
     engine::Workspace ws;
     OneTable(schema::Database db, const QString& table)
     {
-        ws.attach(QDir(dir.path()).filePath("DB.db"), "DB");
+        ws.attach(QDir(dir.path()).filePath("DB.db"), "DB", engine::OpenMode::Create);
         engine::createTable(ws.connection(), "DB", schema::tableOf(db, table));
     }
 };

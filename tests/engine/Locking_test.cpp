@@ -305,7 +305,7 @@ TEST(Locking, TwoStationsWritingBothDatabasesInOppositeOrderDoNotWaitForEachOthe
     const QString second = db.file("SIFRANTI.db");
     {
         Workspace setup("setup");
-        setup.attach(second, "GK");
+        setup.attach(second, "GK", OpenMode::Create);
         createTable(setup.connection(), "GK", TestDb::linesDef());
     }
     ChildProcess holder({"write-hold", first}); // keeps the first database until told

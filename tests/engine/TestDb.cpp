@@ -6,8 +6,9 @@ namespace gk::test {
 
 TestDb::TestDb() : path(dir.filePath(QStringLiteral("GK.db")))
 {
-    auto ws = workspace(QStringLiteral("setup"));
-    createTable(ws->connection(), QStringLiteral("GK"), linesDef());
+    Workspace ws(QStringLiteral("setup"));
+    ws.attach(path, QStringLiteral("GK"), OpenMode::Create);
+    createTable(ws.connection(), QStringLiteral("GK"), linesDef());
 }
 
 std::unique_ptr<Workspace> TestDb::workspace(const QString& name) const
