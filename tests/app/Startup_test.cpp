@@ -4,10 +4,12 @@
 #include "app/shell/Startup.h"
 #include "domain/installation/Installation.h"
 #include "domain/users/Password.h"
+#include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "schema/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -195,6 +197,61 @@ private slots:
         setPoda(poda, "pot_common", QDir(run.dir.path()).filePath("nikjer"));
         QVERIFY(!run.start());
         QCOMPARE(run.prompter.shown.last().text, QString("Iščem SIFRANTI.db"));
+    }
+
+    void aBadLedgerFileIsRefusedAndAnotherCanBeLocated()
+    {
+        struct Case {
+            const char* name;
+            std::function<void(const QString&)> spoil;
+            QString says;
+        };
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        const QList<Case> cases{
+            {"empty", [&](const QString& p) { write(p, {}); }, "je prazna"},
+            {"foreign text", [&](const QString& p) { write(p, "konto;naziv\n"); }, "ni baza podatkov"},
+            {"truncated", [&](const QString& p) {
+                 QFile f(p);
+                 QVERIFY(f.resize(f.size() / 2));
+             }, "je okrnjena"},
+            {"another program's database", [&](const QString& p) {
+                 QFile::remove(p);
+                 engine::Connection c;
+                 c.attach(p, "TUJA", engine::OpenMode::Create);
+                 c.exec("CREATE TABLE stranke (ime TEXT)");
+             }, "ni baza GK"},
+        };
+        for (const Case& c : cases) {
+            Run run;
+            run.install();
+            const QString gk = schema::databaseFile(run.ledger(), schema::Database::Gk);
+            const QString copy = QDir(run.dir.path()).filePath("kopija.db");
+            QVERIFY(QFile::copy(gk, copy));
+            c.spoil(gk);
+            const qint64 size = QFileInfo(gk).size();
+            run.prompter.files.enqueue(QString()); // the user gives up
+            QVERIFY2(!run.start(), c.name);
+            QVERIFY2(run.prompter.shown.size() >= 2, c.name);
+            const auto& refusal = run.prompter.shown[run.prompter.shown.size() - 2];
+            QVERIFY2(refusal.text.contains(c.says) && refusal.text.contains(gk), qPrintable(refusal.text));
+            QCOMPARE(refusal.title, QString("Napaka"));
+            QCOMPARE(run.prompter.shown.last().text, QString("Iščem GK.db"));
+            QCOMPARE(QFileInfo(gk).size(), size); // nothing written over it
+            QVERIFY(!run.events.contains("login"));
+
+            Run again;
+            again.install();
+            const QString gk2 = schema::databaseFile(again.ledger(), schema::Database::Gk);
+            QVERIFY(QFile::copy(gk2, copy + "2"));
+            c.spoil(gk2);
+            again.prompter.files.enqueue(copy + "2"); // the right file, located
+            QVERIFY2(again.start(), c.name);
+            QCOMPARE(again.session.gkPath, QFileInfo(copy + "2").absoluteFilePath());
+        }
     }
 
     void closeBoxAnsweredNoKeepsTheProgram()

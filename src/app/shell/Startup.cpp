@@ -6,6 +6,7 @@
 #include "domain/installation/Installation.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
+#include "schema/Check.h"
 #include "schema/Files.h"
 #include "schema/Views.h"
 
@@ -186,25 +187,34 @@ bool Startup::chooseLedgerFolder()
     return true;
 }
 
-QString Startup::locate(const QString& name)
+QString Startup::locate(schema::Database db)
 {
-    const QString found = m_session.find(fileNameOf(name));
-    if (!found.isEmpty())
-        return found;
-    const QString chosen =
-        m_prompter.openFile(QStringLiteral("Iščem ") + fileNameOf(name), m_session.ledgerFolder, QString());
-    return chosen.isEmpty() ? QString() : QFileInfo(chosen).absoluteFilePath();
+    const QString name = schema::databaseName(db);
+    QString path = m_session.find(fileNameOf(name));
+    for (;;) {
+        if (!path.isEmpty()) {
+            const std::optional<QString> problem = schema::databaseProblem(path, db);
+            if (!problem)
+                return QFileInfo(path).absoluteFilePath();
+            m_prompter.message(QStringLiteral("Napaka"), *problem + QStringLiteral("\nPoiščite pravo datoteko ")
+                                                              + fileNameOf(name) + u'.',
+                               Icon::Stop);
+        }
+        path = m_prompter.openFile(QStringLiteral("Iščem ") + fileNameOf(name), m_session.ledgerFolder, QString());
+        if (path.isEmpty())
+            return {};
+    }
 }
 
 bool Startup::openDatabases()
 {
-    const QString gk = locate(schema::databaseName(schema::Database::Gk));
+    const QString gk = locate(schema::Database::Gk);
     if (gk.isEmpty())
         return false;
     m_session.gkPath = gk;
     m_windows.setCaption(QStringLiteral("Glavna knjiga ") + m_session.companyName + QStringLiteral(" (") + gk
                          + QStringLiteral(")"));
-    const QString sifranti = locate(schema::databaseName(schema::Database::Sifranti));
+    const QString sifranti = locate(schema::Database::Sifranti);
     if (sifranti.isEmpty())
         return false;
     m_session.sifrantiPath = sifranti;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schema/Files.h"
+
 #include <QString>
 #include <functional>
 
@@ -40,7 +42,9 @@ private:
     bool findSettingsTable();
     bool readSettings(bool* versionDiffers);
     bool chooseLedgerFolder();
-    QString locate(const QString& fileName);
+    // The database found along the search path, or located by the user, once it passes the
+    // check of its file; empty when the user gives up.
+    QString locate(schema::Database db);
     bool openDatabases();
     void writeProgramVersion();
     QString podaText(const QString& field);
