@@ -216,6 +216,31 @@ private slots:
         QCOMPARE(c.text("UPOR", "naz_up"), name);
     }
 
+    void transactionStatementsAreRefusedAndNothingStaysLocked_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("begin") << "BEGIN";
+        QTest::newRow("begin immediate, lower case") << "begin immediate";
+        QTest::newRow("after a comment") << "/* zdaj */ BEGIN EXCLUSIVE";
+        QTest::newRow("second statement") << "UPDATE SIFRANTI.UPOR SET naz_up = 'X'; SAVEPOINT a";
+        QTest::newRow("commit") << "COMMIT";
+        QTest::newRow("end") << "END TRANSACTION";
+    }
+    void transactionStatementsAreRefusedAndNothingStaysLocked()
+    {
+        QFETCH(QString, line);
+        Console c;
+        c.type(line);
+        QCOMPARE(c.prompter.shown.size(), 1);
+        QVERIFY2(c.prompter.shown[0].text.startsWith("Ukazi za transakcije"), qPrintable(c.prompter.shown[0].text));
+        QCOMPARE(c.text("UPOR", "naz_up"), QString("ADMINISTRATOR")); // nothing of the line ran
+        QVERIFY(!c.session.workspace->connection().inTransaction());
+        // Another workstation can write at once.
+        engine::Connection other;
+        other.attach(c.session.sifrantiPath, "SIFRANTI");
+        other.exec("BEGIN IMMEDIATE; UPDATE UPOR SET naz_up = naz_up; COMMIT");
+    }
+
     void severalStatementsRunInTurn()
     {
         Console c;

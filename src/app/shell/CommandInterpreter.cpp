@@ -150,16 +150,43 @@ QString CommandInterpreter::run(const QString& line, const Writer& write)
     if (!m_session.workspace)
         return QStringLiteral("Nobena baza ni odprta.");
     engine::Connection& c = m_session.workspace->connection();
+    QHash<QString, QString> schemas;
+    for (const QString& alias : c.aliases())
+        schemas.insert(alias, c.schemaOf(alias));
+    const QStringList sqls = statements(line, schemas);
+    for (const QString& sql : sqls)
+        if (isTransactionStatement(sql))
+            return QStringLiteral("Ukazi za transakcije (BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE) tu niso "
+                                  "dovoljeni: vsak ukaz je svoja transakcija, da nobena ne ostane odprta in ne "
+                                  "ustavi drugih delovnih postaj.");
+    QString error;
     try {
-        QHash<QString, QString> schemas;
-        for (const QString& alias : c.aliases())
-            schemas.insert(alias, c.schemaOf(alias));
-        for (const QString& sql : statements(line, schemas))
+        for (const QString& sql : sqls)
             runStatement(c, sql, write);
     } catch (const engine::EngineError& e) {
-        return e.message();
+        error = e.message();
     }
-    return {};
+    endOpenTransaction();
+    return error;
+}
+
+void CommandInterpreter::endOpenTransaction()
+{
+    // Nothing the window ran may keep a lock: a transaction of the workspace's own forms is
+    // theirs, anything else open on the connection is the window's and ends here.
+    if (m_session.workspace && m_session.workspace->transactionLevel() == 0
+        && m_session.workspace->connection().inTransaction())
+        m_session.workspace->connection().exec(QStringLiteral("ROLLBACK"));
+}
+
+bool CommandInterpreter::isTransactionStatement(const QString& sql)
+{
+    static const QRegularExpression leading(QStringLiteral("^(?:\\s+|--[^\\n]*\\n?|/\\*.*?\\*/)*([A-Za-z]+)"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QStringList words{QStringLiteral("BEGIN"), QStringLiteral("COMMIT"), QStringLiteral("END"),
+                                   QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE")};
+    const auto m = leading.match(sql);
+    return m.hasMatch() && words.contains(m.captured(1).toUpper());
 }
 
 QStringList CommandInterpreter::statements(const QString& line, const QHash<QString, QString>& schemaByAlias)

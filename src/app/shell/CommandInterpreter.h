@@ -48,6 +48,11 @@ public:
     // Splits a line into statements at semicolons outside quotes and comments, and writes
     // each alias used as a qualifier as the schema it is attached under.
     static QStringList statements(const QString& line, const QHash<QString, QString>& schemaByAlias);
+    // BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE: refused, since a transaction left open
+    // here would hold every other workstation's writes for as long as the program runs.
+    static bool isTransactionStatement(const QString& sql);
+    // Ends what a statement left open on the connection (the window closing calls it too).
+    void endOpenTransaction();
 
 private:
     Session& m_session;

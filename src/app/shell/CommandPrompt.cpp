@@ -32,6 +32,15 @@ CommandPrompt::CommandPrompt(Session& session, Prompter& prompter, CommandInterp
     resize(sizeHint());
 }
 
+CommandPrompt::~CommandPrompt()
+{
+    try {
+        m_interpreter.endOpenTransaction();
+    } catch (...) {
+        // The program is past caring at this point: the connection rolls back when it closes.
+    }
+}
+
 void CommandPrompt::enter()
 {
     const QString line = m_input->text();

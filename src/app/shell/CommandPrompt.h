@@ -19,6 +19,8 @@ class CommandPrompt : public QWidget {
 public:
     CommandPrompt(Session& session, Prompter& prompter, CommandInterpreter::FormOpener openForm,
                   QWidget* parent = nullptr);
+    // Whatever the window's statements left open ends with it.
+    ~CommandPrompt() override;
 
     QLineEdit* input() const { return m_input; }
     QPlainTextEdit* output() const { return m_output; }
