@@ -375,7 +375,10 @@ void Connection::beginWriteTransaction()
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // let go of what was had
         if ((rc & 0xff) != SQLITE_BUSY || sameThreadHoldsWriteOnSharedFile())
             fail(rc, QStringLiteral("BEGIN IMMEDIATE"));
-        waitBeforeRetry(attempt);
+        if (!waitBeforeRetry(attempt)) {
+            endWait();
+            throw WaitAbandoned(abandonedMessage());
+        }
     }
 }
 
@@ -462,11 +465,15 @@ void Connection::clearStatementCache()
     m_cache.clear();
 }
 
-void Connection::fail(int code, const QString& sql) const
+void Connection::fail(int code, const QString& sql)
 {
     const QString text = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DuplicateKeyError(QStringLiteral("Šifra že obstaja (%1).").arg(text), code, sql);
+    if ((code & 0xff) == SQLITE_BUSY && m_abandoned) {
+        m_abandoned = false;
+        throw WaitAbandoned(abandonedMessage());
+    }
     switch (code & 0xff) {
     case SQLITE_BUSY:
         throw SqlError(QStringLiteral("Tabelo je zaklenilo drugo okno tega programa: %1").arg(text), code, sql);
@@ -506,20 +513,29 @@ int Connection::onBusy(int attempt)
     // never end: give up at once and let the caller report it.
     if (m_failWhenBusy || sameThreadHoldsWriteOnSharedFile())
         return 0;
-    waitBeforeRetry(attempt);
+    if (!waitBeforeRetry(attempt)) {
+        m_abandoned = true; // SQLite reports it busy; fail() tells it as abandoned
+        return 0;
+    }
     return 1;
 }
 
-void Connection::waitBeforeRetry(int attempt)
+bool Connection::waitBeforeRetry(int attempt)
 {
     if (attempt == 0) {
         m_waitShown = true;
         if (m_observer)
             m_observer->waitStarted();
-    } else if (m_observer) {
-        m_observer->waiting(attempt);
+    } else if (m_observer && !m_observer->waiting(attempt)) {
+        return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 5 : 50));
+    return true;
+}
+
+QString Connection::abandonedMessage()
+{
+    return QStringLiteral("Čakanje na drugo delovno postajo je prekinjeno: nič ni shranjeno, vneseni podatki ostanejo.");
 }
 
 bool Connection::sameThreadHoldsWriteOnSharedFile() const

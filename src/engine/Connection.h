@@ -25,12 +25,14 @@ class Connection;
 enum class OpenMode { Existing, Create, ReadOnly };
 
 // Told when a write waits for a lock another workstation holds, so a window can show it.
-// The engine waits without limit; `waiting` is called again on every retry.
+// The engine waits without limit; `waiting` is called again on every retry, and the user may
+// abandon the wait there: the write then fails with WaitAbandoned and nothing of it is done.
 class LockWaitObserver {
 public:
     virtual ~LockWaitObserver() = default;
     virtual void waitStarted() = 0;
-    virtual void waiting(int attempt) = 0;
+    // False abandons the wait.
+    virtual bool waiting(int attempt) = 0;
     virtual void waitEnded() = 0;
 };
 
@@ -120,15 +122,17 @@ public:
     LockWaitObserver* lockWaitObserver() const { return m_observer; }
 
     sqlite3* handle() const { return m_db; }
-    [[noreturn]] void fail(int code, const QString& sql = {}) const;
+    [[noreturn]] void fail(int code, const QString& sql = {});
+    static QString abandonedMessage();
     // Called by statements after each step, so a shown wait ends when the lock is had.
     void endWait();
 
 private:
     friend int busyHandler(void*, int);
     int onBusy(int attempt);
-    // Shows the wait (the first time) and sleeps a little before the next try.
-    void waitBeforeRetry(int attempt);
+    // Shows the wait (the first time) and sleeps a little before the next try; false when
+    // the user abandoned it.
+    bool waitBeforeRetry(int attempt);
     bool sameThreadHoldsWriteOnSharedFile() const;
 
     sqlite3* m_db = nullptr;
@@ -140,6 +144,7 @@ private:
     LockWaitObserver* m_observer = nullptr;
     bool m_waitShown = false;
     bool m_failWhenBusy = false;
+    bool m_abandoned = false; // the last wait was given up by the user
     std::uint64_t m_generation = 0;
     std::thread::id m_thread = std::this_thread::get_id();
 };

@@ -41,6 +41,12 @@ public:
     using EngineError::EngineError;
 };
 
+// A wait for another workstation's lock that the user gave up: nothing of the write is done.
+class WaitAbandoned : public LockError {
+public:
+    using LockError::LockError;
+};
+
 // A table file that is damaged, truncated or not ours.
 class FileFormatError : public EngineError {
 public:

@@ -184,13 +184,15 @@ public:
     std::function<void(int)> onWaiting;
 
     void waitStarted() override { events.push_back("started"); }
-    void waiting(int attempt) override
+    bool waiting(int attempt) override
     {
         events.push_back("waiting");
         attempts.push_back(attempt);
         if (onWaiting)
             onWaiting(attempt);
+        return !abandonAt || attempt < abandonAt;
     }
+    int abandonAt = 0; // the attempt at which the user presses "Prekini"; 0: never
     void waitEnded() override { events.push_back("ended"); }
 };
 
@@ -245,6 +247,46 @@ TEST(Locking, AWriteWaitsVisiblyForAnotherProcessesTransaction)
         while (st.step())
             zaps.push_back(st.columnInt(0));
         EXPECT_EQ(zaps, (std::vector<std::int64_t>{900001, 7}));
+    }
+}
+
+TEST(Locking, AWaitTheUserAbandonsWritesNothingAndTheNextWriteWorks)
+{
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "write inside a transaction" : "single write");
+        TestDb db;
+        ChildProcess child({"write-hold", db.path});
+        ASSERT_EQ(child.line(), std::optional<std::string>("writing"));
+        auto ws = db.workspace("Temeljnica");
+        RecordingObserver observer;
+        observer.abandonAt = 3;
+        ws->connection().setLockWaitObserver(&observer);
+        Cursor c(*ws, "GK", "PROMGK");
+        const auto write = [&] {
+            if (inTransaction)
+                ws->atomically([&] {
+                    c.appendRow(line(7));
+                    return true;
+                });
+            else
+                c.appendRow(line(7));
+        };
+        try {
+            write();
+            ADD_FAILURE() << "the abandoned write went on";
+        } catch (const WaitAbandoned& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Čakanje na drugo delovno postajo je prekinjeno")));
+        }
+        EXPECT_EQ(observer.events.back(), "ended");
+        EXPECT_EQ(ws->transactionLevel(), 0);
+        EXPECT_FALSE(ws->connection().inTransaction());
+        ASSERT_TRUE(child.send("commit"));
+        EXPECT_EQ(child.line(), std::optional<std::string>("committed"));
+        EXPECT_EQ(child.wait(), std::optional<int>(0));
+        EXPECT_EQ(c.count(), 1) << "only the other station's row";
+        observer.abandonAt = 0;
+        EXPECT_NO_THROW(write());
+        EXPECT_EQ(c.count(), 2);
     }
 }
 
@@ -319,7 +361,7 @@ TEST(Locking, TwoStationsWritingBothDatabasesInOppositeOrderDoNotWaitForEachOthe
     struct Flag : LockWaitObserver {
         std::atomic<bool>* flag = nullptr;
         void waitStarted() override { *flag = true; }
-        void waiting(int) override {}
+        bool waiting(int) override { return true; }
         void waitEnded() override {}
     } observer;
     observer.flag = &stationWaits;

@@ -187,7 +187,7 @@ int runWriteHold(const QString& db)
 class SayingObserver : public LockWaitObserver {
 public:
     void waitStarted() override { say(QStringLiteral("waiting")); }
-    void waiting(int) override {}
+    bool waiting(int) override { return true; }
     void waitEnded() override { say(QStringLiteral("waited")); }
 };
 
