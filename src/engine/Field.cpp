@@ -73,8 +73,12 @@ void FieldDef::validate() const
     const auto refuse = [this](const QString& why) {
         throw EngineError(QStringLiteral("Polje %1 %2: %3").arg(name, notation(), why));
     };
-    if (name.trimmed().isEmpty() || name.startsWith(u'_'))
-        refuse(QStringLiteral("neveljavno ime polja"));
+    // An identifier that every program reading the files, and the table files' 32-byte name
+    // slot, can hold; the engine's own columns begin with an underscore.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,31}$"));
+    if (!identifier.match(name).hasMatch())
+        refuse(QStringLiteral("neveljavno ime polja: dovoljene so črke brez strešic, številke in podčrtaj, na "
+                              "začetku črka, največ 32 znakov"));
     if (type == FieldType::Char && (width < 1 || width > 65535))
         refuse(QStringLiteral("širina mora biti od 1 do 65535 znakov"));
     // 19 digits: N(19,2) amounts are the system's own type; 64 bits hold them up to

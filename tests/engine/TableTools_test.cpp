@@ -67,6 +67,23 @@ TEST_F(TableToolsTest, AddFieldGivesBlankValuesToOldRows)
     EXPECT_EQ(c.def().fields.last(), FieldDef::N("znesek", 19, 2));
 }
 
+TEST_F(TableToolsTest, AFieldNameMustBeAnIdentifier)
+{
+    for (const char* bad : {"", "1konto", "_del", "sif sm", "šifra", "konto-2", "a;DROP", "\"x\"",
+                            "a234567890123456789012345678901234"}) {
+        SCOPED_TRACE(bad);
+        try {
+            tabletools::addField(*ws, "GK", "PROMGK", FieldDef::C(QString::fromUtf8(bad), 4));
+            ADD_FAILURE() << "accepted";
+        } catch (const EngineError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("neveljavno ime polja"))) << e.message().toStdString();
+        }
+    }
+    for (const char* good : {"sif_sm", "Konto2", "a2345678901234567890123456789012"})
+        EXPECT_NO_THROW(tabletools::addField(*ws, "GK", "PROMGK", FieldDef::C(QString::fromLatin1(good), 4))) << good;
+    EXPECT_EQ(ws->connection().tableDef("GK", "PROMGK").fields.size(), TestDb::linesDef().fields.size() + 3);
+}
+
 TEST_F(TableToolsTest, ChangeWidthPadsAndCutsByCharacters)
 {
     fill();
