@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include "engine/Error.h"
 #include <QTemporaryDir>
 
 using namespace gk;
@@ -262,5 +263,38 @@ TEST_F(Ledger, TransferLeavesCounterAccountsAndDeletedRowsAlone)
         return true;
     });
     EXPECT_EQ(accountErrors, onOld + 2);
+    EXPECT_EQ(domain::transferAccount(*ws, "7777", "1000"), 0);
+}
+
+TEST_F(Ledger, ToolsWorkingBySqlAreShutOutByAnExclusiveHolder)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const QList<Case> tools{
+        {"totals", [&] { domain::recomputeTurnover(*ws); }},
+        {"posting check", [&] { messages(); }},
+        {"account transfer", [&] { domain::transferAccount(*ws, "2200", "2210"); }},
+    };
+    for (const char* table : {"PROMGK", "PROMSA"}) {
+        const QString ledger = QDir(dir.path()).filePath(QString::number(QDate::currentDate().year()));
+        engine::Workspace packer("Indeksiranje");
+        packer.attach(schema::databaseFile(ledger, schema::Database::Gk), "GK");
+        engine::Cursor held(packer, "GK", table, engine::Use::Exclusive);
+        for (const Case& tool : tools) {
+            if (QLatin1String(table) == u"PROMSA" && QLatin1String(tool.name) == u"totals")
+                continue; // the totals read only the lines
+            SCOPED_TRACE(std::string(tool.name) + " while " + table + " is held");
+            try {
+                tool.run();
+                ADD_FAILURE() << "the tool ran over an exclusively held table";
+            } catch (const engine::LockError& e) {
+                EXPECT_TRUE(e.message().contains(QString::fromLatin1(table))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains("Indeksiranje")) << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_NO_THROW(domain::recomputeTurnover(*ws)); // once let go, they run
     EXPECT_EQ(domain::transferAccount(*ws, "7777", "1000"), 0);
 }

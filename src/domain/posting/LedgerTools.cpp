@@ -3,6 +3,7 @@
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
+#include "engine/TablesInUse.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
 
@@ -24,6 +25,18 @@ engine::Cursor& workingRecord(engine::Cursor& prom)
     return prom;
 }
 
+// The tables a tool works on by SQL, in shared use like a form's: a workstation that holds
+// one exclusively (packing, restructuring) shuts the tool out with its message.
+engine::TablesInUse inUse(engine::Workspace& ws, const QStringList& gkTables, const QStringList& sifrantiTables = {})
+{
+    QList<QPair<QString, QString>> tables;
+    for (const QString& t : gkTables)
+        tables.append({Gk, t});
+    for (const QString& t : sifrantiTables)
+        tables.append({Sifranti, t});
+    return engine::TablesInUse(ws.connection(), tables, engine::Use::Shared, ws.name());
+}
+
 QString documentText(const QString& document)
 {
     return engine::fitText(document, 10);
@@ -39,6 +52,7 @@ QString lineNumberText(std::int64_t zapSt)
 Turnover recomputeTurnover(engine::Workspace& ws)
 {
     Connection& c = ws.connection();
+    const engine::TablesInUse tables = inUse(ws, {QStringLiteral("PROMGK")});
     Turnover t{Decimal(0, 2), Decimal(0, 2)};
     ws.atomically([&] {
         ws.ensureWriting(); // the sums and the write under one lock: nothing slips in between
@@ -73,6 +87,8 @@ int checkPostings(engine::Workspace& ws, const std::function<bool(const QString&
     const QString kopl = c.qualified(Sifranti, QStringLiteral("KOPL"));
     const QString part = c.qualified(Sifranti, QStringLiteral("PART"));
     const QString sikopl = c.qualified(Gk, QStringLiteral("SIKOPL"));
+    const engine::TablesInUse tables = inUse(ws, {QStringLiteral("PROMGK"), QStringLiteral("PROMSA"), QStringLiteral("SIKOPL")},
+                                             {QStringLiteral("KOPL"), QStringLiteral("PART")});
     int found = 0;
     bool going = true;
     const auto say = [&](const QString& message) {
@@ -145,6 +161,7 @@ int transferAccount(engine::Workspace& ws, const QString& from, const QString& t
 {
     Connection& c = ws.connection();
     const engine::FieldDef account = engine::FieldDef::C(QStringLiteral("sif_kon"), 10);
+    const engine::TablesInUse tables = inUse(ws, {QStringLiteral("PROMGK"), QStringLiteral("PROMSA")});
     int moved = 0;
     ws.atomically([&] {
         ws.ensureWriting();
