@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QUrl>
 #include <mutex>
+#include <random>
+#include <unistd.h>
 #include <set>
 #include <thread>
 
@@ -529,8 +531,19 @@ bool Connection::waitBeforeRetry(int attempt)
     } else if (m_observer && !m_observer->waiting(attempt)) {
         return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 5 : 50));
+    std::this_thread::sleep_for(retryPause(attempt));
     return true;
+}
+
+std::chrono::microseconds Connection::retryPause(int attempt)
+{
+    // Short and jittered: a station that has waited long must have as good a chance at the
+    // freed lock as one that just arrived, which long pauses (the lucky ones winning again
+    // while the others sleep) and pauses in step (all waking at once) both take from it.
+    thread_local std::minstd_rand random(static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16)));
+    const int capMicros = std::min(500 + 250 * attempt, 8000);
+    return std::chrono::microseconds(200 + static_cast<int>(random() % static_cast<unsigned>(capMicros)));
 }
 
 QString Connection::abandonedMessage()

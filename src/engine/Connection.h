@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -133,6 +134,7 @@ private:
     // Shows the wait (the first time) and sleeps a little before the next try; false when
     // the user abandoned it.
     bool waitBeforeRetry(int attempt);
+    static std::chrono::microseconds retryPause(int attempt);
     bool sameThreadHoldsWriteOnSharedFile() const;
 
     sqlite3* m_db = nullptr;
