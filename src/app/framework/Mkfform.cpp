@@ -114,12 +114,16 @@ void Mkfform::gotoRecord()
     refresh();
 }
 
+bool Mkfform::confirmDeletion()
+{
+    return prompter().ask(QStringLiteral("Brisanje"), QStringLiteral("Ali res želiš brisati zapis?"), Icon::Question,
+                          false);
+}
+
 void Mkfform::deleteRecord()
 {
     engine::Cursor* c = m_activetable;
-    if (c && c->hasRow()
-        && prompter().ask(QStringLiteral("Brisanje"), QStringLiteral("Ali res želiš brisati zapis?"), Icon::Question,
-                          false)) {
+    if (c && c->hasRow() && confirmDeletion()) {
         const std::int64_t recno = c->recno();
         c->deleteRow();
         // Past the last row the form shows empty fields until the user navigates.

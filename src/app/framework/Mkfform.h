@@ -84,6 +84,8 @@ protected:
     MainWindow& mainWindow() { return m_main; }
     Prompter& prompter();
     Navigation* tool() const;
+    // The question of `delete`; true when the user answers Yes.
+    bool confirmDeletion();
     void closeEvent(QCloseEvent* event) override;
 
 private:
