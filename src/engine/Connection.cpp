@@ -431,7 +431,29 @@ void Connection::fail(int code, const QString& sql) const
         throw DuplicateKeyError(QStringLiteral("Šifra že obstaja (%1).").arg(text), code, sql);
     if ((code & 0xff) == SQLITE_BUSY)
         throw SqlError(QStringLiteral("Tabelo je zaklenilo drugo okno tega programa: %1").arg(text), code, sql);
-    throw SqlError(QStringLiteral("Napaka baze: %1").arg(text), code, sql);
+    // What a bookkeeper can do something about, said in Slovenian; SQLite's own text follows.
+    QString reason;
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+        reason = QStringLiteral("datoteka baze je samo za branje");
+        break;
+    case SQLITE_FULL:
+        reason = QStringLiteral("disk je poln");
+        break;
+    case SQLITE_IOERR:
+        reason = QStringLiteral("branje ali pisanje datoteke ni uspelo");
+        break;
+    case SQLITE_CANTOPEN:
+        reason = QStringLiteral("datoteke ni mogoče odpreti");
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        reason = QStringLiteral("datoteka baze je poškodovana");
+        break;
+    default:
+        throw SqlError(QStringLiteral("Napaka baze: %1").arg(text), code, sql);
+    }
+    throw SqlError(QStringLiteral("Napaka baze: %1 (%2)").arg(reason, text), code, sql);
 }
 
 void Connection::endWait()

@@ -1,5 +1,6 @@
 #include "app/framework/Mkfform.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/ControlSwitch.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Mpgoto.h"
@@ -228,9 +229,18 @@ void Mkfform::commitEdits()
         binder->commitFocused();
 }
 
+bool Mkfform::guarded(const std::function<void()>& action)
+{
+    if (runGuarded(prompter(), m_workspace.get(), action))
+        return true;
+    // What the rollback left is shown; a refresh that fails as well has said so already.
+    runGuarded(prompter(), m_workspace.get(), [this] { refresh(); });
+    return false;
+}
+
 void Mkfform::run(NavButton button)
 {
-    try {
+    guarded([this, button] {
         switch (button) {
         case NavButton::First:
             return first();
@@ -261,9 +271,7 @@ void Mkfform::run(NavButton button)
         case NavButton::Tisk:
             return tisk();
         }
-    } catch (const engine::EngineError& e) {
-        prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-    }
+    });
 }
 
 } // namespace gk::app

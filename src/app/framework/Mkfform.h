@@ -69,9 +69,12 @@ public:
 
     bool isEditing() const { return m_editing; }
 
-    // The toolbar and the pads come in here: runs the button's operation and shows a failure
-    // of the engine in a message box instead of letting it through the event loop.
+    // The toolbar and the pads come in here: runs the button's operation through guarded().
     void run(NavButton button);
+    // Runs one of the form's actions through the action guard (ActionGuard.h): a failure is
+    // shown, the transactions the action opened are rolled back, the form is refreshed, and
+    // false is returned. Every control of a form that touches the data goes through here.
+    bool guarded(const std::function<void()>& action);
     // Told by the toolbar that the form is no longer the active window: the buttons' states
     // go back into the flags, then every button is disabled.
     void toolbarLost();

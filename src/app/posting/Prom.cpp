@@ -1,5 +1,6 @@
 #include "app/posting/Prom.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/ControlSwitch.h"
 #include "app/framework/CursorTableModel.h"
 #include "app/framework/DisplayFormat.h"
@@ -123,7 +124,7 @@ void Prom::build()
     m_openItemsGrid = grid(this, m_openItemsModel, "saldakonti");
     layout->addWidget(m_openItemsGrid);
     layout->addWidget(buildTotals());
-    connect(m_linesGrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    onAction(m_linesGrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
         m_lines->gotoRecord(m_linesModel->recnoAt(index.row()));
     });
 }
@@ -148,8 +149,8 @@ QWidget* Prom::buildHeader()
     m_binder->bind(m_document, SifNal, {10, true, true});
     m_binder->bind(m_date, QStringLiteral("datum_nal"));
     keepStateOnSwitch(m_document);
-    connect(m_document, &QLineEdit::editingFinished, this, [this] { refresh(); });
-    connect(m_period, &QComboBox::activated, this, &Prom::writePeriod);
+    onAction(m_document, &QLineEdit::editingFinished, this, [this] { refresh(); });
+    onAction(m_period, &QComboBox::activated, this, &Prom::writePeriod);
     return header;
 }
 
@@ -182,8 +183,8 @@ QWidget* Prom::buildTotals()
     }
     grid->addWidget(m_dodaj, 0, 3);
     grid->addWidget(m_protiknj, 1, 3);
-    connect(m_dodaj, &QPushButton::clicked, this, &Prom::dodaj);
-    connect(m_protiknj, &QPushButton::clicked, this, &Prom::protiknj);
+    onAction(m_dodaj, &QPushButton::clicked, this, &Prom::dodaj);
+    onAction(m_protiknj, &QPushButton::clicked, this, &Prom::protiknj);
     return box;
 }
 
@@ -347,11 +348,12 @@ void Prom::addLine(domain::LineOrigin origin)
     entry.dueDate = m_prom->date(QStringLiteral("datum_val"));
     entry.durDate = m_prom->date(QStringLiteral("datum_dur"));
 
+    // A failure on the way leaves through the form's action guard, which rolls this
+    // transaction back: the new line goes, the lines pending before stay.
     engine::Workspace& ws = workspace();
     bool shrani = false;
-    const int level = ws.transactionLevel();
     ws.begin();
-    try {
+    {
         const std::int64_t zapSt = domain::nextLineNumber(*m_lines);
         m_lines->append();
         m_lines->setValue(QStringLiteral("zap_st"), engine::Value::integer(zapSt));
@@ -387,11 +389,6 @@ void Prom::addLine(domain::LineOrigin origin)
         } else {
             ws.rollback();
         }
-    } catch (...) {
-        if (ws.transactionLevel() > level) // a failed commit has rolled back already
-            ws.rollback();
-        refresh();
-        throw;
     }
     if (shrani)
         handOver(origin, entry);
