@@ -170,6 +170,59 @@ private slots:
         QCOMPARE(turnover.number("salddebet"), engine::Decimal(1245000 + 10000, 2));
     }
 
+    // Ending the program with lines not yet saved asks about them after the shutdown
+    // question: kept, they are stored; dropped, the totals go back to the stored lines; a
+    // refused save keeps the program running.
+    void quittingAsksAboutUnsavedLines()
+    {
+        struct Case {
+            const char* name;
+            QString credit; // of the counter-line
+            bool keep;
+            bool ends;
+            QStringList texts;
+            int stored;
+        };
+        const QList<Case> cases{
+            {"kept", "100", true, true, {"Res želiš končati delo ?", "Shranim podatke ?"}, 2},
+            {"dropped", "100", false, true, {"Res želiš končati delo ?", "Shranim podatke ?"}, 0},
+            {"unbalanced", "60", true, false, {"Res želiš končati delo ?", "Shranim podatke ?", "Saldo naloga je 40.00"},
+             0},
+        };
+        for (const Case& c : cases) {
+            Demo d;
+            test::clickToolbar(*d.window, app::NavButton::New);
+            test::typeHeader(*d.form, "7", "2024-03-05", "03");
+            test::addLine(*d.form, {"1000", "100", {}, {}, {}});
+            test::addLine(*d.form, {"9000", {}, c.credit, {}, {}});
+            d.prompter.shown.clear();
+            d.prompter.answers.enqueue(true);
+            d.prompter.answers.enqueue(c.keep);
+            const bool closed = d.window->close();
+            QVERIFY2(closed == c.ends, c.name);
+            QCOMPARE(d.prompter.texts(), c.texts);
+            QCOMPARE(d.stored("PROMGK", "7"), c.stored);
+            auto ws = app::ledgerWorkspace(*d.window, "check");
+            engine::Cursor prom(*ws, "GK", "PROM");
+            engine::Cursor lines(*ws, "GK", "PROMGK");
+            if (c.ends)
+                QCOMPARE(prom.number("salddebet"), lines.sum("debet"));
+            else
+                QVERIFY(d.form->isEditing());
+        }
+    }
+
+    // The close box of a form still entering says why the form stays.
+    void closingAFormInEntrySaysWhy()
+    {
+        Demo d;
+        test::clickToolbar(*d.window, app::NavButton::New);
+        d.prompter.shown.clear();
+        QVERIFY(!d.form->parentWidget()->close());
+        QCOMPARE(d.prompter.texts(), QStringList{"Vnos ni zaključen: shrani ali razveljavi vnos, nato zapri okno."});
+        QVERIFY(d.form->isVisible());
+    }
+
     // New document: the proposed number is selected, so typing replaces it.
     void newDocumentSelectsTheProposedNumber()
     {

@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <algorithm>
 
 namespace gk::app {
 
@@ -151,6 +152,20 @@ bool Mkfform::exit()
     return undo();
 }
 
+bool Mkfform::hasPendingChanges() const
+{
+    return std::any_of(m_tables.begin(), m_tables.end(), [](const auto& c) { return c->hasPendingChanges(); });
+}
+
+bool Mkfform::settleBeforeQuit()
+{
+    if (!m_editing && !hasPendingChanges())
+        return true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) // the question names no form: show it
+        m_main.workspace()->setActiveSubWindow(sub);
+    return exit();
+}
+
 void Mkfform::refresh()
 {
     for (FieldBinder* binder : findChildren<FieldBinder*>())
@@ -213,6 +228,9 @@ void Mkfform::setClosable(bool closable)
 void Mkfform::closeEvent(QCloseEvent* event)
 {
     if (m_editing) {
+        prompter().message(QStringLiteral("Napaka"),
+                           QStringLiteral("Vnos ni zaključen: shrani ali razveljavi vnos, nato zapri okno."),
+                           Icon::Stop);
         event->ignore();
         return;
     }

@@ -59,6 +59,11 @@ public:
     virtual void tisk() {}
     // Asks whether to keep what was typed, then saves or undoes; false when that failed.
     bool exit();
+    // Changes the form holds that are not stored yet (buffered rows of its tables).
+    virtual bool hasPendingChanges() const;
+    // Before the program ends: a form editing or holding pending changes asks through exit()
+    // whether to keep them; false when the form has to stay (its save was refused).
+    bool settleBeforeQuit();
 
     void enatoolbar();
     void distoolbar();

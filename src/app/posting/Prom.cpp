@@ -480,10 +480,15 @@ bool Prom::undo()
     return true;
 }
 
+bool Prom::hasPendingChanges() const
+{
+    return m_lines->hasPendingChanges() || m_openItems->hasPendingChanges();
+}
+
 void Prom::closeEvent(QCloseEvent* event)
 {
     // A deletion made while browsing waits in the buffer: ask rather than lose it silently.
-    if (!isEditing() && (m_lines->hasPendingChanges() || m_openItems->hasPendingChanges()) && !exit()) {
+    if (!isEditing() && hasPendingChanges() && !exit()) {
         event->ignore();
         return;
     }

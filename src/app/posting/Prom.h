@@ -45,6 +45,8 @@ public:
     void deleteRecord() override;
     bool save() override;
     bool undo() override;
+    // The lines and open items in the buffers; the document on screen is never stored.
+    bool hasPendingChanges() const override;
     void refresh() override;
     // Report `nalog` of the current line's document, in preview and on the printer.
     void pregled() override;
