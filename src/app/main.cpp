@@ -1,6 +1,7 @@
 #include "app/framework/Prompter.h"
 #include "app/framework/RecordPads.h"
 #include "app/shell/FormRegistry.h"
+#include "app/shell/GuardedApplication.h"
 #include "app/shell/LockWaitIndicator.h"
 #include "app/shell/LoginForm.h"
 #include "app/shell/MainMenu.h"
@@ -17,7 +18,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    gk::app::GuardedApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("Glavna knjiga"));
     QApplication::setApplicationVersion(QStringLiteral(GK_VERSION));
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // After the login: the menu bar, the record pads after it, and the navigation toolbar.
+    app.setPrompter(&prompter); // from here on a failure that escaped an action is shown
     auto* menu = new MainMenu(window, forms);
     appendRecordPads(menu->menuBar(), window);
     window.createNavigation();

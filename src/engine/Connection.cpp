@@ -495,6 +495,10 @@ void Connection::fail(int code, const QString& sql)
                                       "ali omrežno povezavo.\n(%1)")
                            .arg(text),
                        code, sql);
+    case SQLITE_CANTOPEN:
+        throw SqlError(QStringLiteral("Datoteke baze ni mogoče odpreti: preverite, ali je mapa dosegljiva.\n(%1)")
+                           .arg(text),
+                       code, sql);
     default:
         throw SqlError(QStringLiteral("Napaka baze: %1").arg(text), code, sql);
     }

@@ -104,10 +104,13 @@ inline void pressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = {})
 } // namespace gk::test
 
 // A form test's main: the application under the Slovenian locale, then the test object.
-#define GK_FORM_TEST_MAIN(TestObject)                                                                             \
+#define GK_FORM_TEST_MAIN(TestObject) GK_FORM_TEST_MAIN_WITH(QApplication, TestObject)
+
+// The same with the application class of the test's choosing (the program's own, for one).
+#define GK_FORM_TEST_MAIN_WITH(Application, TestObject)                                                            \
     int main(int argc, char** argv)                                                                               \
     {                                                                                                             \
-        QApplication app(argc, argv);                                                                             \
+        Application app(argc, argv);                                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                  \
         gk::test::useSlovenianLocale();                                                                           \
         TestObject tc;                                                                                            \

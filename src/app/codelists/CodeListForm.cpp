@@ -1,5 +1,7 @@
 #include "app/codelists/CodeListForm.h"
 
+#include "app/framework/ActionGuard.h"
+
 #include "app/framework/ControlSwitch.h"
 #include "app/framework/Mpmover.h"
 #include "app/framework/Navigation.h"
@@ -79,15 +81,9 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
     keepStateOnSwitch(m_izpis);
     printLayout->addWidget(m_izpis, 0, Qt::AlignRight);
     m_pages->addTab(printouts, QStringLiteral("Izpisi"));
-    connect(m_izpis, &QPushButton::clicked, this, [this] { izpis(); });
+    onAction(m_izpis, &QPushButton::clicked, this, [this] { izpis(); });
 
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
-        try {
-            pageShown(index);
-        } catch (const engine::EngineError& e) {
-            prompter().message(Napaka, e.message(), Icon::Stop);
-        }
-    });
+    onAction(m_pages, &QTabWidget::currentChanged, this, [this](int index) { pageShown(index); });
 }
 
 CodeListForm::~CodeListForm() = default;

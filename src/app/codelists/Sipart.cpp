@@ -1,5 +1,7 @@
 #include "app/codelists/Sipart.h"
 
+#include "app/framework/ActionGuard.h"
+
 #include "app/codelists/ChoiceList.h"
 #include "app/codelists/EnvelopePage.h"
 #include "app/framework/Prompter.h"
@@ -65,8 +67,8 @@ Sipart::Sipart(MainWindow& main) : CodeListForm(main, sipartSetup())
     engine::Cursor& writer = openTable(Sifranti, Part); // unbuffered: the marks take effect at once
     m_envelopes = new EnvelopePage(rows, writer, prompter());
     pages()->addTab(m_envelopes, QStringLiteral("Kuverte"));
-    connect(m_envelopes->previewButton(), &QPushButton::clicked, this, [this] { previewEnvelopes(); });
-    connect(m_envelopes->printButton(), &QPushButton::clicked, this, [this] { printEnvelopes(); });
+    onAction(m_envelopes->previewButton(), &QPushButton::clicked, this, [this] { previewEnvelopes(); });
+    onAction(m_envelopes->printButton(), &QPushButton::clicked, this, [this] { printEnvelopes(); });
 }
 
 void Sipart::buildEntryPage()
@@ -144,7 +146,7 @@ void Sipart::buildEntryPage()
     h->addWidget(m_kopiraj);
     h->addWidget(new QLabel(QStringLiteral("Prekopiraj podatke o dobavitelju"), copyRow), 1);
     addRow(copyRow);
-    connect(m_kopiraj, &QPushButton::clicked, this, [this] { kopiraj(); });
+    onAction(m_kopiraj, &QPushButton::clicked, this, [this] { kopiraj(); });
 }
 
 void Sipart::fillTerms()

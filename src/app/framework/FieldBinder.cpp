@@ -1,5 +1,7 @@
 #include "app/framework/FieldBinder.h"
 
+#include "app/framework/ActionGuard.h"
+
 #include "app/framework/EntryBehaviour.h"
 #include "app/framework/Prompter.h"
 #include "engine/Cursor.h"
@@ -38,7 +40,7 @@ void FieldBinder::bind(QLineEdit* edit, const QString& field, Options options)
         upperCaseAsTyped(edit);
     if (options.selectAllOnEntry)
         selectAllOnEntry(edit);
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit] { write(edit); });
+    onAction(edit, &QLineEdit::editingFinished, this, m_prompter, &m_cursor.workspace(), [this, edit] { write(edit); });
 }
 
 void FieldBinder::bind(QPlainTextEdit* edit, const QString& field)
@@ -53,14 +55,14 @@ void FieldBinder::bind(QComboBox* combo, const QString& field)
     m_cursor.def().field(field);
     m_fields.insert(combo, field);
     // Only a choice the user makes writes; filling the list or loading a row does not.
-    connect(combo, &QComboBox::activated, this, [this, combo] { write(combo); });
+    onAction(combo, &QComboBox::activated, this, m_prompter, &m_cursor.workspace(), [this, combo] { write(combo); });
 }
 
 void FieldBinder::bind(QCheckBox* box, const QString& field)
 {
     m_cursor.def().field(field);
     m_fields.insert(box, field);
-    connect(box, &QCheckBox::clicked, this, [this, box] { write(box); });
+    onAction(box, &QCheckBox::clicked, this, m_prompter, &m_cursor.workspace(), [this, box] { write(box); });
 }
 
 int FieldBinder::entryOfStored(const QComboBox* combo, const QString& field) const

@@ -1,5 +1,6 @@
 #include "app/framework/Mkfform.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/ControlSwitch.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Mpgoto.h"
@@ -16,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <algorithm>
 
 namespace gk::app {
 
@@ -114,12 +116,16 @@ void Mkfform::gotoRecord()
     refresh();
 }
 
+bool Mkfform::confirmDeletion()
+{
+    return prompter().ask(QStringLiteral("Brisanje"), QStringLiteral("Ali res želiš brisati zapis?"), Icon::Question,
+                          false);
+}
+
 void Mkfform::deleteRecord()
 {
     engine::Cursor* c = m_activetable;
-    if (c && c->hasRow()
-        && prompter().ask(QStringLiteral("Brisanje"), QStringLiteral("Ali res želiš brisati zapis?"), Icon::Question,
-                          false)) {
+    if (c && c->hasRow() && confirmDeletion()) {
         const std::int64_t recno = c->recno();
         c->deleteRow();
         // Past the last row the form shows empty fields until the user navigates.
@@ -144,6 +150,20 @@ bool Mkfform::exit()
         return save();
     }
     return undo();
+}
+
+bool Mkfform::hasPendingChanges() const
+{
+    return std::any_of(m_tables.begin(), m_tables.end(), [](const auto& c) { return c->hasPendingChanges(); });
+}
+
+bool Mkfform::settleBeforeQuit()
+{
+    if (!m_editing && !hasPendingChanges())
+        return true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) // the question names no form: show it
+        m_main.workspace()->setActiveSubWindow(sub);
+    return exit();
 }
 
 void Mkfform::refresh()
@@ -208,6 +228,9 @@ void Mkfform::setClosable(bool closable)
 void Mkfform::closeEvent(QCloseEvent* event)
 {
     if (m_editing) {
+        prompter().message(QStringLiteral("Napaka"),
+                           QStringLiteral("Vnos ni zaključen: shrani ali razveljavi vnos, nato zapri okno."),
+                           Icon::Stop);
         event->ignore();
         return;
     }
@@ -224,9 +247,18 @@ void Mkfform::commitEdits()
         binder->commitFocused();
 }
 
+bool Mkfform::guarded(const std::function<void()>& action)
+{
+    if (runGuarded(prompter(), m_workspace.get(), action))
+        return true;
+    // What the rollback left is shown; a refresh that fails as well has said so already.
+    runGuarded(prompter(), m_workspace.get(), [this] { refresh(); });
+    return false;
+}
+
 void Mkfform::run(NavButton button)
 {
-    try {
+    guarded([this, button] {
         switch (button) {
         case NavButton::First:
             return first();
@@ -257,9 +289,7 @@ void Mkfform::run(NavButton button)
         case NavButton::Tisk:
             return tisk();
         }
-    } catch (const engine::EngineError& e) {
-        prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-    }
+    });
 }
 
 } // namespace gk::app

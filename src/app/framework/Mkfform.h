@@ -59,6 +59,11 @@ public:
     virtual void tisk() {}
     // Asks whether to keep what was typed, then saves or undoes; false when that failed.
     bool exit();
+    // Changes the form holds that are not stored yet (buffered rows of its tables).
+    virtual bool hasPendingChanges() const;
+    // Before the program ends: a form editing or holding pending changes asks through exit()
+    // whether to keep them; false when the form has to stay (its save was refused).
+    bool settleBeforeQuit();
 
     void enatoolbar();
     void distoolbar();
@@ -69,9 +74,12 @@ public:
 
     bool isEditing() const { return m_editing; }
 
-    // The toolbar and the pads come in here: runs the button's operation and shows a failure
-    // of the engine in a message box instead of letting it through the event loop.
+    // The toolbar and the pads come in here: runs the button's operation through guarded().
     void run(NavButton button);
+    // Runs one of the form's actions through the action guard (ActionGuard.h): a failure is
+    // shown, the transactions the action opened are rolled back, the form is refreshed, and
+    // false is returned. Every control of a form that touches the data goes through here.
+    bool guarded(const std::function<void()>& action);
     // Told by the toolbar that the form is no longer the active window: the buttons' states
     // go back into the flags, then every button is disabled.
     void toolbarLost();
@@ -84,6 +92,8 @@ protected:
     MainWindow& mainWindow() { return m_main; }
     Prompter& prompter();
     Navigation* tool() const;
+    // The question of `delete`; true when the user answers Yes.
+    bool confirmDeletion();
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "app/posting/PostingTools.h"
 
+#include "app/framework/ActionGuard.h"
+
 #include "app/framework/Prompter.h"
 #include "app/lookups/LookupField.h"
 #include "app/shell/MainWindow.h"
@@ -77,21 +79,17 @@ Orpreveri::Orpreveri(MainWindow& main) : QWidget(nullptr), m_main(main)
     layout->addWidget(text);
     m_check = new QPushButton(QStringLiteral("Preveri"), this);
     layout->addWidget(m_check);
-    connect(m_check, &QPushButton::clicked, this, &Orpreveri::check);
+    onAction(m_check, &QPushButton::clicked, this, m_main.prompter(), nullptr, &Orpreveri::check);
 }
 
 void Orpreveri::check()
 {
-    try {
-        auto ws = ledgerWorkspace(m_main, QStringLiteral("Preveri"));
-        domain::checkPostings(*ws, [this](const QString& message) {
-            QApplication::beep();
-            m_main.prompter().message(QStringLiteral("Napaka "), message, Icon::None);
-            return true;
-        });
-    } catch (const engine::EngineError& e) {
-        m_main.prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-    }
+    auto ws = ledgerWorkspace(m_main, QStringLiteral("Preveri"));
+    domain::checkPostings(*ws, [this](const QString& message) {
+        QApplication::beep();
+        m_main.prompter().message(QStringLiteral("Napaka "), message, Icon::None);
+        return true;
+    });
     close();
 }
 
@@ -114,7 +112,7 @@ OrprenosKonto::OrprenosKonto(MainWindow& main)
     grid->addWidget(m_to, 1, 1);
     auto* button = new QPushButton(QStringLiteral("Zamenjaj"), this);
     grid->addWidget(button, 2, 1);
-    connect(button, &QPushButton::clicked, this, &OrprenosKonto::zamenjaj);
+    onAction(button, &QPushButton::clicked, this, m_main.prompter(), m_workspace.get(), &OrprenosKonto::zamenjaj);
 }
 
 OrprenosKonto::~OrprenosKonto() = default;
@@ -141,11 +139,7 @@ void OrprenosKonto::zamenjaj()
     }
     if (p.ask(QStringLiteral("Pozor "), QStringLiteral("Ali res želiš zamenjati konto z novim kontom?"), Icon::Stop,
               false)) {
-        try {
-            domain::transferAccount(*m_workspace, from, to);
-        } catch (const engine::EngineError& e) {
-            p.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-        }
+        domain::transferAccount(*m_workspace, from, to);
     }
     close();
 }

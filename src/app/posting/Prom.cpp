@@ -1,5 +1,6 @@
 #include "app/posting/Prom.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/ControlSwitch.h"
 #include "app/framework/CursorTableModel.h"
 #include "app/framework/DisplayFormat.h"
@@ -12,6 +13,7 @@
 #include "domain/posting/Document.h"
 #include "domain/posting/LedgerTools.h"
 #include "domain/posting/LineRules.h"
+#include "domain/posting/PendingDocuments.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "report/Catalog.h"
@@ -68,10 +70,17 @@ Prom::Prom(MainWindow& main) : Mkfform(main, QStringLiteral("PROM"))
     setWindowTitle(QStringLiteral("Knjiženje"));
     workspace().attach(main.session().gkPath, Gk);
     workspace().attach(main.session().sifrantiPath, Sifranti);
-    // The working record is shared by every workstation: written at once, never buffered,
-    // so a buffered copy of its totals can never overwrite what others added.
+    // PROM's row is shared by every workstation, but the document on screen is this form's
+    // own: the row is read once, for the document to open on, and from then on the number,
+    // date, period and open-item data live in this cursor's buffer, which is never stored.
+    // The overall totals are read through a cursor of their own and only added to.
     m_prom = &openTable(Gk, QStringLiteral("PROM"));
     m_prom->first();
+    m_prom->setBuffering(engine::Buffering::Table);
+    if (m_prom->hasRow()) // held in the buffer from the start: no re-read shows another's document
+        m_prom->setValue(SifNal, m_prom->value(SifNal));
+    m_turnover = &openTable(Gk, QStringLiteral("PROM"));
+    m_turnover->first();
     m_lines = &documentOrdered(openTable(Gk, QStringLiteral("PROMGK")), true);
     m_openItems = &documentOrdered(openTable(Gk, QStringLiteral("PROMSA")), true);
     m_linesView = &documentOrdered(openTable(Gk, QStringLiteral("PROMGK")), false);
@@ -115,7 +124,7 @@ void Prom::build()
     m_openItemsGrid = grid(this, m_openItemsModel, "saldakonti");
     layout->addWidget(m_openItemsGrid);
     layout->addWidget(buildTotals());
-    connect(m_linesGrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    onAction(m_linesGrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
         m_lines->gotoRecord(m_linesModel->recnoAt(index.row()));
     });
 }
@@ -140,8 +149,8 @@ QWidget* Prom::buildHeader()
     m_binder->bind(m_document, SifNal, {10, true, true});
     m_binder->bind(m_date, QStringLiteral("datum_nal"));
     keepStateOnSwitch(m_document);
-    connect(m_document, &QLineEdit::editingFinished, this, [this] { refresh(); });
-    connect(m_period, &QComboBox::activated, this, &Prom::writePeriod);
+    onAction(m_document, &QLineEdit::editingFinished, this, [this] { refresh(); });
+    onAction(m_period, &QComboBox::activated, this, &Prom::writePeriod);
     return header;
 }
 
@@ -174,8 +183,8 @@ QWidget* Prom::buildTotals()
     }
     grid->addWidget(m_dodaj, 0, 3);
     grid->addWidget(m_protiknj, 1, 3);
-    connect(m_dodaj, &QPushButton::clicked, this, &Prom::dodaj);
-    connect(m_protiknj, &QPushButton::clicked, this, &Prom::protiknj);
+    onAction(m_dodaj, &QPushButton::clicked, this, &Prom::dodaj);
+    onAction(m_protiknj, &QPushButton::clicked, this, &Prom::protiknj);
     return box;
 }
 
@@ -200,7 +209,7 @@ void Prom::recomputeTotals()
 
 void Prom::refresh()
 {
-    m_prom->refresh(); // other workstations add to the overall totals meanwhile
+    m_turnover->refresh(); // other workstations add to the overall totals meanwhile
     Mkfform::refresh();
     if (!m_lines->hasRow())
         m_lines->last();
@@ -212,8 +221,8 @@ void Prom::refresh()
     m_period->setCurrentIndex(m_period->findData(trimmedText(*m_prom, "sif_ob")));
     m_docDebit->setText(formatAmount(m_naldebet));
     m_docCredit->setText(formatAmount(m_nalkredit));
-    m_totDebit->setText(formatAmount(m_prom->number(QStringLiteral("salddebet"))));
-    m_totCredit->setText(formatAmount(m_prom->number(QStringLiteral("saldkredit"))));
+    m_totDebit->setText(formatAmount(m_turnover->number(QStringLiteral("salddebet"))));
+    m_totCredit->setText(formatAmount(m_turnover->number(QStringLiteral("saldkredit"))));
 }
 
 // ---------------------------------------------------------------- navigation by documents
@@ -274,15 +283,33 @@ void Prom::previous()
 void Prom::newRecord()
 {
     distoolbar();
-    m_document->setFocus();
     refresh();
+    // The number proposed is selected, so that typing a new one replaces it.
+    m_document->setFocus();
+    m_document->selectAll();
+}
+
+void Prom::deleteRecord()
+{
+    if (m_lines->hasRow() && confirmDeletion()) {
+        // The line's open item goes with it, in the same pending change: save stores both
+        // deletions in one transaction, undo drops both.
+        if (const auto item = domain::openItemOfLine(*m_lines, *m_openItems); item && m_openItems->gotoRecord(*item))
+            m_openItems->deleteRow();
+        m_lines->deleteRow();
+        m_lines->next(); // past the last row the form shows nothing until the user moves
+    }
+    refresh();
+}
+
+domain::DocumentHeader Prom::currentHeader() const
+{
+    return {trimmedText(*m_prom, "sif_nal"), m_prom->date(QStringLiteral("datum_nal")), trimmedText(*m_prom, "sif_ob")};
 }
 
 bool Prom::checkHeader(bool moveCursor)
 {
-    const domain::DocumentHeader header{trimmedText(*m_prom, "sif_nal"), m_prom->date(QStringLiteral("datum_nal")),
-                                        trimmedText(*m_prom, "sif_ob")};
-    const auto refusal = domain::checkDocumentHeader(header);
+    const auto refusal = domain::checkDocumentHeader(currentHeader());
     if (!refusal)
         return true;
     prompter().message(QStringLiteral("Napaka"), refusal->text, Icon::Stop);
@@ -321,11 +348,12 @@ void Prom::addLine(domain::LineOrigin origin)
     entry.dueDate = m_prom->date(QStringLiteral("datum_val"));
     entry.durDate = m_prom->date(QStringLiteral("datum_dur"));
 
+    // A failure on the way leaves through the form's action guard, which rolls this
+    // transaction back: the new line goes, the lines pending before stay.
     engine::Workspace& ws = workspace();
     bool shrani = false;
-    const int level = ws.transactionLevel();
     ws.begin();
-    try {
+    {
         const std::int64_t zapSt = domain::nextLineNumber(*m_lines);
         m_lines->append();
         m_lines->setValue(QStringLiteral("zap_st"), engine::Value::integer(zapSt));
@@ -361,11 +389,6 @@ void Prom::addLine(domain::LineOrigin origin)
         } else {
             ws.rollback();
         }
-    } catch (...) {
-        if (ws.transactionLevel() > level) // a failed commit has rolled back already
-            ws.rollback();
-        refresh();
-        throw;
     }
     if (shrani)
         handOver(origin, entry);
@@ -424,11 +447,18 @@ bool Prom::save()
     refresh();
     if (!checkHeader(false))
         return false;
-    if (const auto refusal = domain::checkDocumentBalance(m_naldebet, m_nalkredit)) {
+    // Every document with pending rows, not only the one shown: the user may have moved on.
+    if (const auto refusal = domain::checkPendingDocuments(*m_lines, trimmedText(*m_prom, "sif_nal"))) {
         prompter().message(QStringLiteral("Napaka"), refusal->text, Icon::Stop);
         return false;
     }
-    const engine::StoreResult result = domain::storeDocument(workspace(), *m_openItems, *m_lines);
+    engine::StoreResult result;
+    workspace().atomically([&] {
+        result = domain::storeDocument(workspace(), *m_openItems, *m_lines);
+        if (result.ok()) // the document the next opening of the form shows
+            domain::rememberDocument(workspace(), currentHeader());
+        return result.ok();
+    });
     if (!result.ok()) {
         prompter().message(QStringLiteral("Napaka"), domain::storeConflictMessage(), Icon::Stop);
         refresh();
@@ -450,10 +480,15 @@ bool Prom::undo()
     return true;
 }
 
+bool Prom::hasPendingChanges() const
+{
+    return m_lines->hasPendingChanges() || m_openItems->hasPendingChanges();
+}
+
 void Prom::closeEvent(QCloseEvent* event)
 {
     // A deletion made while browsing waits in the buffer: ask rather than lose it silently.
-    if (!isEditing() && (m_lines->hasPendingChanges() || m_openItems->hasPendingChanges()) && !exit()) {
+    if (!isEditing() && hasPendingChanges() && !exit()) {
         event->ignore();
         return;
     }

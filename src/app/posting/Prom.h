@@ -3,6 +3,7 @@
 #include "app/framework/Mkfform.h"
 #include "app/posting/Promvnos.h"
 #include "app/report/ReportRunner.h"
+#include "domain/posting/LineRules.h"
 #include "domain/posting/VatHandOver.h"
 #include "engine/Decimal.h"
 
@@ -41,8 +42,11 @@ public:
     void next() override;
     void last() override;
     void newRecord() override;
+    void deleteRecord() override;
     bool save() override;
     bool undo() override;
+    // The lines and open items in the buffers; the document on screen is never stored.
+    bool hasPendingChanges() const override;
     void refresh() override;
     // Report `nalog` of the current line's document, in preview and on the printer.
     void pregled() override;
@@ -56,6 +60,7 @@ public:
     engine::Decimal naldebet() const { return m_naldebet; }
     engine::Decimal nalkredit() const { return m_nalkredit; }
 
+    // The working record as this form holds it; its totals are PROM's stored ones.
     engine::Cursor& workingRecord() { return *m_prom; }
     engine::Cursor& lines() { return *m_lines; }
     engine::Cursor& openItems() { return *m_openItems; }
@@ -80,6 +85,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildTotals();
     void addLine(domain::LineOrigin origin);
+    domain::DocumentHeader currentHeader() const;
     bool checkHeader(bool moveCursor);
     void showDocumentOfCurrentLine();
     void mirror(engine::Cursor& view, engine::Cursor& source);
@@ -87,7 +93,8 @@ private:
     void writePeriod();
     void handOver(domain::LineOrigin origin, const OpenItemEntry& entry);
 
-    engine::Cursor* m_prom = nullptr;
+    engine::Cursor* m_prom = nullptr;     // this workstation's document: PROM's row, buffered
+    engine::Cursor* m_turnover = nullptr; // PROM's stored row, for the overall totals
     engine::Cursor* m_lines = nullptr;
     engine::Cursor* m_openItems = nullptr;
     engine::Cursor* m_accounts = nullptr;

@@ -1,5 +1,6 @@
 #include "app/posting/Promvnos.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/EntryBehaviour.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Prompter.h"
@@ -129,12 +130,13 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Mai
     m_due->setText(dateText(m_entry.dueDate));
     m_dur->setText(dateText(m_entry.durDate));
     setGroups(false, false);
-    connect(m_kontoLookup, &LookupField::checked, this, &Promvnos::accountChecked);
-    connect(m_partnerLookup, &LookupField::checked, this, &Promvnos::partnerChecked);
+    engine::Workspace* ws = &m_t.lines.workspace();
+    onAction(m_kontoLookup, &LookupField::checked, this, m_prompter, ws, &Promvnos::accountChecked);
+    onAction(m_partnerLookup, &LookupField::checked, this, m_prompter, ws, &Promvnos::partnerChecked);
     // A partner proposed from the previous line counts as looked up.
     if (!m_entry.partner.trimmed().isEmpty())
         m_partnerLookup->check();
-    connect(m_zapisi, &QPushButton::clicked, this, &Promvnos::zapisi);
+    onAction(m_zapisi, &QPushButton::clicked, this, m_prompter, ws, &Promvnos::zapisi);
     m_konto->setFocus();
 }
 
@@ -150,8 +152,9 @@ void Promvnos::buildLists()
                               code(m_t.costCentres.value("sif_sm")));
     m_period->setCurrentIndex(m_period->findData(code(m_t.lines.value("sif_ob"))));
     m_costCentre->setCurrentIndex(std::max(0, m_costCentre->findData(code(m_t.lines.value("sif_sm")))));
-    connect(m_period, &QComboBox::currentIndexChanged, this, &Promvnos::writeCombos);
-    connect(m_costCentre, &QComboBox::currentIndexChanged, this, &Promvnos::writeCombos);
+    engine::Workspace* ws = &m_t.lines.workspace();
+    onAction(m_period, &QComboBox::currentIndexChanged, this, m_prompter, ws, &Promvnos::writeCombos);
+    onAction(m_costCentre, &QComboBox::currentIndexChanged, this, m_prompter, ws, &Promvnos::writeCombos);
 }
 
 void Promvnos::writeCombos()

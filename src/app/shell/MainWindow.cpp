@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/framework/Mkfform.h"
 #include "app/framework/Navigation.h"
 #include "app/framework/Prompter.h"
 #include "app/shell/HelpViewer.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSessionManager>
 #include <QShortcut>
 
@@ -43,8 +45,19 @@ Navigation* MainWindow::createNavigation()
 
 bool MainWindow::zapri()
 {
-    return m_prompter.ask(QStringLiteral("Opozorilo"), QStringLiteral("Res želiš končati delo ?"), Icon::Exclamation,
-                          false);
+    // The shutdown question first: No leaves everything untouched, and only a bookkeeper
+    // who means to end is asked about each form's unsaved lines.
+    if (!m_prompter.ask(QStringLiteral("Opozorilo"), QStringLiteral("Res želiš končati delo ?"), Icon::Exclamation,
+                        false))
+        return false;
+    for (QMdiSubWindow* sub : m_area->subWindowList())
+        if (auto* form = qobject_cast<Mkfform*>(sub->widget())) {
+            bool settled = false;
+            form->guarded([&] { settled = form->settleBeforeQuit(); });
+            if (!settled)
+                return false;
+        }
+    return true;
 }
 
 void MainWindow::endProgram()

@@ -24,7 +24,9 @@ public:
     // Creates `tool` and docks it along the top, immovable.
     Navigation* createNavigation();
 
-    // The shutdown question; false when the user declines.
+    // The shutdown question; false when the user declines. Then every record form with
+    // unsaved changes asks "Shranim podatke ?" and saves or drops them; a refused save
+    // cancels the shutdown with that form in front.
     bool zapri();
     // "Konec": ends the program through zapri.
     void endProgram();

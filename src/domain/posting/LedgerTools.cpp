@@ -79,6 +79,17 @@ void addToTurnover(engine::Workspace& ws, const Decimal& debit, const Decimal& c
     });
 }
 
+void rememberDocument(engine::Workspace& ws, const DocumentHeader& header)
+{
+    ws.atomically([&] {
+        engine::Cursor prom(ws, Gk, QStringLiteral("PROM"));
+        workingRecord(prom).setValue(QStringLiteral("sif_nal"), engine::Value(header.document));
+        prom.setValue(QStringLiteral("datum_nal"), engine::Value(header.date));
+        prom.setValue(QStringLiteral("sif_ob"), engine::Value(header.period));
+        return true;
+    });
+}
+
 int checkPostings(engine::Workspace& ws, const std::function<bool(const QString&)>& report)
 {
     Connection& c = ws.connection();

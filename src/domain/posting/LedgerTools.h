@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/posting/LineRules.h"
 #include "engine/Decimal.h"
 
 #include <QString>
@@ -25,6 +26,10 @@ Turnover recomputeTurnover(engine::Workspace& ws);
 // Adds an accepted line's amounts to the overall turnover in the database itself, so that
 // what other workstations added meanwhile is kept.
 void addToTurnover(engine::Workspace& ws, const engine::Decimal& debit, const engine::Decimal& credit);
+
+// Writes the document a journal form saved into PROM's row, so that the form opens on it next
+// time. Only the opening reads it: every open form keeps its own document on screen.
+void rememberDocument(engine::Workspace& ws, const DocumentHeader& header);
 
 // ORPREVERI: every logical error of the ledger, in the order of the four passes, handed to
 // `report` one at a time; `report` returns false to stop. Returns how many were found.
