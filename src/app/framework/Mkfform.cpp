@@ -1,6 +1,7 @@
 #include "app/framework/Mkfform.h"
 
 #include "app/framework/ControlSwitch.h"
+#include "app/framework/EntryInput.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Mpgoto.h"
 #include "app/framework/Navigation.h"
@@ -140,8 +141,7 @@ void Mkfform::deleteRecord()
 bool Mkfform::exit()
 {
     if (prompter().ask(QStringLiteral("Izhod iz vnosa"), QStringLiteral("Shranim podatke ?"), Icon::Question, true)) {
-        commitEdits();
-        return save();
+        return commitEdits() && save();
     }
     return undo();
 }
@@ -218,10 +218,12 @@ void Mkfform::closeEvent(QCloseEvent* event)
 
 // ---------------------------------------------------------------- dispatch
 
-void Mkfform::commitEdits()
+bool Mkfform::commitEdits()
 {
     for (FieldBinder* binder : findChildren<FieldBinder*>())
-        binder->commitFocused();
+        if (!binder->commitFocused())
+            return false;
+    return acceptEntries(this);
 }
 
 void Mkfform::run(NavButton button)
@@ -244,8 +246,8 @@ void Mkfform::run(NavButton button)
             return uredi();
         case NavButton::Save:
             // A toolbar click leaves the focus in the field: what it holds is part of the save.
-            commitEdits();
-            save();
+            if (commitEdits())
+                save();
             return;
         case NavButton::Delete:
             return deleteRecord();

@@ -123,14 +123,19 @@ PodaForm::~PodaForm() = default;
 
 void PodaForm::closeEvent(QCloseEvent* event)
 {
-    m_binder->commitFocused();
+    // A text the field cannot hold keeps the form open, so that it is not lost unseen.
+    if (!m_binder->commitFocused()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QDialog::closeEvent(event);
 }
 
 void PodaForm::done(int result)
 {
-    m_binder->commitFocused(); // Esc ends the form too; what was typed is kept
+    if (!m_binder->commitFocused()) // Esc ends the form too; what was typed is kept
+        return;
     QDialog::done(result);
 }
 
