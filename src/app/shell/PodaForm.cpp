@@ -119,7 +119,12 @@ PodaForm::PodaForm(const QString& podaPath, Prompter& prompter, QWidget* parent)
     setWindowState(Qt::WindowMaximized);
 }
 
-PodaForm::~PodaForm() = default;
+PodaForm::~PodaForm()
+{
+    // The binder goes before the cursor it writes to: a field losing the focus as the form is
+    // torn down must find nothing to write.
+    delete m_binder;
+}
 
 void PodaForm::closeEvent(QCloseEvent* event)
 {
