@@ -1,3 +1,4 @@
+#include "app/framework/KeyRules.h"
 #include "app/framework/Prompter.h"
 #include "app/framework/RecordPads.h"
 #include "app/shell/FormRegistry.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Glavna knjiga"));
     QApplication::setApplicationVersion(QStringLiteral(GK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    gk::app::installKeyRules(app);
 
     using namespace gk::app;
     Session session;

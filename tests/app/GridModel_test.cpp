@@ -1,3 +1,4 @@
+#include "UserInput.h"
 #include "app/framework/CursorTableModel.h"
 #include "app/framework/DisplayFormat.h"
 #include "engine/Cursor.h"
@@ -140,7 +141,8 @@ private slots:
     {
         Lines lines(2);
         app::CursorTableModel model(*lines.cursor, columns);
-        QCOMPARE(cell(model, 0, 3), QLocale().toString(QDate(2024, 3, 1), QLocale::ShortFormat));
+        // The locale's short format with the year in full.
+        QCOMPARE(cell(model, 0, 3), QString("1. 03. 2024"));
         QVERIFY(!cell(model, 0, 3).contains("2024-03"));
         QCOMPARE(model.data(model.index(1, 4), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
         QCOMPARE(model.data(model.index(0, 4), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
@@ -167,5 +169,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GridModelTest)
+GK_FORM_TEST_MAIN(GridModelTest)
 #include "GridModel_test.moc"

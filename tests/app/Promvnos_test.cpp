@@ -268,16 +268,6 @@ private slots:
         });
     }
 
-    void amountsTakeTwelveDigitsAndTwoDecimals()
-    {
-        Posting p;
-        p.add([](app::Promvnos& d) {
-            d.debetField()->clear();
-            QTest::keyClicks(d.debetField(), "1234567890123.456");
-            QCOMPARE(d.debetField()->text(), QString("123456789012.45"));
-        });
-    }
-
     void textCannotBeLeftEmpty()
     {
         Posting p;

@@ -4,6 +4,8 @@
 // type, leave it by Tab or Enter, press a button by click or access key. Form tests use only
 // these and read what the widgets show; no test sets a field behind the widget's back.
 
+#include "app/framework/KeyRules.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -103,7 +105,8 @@ inline void pressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = {})
 
 } // namespace gk::test
 
-// A form test's main: the application under the Slovenian locale, then the test object.
+// A form test's main: the application under the Slovenian locale with the program's key rules,
+// then the test object.
 #define GK_FORM_TEST_MAIN(TestObject) GK_FORM_TEST_MAIN_WITH(QApplication, TestObject)
 
 // The same with the application class of the test's choosing (the program's own, for one).
@@ -113,6 +116,7 @@ inline void pressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = {})
         Application app(argc, argv);                                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                  \
         gk::test::useSlovenianLocale();                                                                           \
+        gk::app::installKeyRules(app);                                                                            \
         TestObject tc;                                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                \
         return QTest::qExec(&tc, argc, argv);                                                                     \

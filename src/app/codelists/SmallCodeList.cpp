@@ -47,7 +47,8 @@ SmallCodeList::SmallCodeList(MainWindow& main, Kind kind) : CodeListForm(main, s
     case Kind::Valu:
         addLine(QStringLiteral("Šifra valute"), QStringLiteral("sif_va"), Options{4, false, true});
         addLine(QStringLiteral("Naziv valute"), QStringLiteral("naz_va"), Options{30, true, true});
-        addLine(QStringLiteral("Število dni valute"), QStringLiteral("dni_va"), Options{3, false, false});
+        // Whole days, 0 to 999.
+        addLine(QStringLiteral("Število dni valute"), QStringLiteral("dni_va"), Options{3, false, false, 3, false});
         break;
     case Kind::Obdo:
         addLine(QStringLiteral("Šifra obdobja"), QStringLiteral("sif_ob"), Options{2, false, true});

@@ -26,7 +26,17 @@ QString formatAmount(const engine::Decimal& amount, const QLocale& locale)
 
 QString formatDate(const QDate& date, const QLocale& locale)
 {
-    return date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();
+    return date.isValid() ? locale.toString(date, shownDateFormat(locale)) : QString();
+}
+
+QString shownDateFormat(const QLocale& locale)
+{
+    // The locale's short format, with the year in full: a ledger spans decades, and a
+    // two-digit year would not read back to the same date.
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
 }
 
 QVariant cellData(const engine::FieldDef& f, const engine::Value& v, int role)

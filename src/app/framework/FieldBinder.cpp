@@ -1,8 +1,9 @@
 #include "app/framework/FieldBinder.h"
 
 #include "app/framework/ActionGuard.h"
-
+#include "app/framework/DisplayFormat.h"
 #include "app/framework/EntryBehaviour.h"
+#include "app/framework/EntryInput.h"
 #include "app/framework/Prompter.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -12,7 +13,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
+#include <QTextCursor>
 
 namespace gk::app {
 
@@ -29,13 +30,14 @@ void FieldBinder::bind(QLineEdit* edit, const QString& field, Options options)
     m_fields.insert(edit, field);
     if (def.type == FieldType::Char)
         edit->setMaxLength(options.entryWidth > 0 ? std::min(options.entryWidth, def.width) : def.width);
+    else if (def.type == FieldType::Numeric) {
+        const int fieldDigits = def.width - def.scale;
+        const int digits = options.integerDigits > 0 ? std::min(options.integerDigits, fieldDigits) : fieldDigits;
+        new NumberInput(edit, m_prompter, {digits, def.scale, options.negative});
+    } else if (def.type == FieldType::Date)
+        new DateInput(edit, m_prompter);
     else if (options.entryWidth > 0)
         edit->setMaxLength(options.entryWidth);
-    if (def.type == FieldType::Numeric) {
-        static const QRegularExpression number(QStringLiteral("-?\\d*([.,]\\d*)?"));
-        edit->setValidator(new QRegularExpressionValidator(number, edit));
-        edit->setAlignment(Qt::AlignRight);
-    }
     if (options.upperCase)
         upperCaseAsTyped(edit);
     if (options.selectAllOnEntry)
@@ -101,7 +103,9 @@ QString FieldBinder::shownText(const QString& field) const
     case FieldType::Char:
         return v.toText().trimmed();
     case FieldType::Numeric:
-        return v.toDecimal().isZero() ? QString() : v.toDecimal().toString();
+        return v.toDecimal().isZero() ? QString() : numberEntryText(v.toDecimal(), def.scale);
+    case FieldType::Date:
+        return formatDate(v.toDate());
     default:
         return v.toText();
     }
@@ -129,11 +133,18 @@ void FieldBinder::load()
     }
 }
 
-void FieldBinder::commitFocused()
+bool FieldBinder::commitFocused()
 {
-    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
-        if (it.key()->hasFocus())
-            write(it.key());
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        if (!it.key()->hasFocus())
+            continue;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(it.key()); plain && refusedAsTooLong(plain))
+            return false;
+        if (EntryInput* input = EntryInput::of(it.key()); input && !input->accept())
+            return false;
+        write(it.key());
+    }
+    return true;
 }
 
 QWidget* FieldBinder::widgetFor(const QString& field) const
@@ -148,10 +159,34 @@ bool FieldBinder::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && m_fields.contains(widget)) {
-        if (event->type() == QEvent::FocusOut && qobject_cast<QPlainTextEdit*>(widget))
+        auto* plain = qobject_cast<QPlainTextEdit*>(widget);
+        if (plain && event->type() == QEvent::FocusOut && !refusedAsTooLong(plain))
             write(widget);
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool FieldBinder::refusedAsTooLong(QPlainTextEdit* edit)
+{
+    const engine::FieldDef& def = m_cursor.def().field(m_fields.value(edit));
+    const QString text = edit->toPlainText();
+    const auto length = text.toUcs4().size(); // the engine counts characters, not UTF-16 units
+    if (def.type != FieldType::Char || length <= def.width)
+        return false;
+    m_prompter.message(QStringLiteral("Napaka"),
+                       QStringLiteral("Besedilo je predolgo: največ %1 znakov, vpisanih je %2.")
+                           .arg(def.width)
+                           .arg(length),
+                       Icon::Stop);
+    // Back into the field with what does not fit selected.
+    QMetaObject::invokeMethod(edit, [edit, width = def.width] {
+        edit->setFocus(Qt::OtherFocusReason);
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(width);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    }, Qt::QueuedConnection);
+    return true;
 }
 
 void FieldBinder::write(QWidget* widget)
@@ -159,11 +194,17 @@ void FieldBinder::write(QWidget* widget)
     const QString text = widgetText(widget);
     if (m_lastWritten.value(widget) == text || !m_cursor.hasRow())
         return;
+    if (const EntryInput* input = EntryInput::of(widget); input && !input->refusal().isEmpty())
+        return; // the input refuses it where it is typed
     if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->currentIndex() < 0)
         return;
     try {
         if (auto* box = qobject_cast<QCheckBox*>(widget))
             m_cursor.setValue(m_fields.value(widget), engine::Value(box->isChecked()));
+        else if (auto* date = qobject_cast<const DateInput*>(EntryInput::of(widget)))
+            m_cursor.setValue(m_fields.value(widget), engine::Value(date->date()));
+        else if (auto* number = qobject_cast<const NumberInput*>(EntryInput::of(widget)))
+            m_cursor.setValue(m_fields.value(widget), engine::Value(number->number()));
         else
             m_cursor.setValue(m_fields.value(widget), engine::Value(text));
         m_lastWritten.insert(widget, text);

@@ -21,8 +21,10 @@ class Prompter;
 
 // Connects entry widgets to a cursor's fields: fills them from the current row, limits entry
 // to the field's entry width, turns letters to upper case as typed where asked, selects the
-// whole content on entry, and writes a value to the cursor when its widget is left. Whether
-// that reaches the table at once or waits in a buffer is the cursor's buffering, not ours.
+// whole content on entry, and writes a value to the cursor when its widget is left. Date and
+// number fields are read by the framework's DateInput and NumberInput, and a text longer than
+// a multi-line field's width is refused, so nothing is written other than what is shown.
+// Whether a write reaches the table at once or waits in a buffer is the cursor's buffering.
 class FieldBinder : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,10 @@ public:
         int entryWidth = 0; // 0: the field's own width
         bool upperCase = false;
         bool selectAllOnEntry = true;
+        // Numbers: the digits allowed before the decimal mark (0: as many as the field
+        // holds), and whether a negative number is allowed.
+        int integerDigits = 0;
+        bool negative = true;
     };
 
     FieldBinder(engine::Cursor& cursor, Prompter& prompter, QObject* parent = nullptr);
@@ -46,13 +52,14 @@ public:
     // Fills every bound widget from the cursor's current row.
     void load();
     // Writes the widget that has the focus, as leaving it would (a form closing by its close
-    // box does not move the focus first).
-    void commitFocused();
+    // box does not move the focus first); false when its text is refused, which is then said.
+    bool commitFocused();
     QWidget* widgetFor(const QString& field) const;
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void write(QWidget* widget);
+    bool refusedAsTooLong(QPlainTextEdit* edit);
     QString shownText(const QString& field) const;
     QString widgetText(QWidget* widget) const;
     int entryOfStored(const QComboBox* combo, const QString& field) const;

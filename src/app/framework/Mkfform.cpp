@@ -2,6 +2,7 @@
 
 #include "app/framework/ActionGuard.h"
 #include "app/framework/ControlSwitch.h"
+#include "app/framework/EntryInput.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Mpgoto.h"
 #include "app/framework/Navigation.h"
@@ -146,8 +147,7 @@ void Mkfform::deleteRecord()
 bool Mkfform::exit()
 {
     if (prompter().ask(QStringLiteral("Izhod iz vnosa"), QStringLiteral("Shranim podatke ?"), Icon::Question, true)) {
-        commitEdits();
-        return save();
+        return commitEdits() && save();
     }
     return undo();
 }
@@ -241,10 +241,12 @@ void Mkfform::closeEvent(QCloseEvent* event)
 
 // ---------------------------------------------------------------- dispatch
 
-void Mkfform::commitEdits()
+bool Mkfform::commitEdits()
 {
     for (FieldBinder* binder : findChildren<FieldBinder*>())
-        binder->commitFocused();
+        if (!binder->commitFocused())
+            return false;
+    return acceptEntries(this);
 }
 
 bool Mkfform::guarded(const std::function<void()>& action)
@@ -276,8 +278,8 @@ void Mkfform::run(NavButton button)
             return uredi();
         case NavButton::Save:
             // A toolbar click leaves the focus in the field: what it holds is part of the save.
-            commitEdits();
-            save();
+            if (commitEdits())
+                save();
             return;
         case NavButton::Delete:
             return deleteRecord();

@@ -98,7 +98,8 @@ protected:
 
 private:
     void setClosable(bool closable);
-    void commitEdits();
+    // Writes the field being typed and refuses a date or number that does not read.
+    bool commitEdits();
 
     MainWindow& m_main;
     QPointer<Navigation> m_navigation; // for the destructor, which must not ask the main window

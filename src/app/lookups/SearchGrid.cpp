@@ -1,6 +1,7 @@
 #include "app/lookups/SearchGrid.h"
 
 #include "app/framework/EntryBehaviour.h"
+#include "app/framework/KeyRules.h"
 #include "app/lookups/SearchListModel.h"
 #include "engine/Error.h"
 
@@ -47,6 +48,7 @@ SearchGrid::SearchGrid(engine::Cursor& cursor, const SearchSpec& searchSpec, QWi
     upperCaseAsTyped(m_searchBox);
     m_searchBox->setStatusTip(QString::fromUtf8(InitialStatusText));
     m_searchBox->installEventFilter(this);
+    keepOwnEnter(m_searchBox); // Enter goes down into the list
     connect(m_searchBox, &QLineEdit::textEdited, this, [this] { search(m_searchBox->text()); });
 
     m_model = new SearchListModel(cursor, searchSpec.columns, searchSpec.codeField, this);

@@ -4,6 +4,7 @@
 #include "app/framework/ControlSwitch.h"
 #include "app/framework/CursorTableModel.h"
 #include "app/framework/DisplayFormat.h"
+#include "app/framework/EntryInput.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Prompter.h"
 #include "app/posting/PostingTools.h"
@@ -334,7 +335,8 @@ void Prom::protiknj()
 
 void Prom::addLine(domain::LineOrigin origin)
 {
-    m_binder->commitFocused();
+    if (!m_binder->commitFocused() || !acceptEntries(this))
+        return;
     if (!checkHeader(origin == domain::LineOrigin::Add))
         return;
     domain::ProposedLine current{QString(), QString(), QString(), engine::Decimal(0, 2), engine::Decimal(0, 2)};

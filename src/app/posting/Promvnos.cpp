@@ -2,6 +2,7 @@
 
 #include "app/framework/ActionGuard.h"
 #include "app/framework/EntryBehaviour.h"
+#include "app/framework/EntryInput.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Prompter.h"
 #include "app/lookups/LookupField.h"
@@ -38,16 +39,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name)
     e->setObjectName(QString::fromLatin1(name));
     selectAllOnEntry(e);
     return e;
-}
-
-QDate parseDate(const QString& text)
-{
-    return QDate::fromString(text.trimmed(), Qt::ISODate);
-}
-
-QString dateText(const QDate& d)
-{
-    return d.isValid() ? d.toString(Qt::ISODate) : QString();
 }
 
 } // namespace
@@ -87,18 +78,17 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Mai
     m_linked->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_linked));
     m_due = lineEdit(this, "datum_val");
     m_dur = lineEdit(this, "datum_dur");
+    m_dueInput = new DateInput(m_due, m_prompter);
+    m_durInput = new DateInput(m_dur, m_prompter);
     m_zapisi = new QPushButton(Zapisi, this);
     m_zapisi->setAutoDefault(false);
 
     m_binder = new FieldBinder(m_t.lines, m_prompter, this);
     m_binder->bind(m_protikonto, QStringLiteral("sif_protikon"), {10, false, true});
     m_binder->bind(m_tekst, QStringLiteral("tekst"), {30, true, true});
-    m_binder->bind(m_debet, QStringLiteral("debet"), {16, false, true});
-    m_binder->bind(m_kredit, QStringLiteral("kredit"), {16, false, true});
+    m_binder->bind(m_debet, QStringLiteral("debet"), {16, false, true, 12});
+    m_binder->bind(m_kredit, QStringLiteral("kredit"), {16, false, true, 12});
     m_tekst->installEventFilter(this);
-    static const QRegularExpression amount(QStringLiteral("-?\\d{0,12}([.,]\\d{0,2})?"));
-    for (QLineEdit* e : {m_debet, m_kredit})
-        e->setValidator(new QRegularExpressionValidator(amount, e));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Konto"), m_kontoLookup);
@@ -127,8 +117,8 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Mai
     buildLists();
     m_binder->load();
     m_linked->setText(m_entry.linkedDocument ? QString::number(m_entry.linkedDocument) : QString());
-    m_due->setText(dateText(m_entry.dueDate));
-    m_dur->setText(dateText(m_entry.durDate));
+    m_dueInput->setDate(m_entry.dueDate);
+    m_durInput->setDate(m_entry.durDate);
     setGroups(false, false);
     engine::Workspace* ws = &m_t.lines.workspace();
     onAction(m_kontoLookup, &LookupField::checked, this, m_prompter, ws, &Promvnos::accountChecked);
@@ -219,8 +209,8 @@ void Promvnos::readEntry()
 {
     m_entry.partner = m_partner->text().trimmed();
     m_entry.linkedDocument = m_linked->text().toLongLong();
-    m_entry.dueDate = parseDate(m_due->text());
-    m_entry.durDate = parseDate(m_dur->text());
+    m_entry.dueDate = m_dueInput->date();
+    m_entry.durDate = m_durInput->date();
 }
 
 bool Promvnos::eventFilter(QObject* watched, QEvent* event)
@@ -244,7 +234,8 @@ QWidget* Promvnos::fieldFor(const QString& caption) const
 
 void Promvnos::zapisi()
 {
-    m_binder->commitFocused();
+    if (!acceptEntries(this) || !m_binder->commitFocused())
+        return;
     // A code typed but not yet looked up (the field not left) is looked up now.
     if (m_konto->text().trimmed() != code(m_t.lines.value("sif_kon")))
         m_kontoLookup->check();

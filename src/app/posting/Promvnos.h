@@ -17,6 +17,7 @@ class Cursor;
 
 namespace gk::app {
 
+class DateInput;
 class FieldBinder;
 class IsciKon;
 class IsciPp;
@@ -115,6 +116,8 @@ private:
     QLineEdit* m_linked;
     QLineEdit* m_due;
     QLineEdit* m_dur;
+    DateInput* m_dueInput;
+    DateInput* m_durInput;
     QPushButton* m_zapisi;
 };
 

@@ -1,5 +1,6 @@
 #include "app/shell/CommandPrompt.h"
 
+#include "app/framework/KeyRules.h"
 #include "app/framework/Prompter.h"
 
 #include <QKeyEvent>
@@ -28,6 +29,7 @@ CommandPrompt::CommandPrompt(Session& session, Prompter& prompter, CommandInterp
     m_input->setFont(mono);
     m_input->installEventFilter(this);
     connect(m_input, &QLineEdit::returnPressed, this, &CommandPrompt::enter);
+    keepOwnEnter(m_input);
     setFocusProxy(m_input);
     resize(sizeHint());
 }

@@ -119,18 +119,28 @@ PodaForm::PodaForm(const QString& podaPath, Prompter& prompter, QWidget* parent)
     setWindowState(Qt::WindowMaximized);
 }
 
-PodaForm::~PodaForm() = default;
+PodaForm::~PodaForm()
+{
+    // The binder goes before the cursor it writes to: a field losing the focus as the form is
+    // torn down must find nothing to write.
+    delete m_binder;
+}
 
 void PodaForm::closeEvent(QCloseEvent* event)
 {
-    m_binder->commitFocused();
+    // A text the field cannot hold keeps the form open, so that it is not lost unseen.
+    if (!m_binder->commitFocused()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QDialog::closeEvent(event);
 }
 
 void PodaForm::done(int result)
 {
-    m_binder->commitFocused(); // Esc ends the form too; what was typed is kept
+    if (!m_binder->commitFocused()) // Esc ends the form too; what was typed is kept
+        return;
     QDialog::done(result);
 }
 
