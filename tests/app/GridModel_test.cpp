@@ -142,7 +142,7 @@ private slots:
         Lines lines(2);
         app::CursorTableModel model(*lines.cursor, columns);
         // The locale's short format with the year in full.
-        QCOMPARE(cell(model, 0, 3), QString("1. 03. 2024"));
+        QCOMPARE(cell(model, 0, 3), QString("01.03.2024"));
         QVERIFY(!cell(model, 0, 3).contains("2024-03"));
         QCOMPARE(model.data(model.index(1, 4), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
         QCOMPARE(model.data(model.index(0, 4), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);

@@ -1,11 +1,11 @@
 #include "app/framework/DisplayFormat.h"
 
+#include "engine/Decimal.h"
 #include "engine/Field.h"
 #include "engine/Value.h"
 
-#include "engine/Decimal.h"
-
 #include <QDate>
+#include <QRegularExpression>
 
 namespace gk::app {
 
@@ -31,12 +31,20 @@ QString formatDate(const QDate& date, const QLocale& locale)
 
 QString shownDateFormat(const QLocale& locale)
 {
-    // The locale's short format, with the year in full: a ledger spans decades, and a
-    // two-digit year would not read back to the same date.
+    // The locale's short format as a bookkeeper writes it in columns: the year in full (a
+    // ledger spans decades, and a two-digit year would not read back to the same date), day
+    // and month in two digits, no blank after a separator (Qt's Slovenian "d. MM. yy" becomes
+    // 31.03.2024).
     QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
+    static const QRegularExpression blankAfterSeparator(QStringLiteral("([./-]) +"));
+    format.replace(blankAfterSeparator, QStringLiteral("\\1"));
+    static const QRegularExpression year(QStringLiteral("y+"));
+    static const QRegularExpression day(QStringLiteral("(?<!d)d(?!d)"));
+    static const QRegularExpression month(QStringLiteral("(?<!M)M(?!M)"));
+    format.replace(year, QStringLiteral("yyyy"));
+    format.replace(day, QStringLiteral("dd"));
+    format.replace(month, QStringLiteral("MM"));
+    return format.trimmed();
 }
 
 QVariant cellData(const engine::FieldDef& f, const engine::Value& v, int role)
