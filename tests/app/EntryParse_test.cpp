@@ -57,6 +57,22 @@ private slots:
         }
     }
 
+    void datesShowAsTheLocaleWritesThemInColumns_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Slovenian") << QLocale(QLocale::Slovenian, QLocale::Slovenia) << "01.03.2024";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "01.03.2024";
+        QTest::newRow("American") << QLocale(QLocale::English, QLocale::UnitedStates) << "03/01/2024";
+    }
+    void datesShowAsTheLocaleWritesThemInColumns()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, shown);
+        QCOMPARE(app::formatDate(QDate(2024, 3, 1), locale), shown);
+        QCOMPARE(app::readDate(shown, locale, QDate(2026, 6, 15)).date, QDate(2024, 3, 1));
+    }
+
     void shownDateReadsBack()
     {
         for (const QDate& d : {QDate(2024, 3, 31), QDate(1999, 12, 1), QDate(2031, 1, 9)}) {
