@@ -2,24 +2,12 @@
 // refused row goes, and nothing typed for it lands on the row the form returns to.
 
 #include "CodeListFixture.h"
-#include "UserInput.h"
 #include "app/framework/RecordPads.h"
 
 using namespace gk;
 using app::NavButton;
+using gk::test::clickTool;
 using gk::test::CodeListFixture;
-
-namespace {
-
-// Clicks a toolbar button, which leaves the focus where it was.
-void clickTool(CodeListFixture& fx, NavButton b)
-{
-    auto* button = qobject_cast<QAbstractButton*>(fx.shell.tool().widgetForAction(fx.shell.tool().button(b)));
-    QVERIFY(button);
-    test::clickButton(button);
-}
-
-} // namespace
 
 class CodeListUndoTest : public QObject {
     Q_OBJECT
