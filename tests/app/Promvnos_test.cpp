@@ -2,7 +2,11 @@
 #include "ScriptedPrompter.h"
 #include "app/posting/PostingTools.h"
 #include "app/lookups/LookupField.h"
+#include "app/lookups/CodeListForms.h"
+#include "app/lookups/SearchDialog.h"
+#include "app/lookups/SearchGrid.h"
 #include "app/posting/Prom.h"
+#include "app/shell/FormRegistry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "domain/installation/Installation.h"
@@ -33,7 +37,7 @@ namespace {
 // period 03. Accounts: 1000 plain, 1200 and 2200 open items, 7600 cost centres.
 struct Posting : test::DemoSession {
     app::Prom* form = nullptr;
-    Posting()
+    explicit Posting(int level = 3) : DemoSession(level)
     {
         form = new app::Prom(*window);
         form->open();
@@ -354,6 +358,26 @@ private slots:
         QVERIFY(searchIsNext);
         QVERIFY(p.form->naldebet().isZero());
         QCOMPARE(newItems(p.form->openItems()), 0);
+    }
+
+    void theSearchsAddButtonFollowsTheMenusGate()
+    {
+        // "Kontni plan" asks for level 2; the account search of the entry dialog asks the same.
+        for (const auto& [level, enabled] : QList<std::pair<int, bool>>{{1, false}, {2, true}}) {
+            Posting p(level);
+            app::FormRegistry forms;
+            app::registerForms(forms);
+            bool addEnabled = !enabled;
+            p.add([&](app::Promvnos& d) {
+                d.kontoLookup()->setSearchRunner([&](app::SearchDialog& s) {
+                    addEnabled = s.grid()->addButton()->isEnabled();
+                    s.reject();
+                });
+                test::clickButton(d.kontoLookup()->searchButton());
+            });
+            QCOMPARE(addEnabled, enabled);
+            QCOMPARE(app::codeListFormAvailable("SIKOPL", level), enabled);
+        }
     }
 
     void amountsTakeTwelveDigitsAndTwoDecimals()
