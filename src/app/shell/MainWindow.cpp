@@ -1,5 +1,7 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/framework/Mkfform.h"
+
 #include "app/framework/Navigation.h"
 #include "app/framework/Prompter.h"
 #include "app/shell/HelpViewer.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSessionManager>
 #include <QShortcut>
 
@@ -60,7 +63,20 @@ void MainWindow::endProgram()
 
 void MainWindow::changeYear()
 {
-    // A form still editing refuses to close; then nothing changes and its edit stays.
+    // A form still editing holds the year: it is named, and nothing closes, so no other
+    // form's work is lost on the way.
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        const auto* form = qobject_cast<const Mkfform*>(sub->widget());
+        if (!form || !form->isEditing())
+            continue;
+        const QString name = sub->windowTitle().trimmed().isEmpty() ? form->objectName() : sub->windowTitle().trimmed();
+        m_prompter.message(QStringLiteral("Spremeni leto"),
+                           QStringLiteral("Okno \"%1\" je v urejanju. Shrani ali razveljavi vnos, nato ponovi "
+                                          "\"Spremeni leto\".")
+                               .arg(name),
+                           Icon::Stop);
+        return;
+    }
     m_area->closeAllSubWindows();
     if (!m_area->subWindowList().isEmpty())
         return;
