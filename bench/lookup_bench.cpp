@@ -12,6 +12,7 @@
 #include "app/lookups/SearchGrid.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
+#include "domain/users/AccessLevels.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "schema/Create.h"
@@ -195,7 +196,7 @@ Figures openDialog(const app::SearchSpec& searchSpec, const QString& sifranti, Q
     Figures f;
     for (int i = 0; i < times; ++i) {
         Stopwatch clock;
-        auto dialog = std::make_unique<app::SearchDialog>(searchSpec, sifranti, over);
+        auto dialog = std::make_unique<app::SearchDialog>(searchSpec, sifranti, domain::HighestLevel, over);
         dialog->show();
         settle();
         f.add(clock.seconds());
@@ -208,7 +209,7 @@ Figures openDialog(const app::SearchSpec& searchSpec, const QString& sifranti, Q
 Figures typeNames(const app::SearchSpec& searchSpec, const QString& sifranti, QWidget* over, const QStringList& names,
                   int count)
 {
-    app::SearchDialog dialog(searchSpec, sifranti, over);
+    app::SearchDialog dialog(searchSpec, sifranti, domain::HighestLevel, over);
     dialog.show();
     settle();
     QLineEdit* box = dialog.grid()->searchBox();

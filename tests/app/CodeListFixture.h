@@ -4,6 +4,7 @@
 // with the toolbar and the program's form registry, for the tests of the code-list forms.
 
 #include "FrameworkFixture.h"
+#include "UserInput.h"
 #include "app/codelists/CodeListForm.h"
 #include "app/shell/FormRegistry.h"
 #include "app/shell/Startup.h"
@@ -84,6 +85,14 @@ struct CodeListFixture {
     }
     ScriptedPrompter& prompter() { return shell.prompter; }
 };
+
+// Clicks a button of the navigation toolbar, which leaves the focus where it was.
+inline void clickTool(CodeListFixture& fx, app::NavButton b)
+{
+    auto* button = qobject_cast<QAbstractButton*>(fx.shell.tool().widgetForAction(fx.shell.tool().button(b)));
+    QVERIFY(button);
+    clickButton(button);
+}
 
 // Types into a bound line edit and leaves it, as the user would.
 inline void enter(app::CodeListForm* form, const QString& field, const QString& text)

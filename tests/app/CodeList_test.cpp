@@ -93,8 +93,9 @@ private slots:
         QTest::addColumn<QStringList>("others");
         QTest::addColumn<bool>("refused");
         const QStringList none;
-        QTest::newRow("SIUPOR") << "SIUPOR" << "SIFRANTI" << "UPOR" << "ADM" << false << none << true;
-        QTest::newRow("SIUPOR, deleted") << "SIUPOR" << "SIFRANTI" << "UPOR" << "DEL" << true << none << true;
+        const QStringList user{"sto_up=3", "ges_up=GESLO"};
+        QTest::newRow("SIUPOR") << "SIUPOR" << "SIFRANTI" << "UPOR" << "ADM" << false << user << true;
+        QTest::newRow("SIUPOR, deleted") << "SIUPOR" << "SIFRANTI" << "UPOR" << "DEL" << true << user << true;
         QTest::newRow("SISIKOPL") << "SISIKOPL" << "GK" << "SIKOPL" << "100" << false << none << true;
         QTest::newRow("SISIKOPL, deleted") << "SISIKOPL" << "GK" << "SIKOPL" << "DEL" << true << none << true;
         const QStringList term{"sif_va=30"};
@@ -357,5 +358,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CodeListTest)
+GK_FORM_TEST_MAIN(CodeListTest)
 #include "CodeList_test.moc"

@@ -6,6 +6,7 @@
 // cost centres.
 
 #include "ScriptedPrompter.h"
+#include "UserInput.h"
 #include "app/lookups/LookupField.h"
 #include "app/posting/Promvnos.h"
 #include "app/shell/MainWindow.h"
@@ -54,24 +55,21 @@ struct DemoSession {
     }
 };
 
-// Typed into a field and left.
+// Typed into a field by keys and left by Tab, as the user does.
 inline void type(QLineEdit* edit, const QString& text)
 {
-    edit->setText(text);
-    emit edit->editingFinished();
+    typeAndTab(edit, text);
 }
 
-// Typed into the entry dialog's lookup fields and left: the lookup checks it.
+// Typed into the entry dialog's lookup fields and left by Tab: leaving runs the lookup.
 inline void account(app::Promvnos& d, const QString& code)
 {
-    d.kontoField()->setText(code);
-    d.kontoLookup()->check();
+    typeAndTab(d.kontoField(), code);
 }
 
 inline void partner(app::Promvnos& d, const QString& code)
 {
-    d.partnerField()->setText(code);
-    d.partnerLookup()->check();
+    typeAndTab(d.partnerField(), code);
 }
 
 } // namespace gk::test

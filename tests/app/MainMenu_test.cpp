@@ -1,4 +1,5 @@
 #include "ScriptedPrompter.h"
+#include "UserInput.h"
 #include "app/shell/FormRegistry.h"
 #include "app/shell/Gkvizi.h"
 #include "app/shell/MainMenu.h"
@@ -235,6 +236,9 @@ private slots:
         QTest::newRow("3 Poslovodja") << 3 << above3;
         QTest::newRow("4, a stored level without a name") << 4 << above4;
         QTest::newRow("5 Administrator") << 5 << QStringList();
+        // A level that is no level keeps the open bars ("Konec", help, "Knjiženje") and nothing gated.
+        QTest::newRow("0, saved without a level") << 0 << above1;
+        QTest::newRow("9, out of range") << 9 << above1;
     }
     void gatesByLevel()
     {
@@ -415,5 +419,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainMenuTest)
+GK_FORM_TEST_MAIN(MainMenuTest)
 #include "MainMenu_test.moc"

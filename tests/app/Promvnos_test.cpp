@@ -2,7 +2,11 @@
 #include "ScriptedPrompter.h"
 #include "app/posting/PostingTools.h"
 #include "app/lookups/LookupField.h"
+#include "app/lookups/CodeListForms.h"
+#include "app/lookups/SearchDialog.h"
+#include "app/lookups/SearchGrid.h"
 #include "app/posting/Prom.h"
+#include "app/shell/FormRegistry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "domain/installation/Installation.h"
@@ -15,6 +19,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -32,7 +37,7 @@ namespace {
 // period 03. Accounts: 1000 plain, 1200 and 2200 open items, 7600 cost centres.
 struct Posting : test::DemoSession {
     app::Prom* form = nullptr;
-    Posting()
+    explicit Posting(int level = 3) : DemoSession(level)
     {
         form = new app::Prom(*window);
         form->open();
@@ -60,9 +65,15 @@ struct Posting : test::DemoSession {
 
 
 
+// Chooses the period or cost centre by typing its code into the list.
 void choose(QComboBox* list, const QString& code)
 {
-    list->setCurrentIndex(list->findData(code));
+    test::chooseByKeys(list, code);
+}
+
+void zapisi(app::Promvnos& d)
+{
+    test::clickButton(d.zapisiButton());
 }
 
 // A complete open-item line on 1200 that each case below spoils in one way.
@@ -75,7 +86,7 @@ void complete(app::Promvnos& d)
     type(d.kreditField(), "");
     choose(d.periodList(), "03");
     partner(d, "1");
-    d.linkedDocumentField()->setText("815");
+    type(d.linkedDocumentField(), "815");
 }
 
 std::int64_t newItems(engine::Cursor& items)
@@ -107,8 +118,6 @@ private slots:
              "Šifra Protikonta je obvezen podatek", [](app::Promvnos& d) { return d.protikontoField(); }},
             {"no text", [](app::Promvnos& d) { type(d.tekstField(), ""); }, "Opis knjižbe je obvezen podatek",
              [](app::Promvnos& d) { return d.tekstField(); }},
-            {"no period", [](app::Promvnos& d) { d.periodList()->setCurrentIndex(-1); },
-             "Šifra obdobja je obvezen podatek", [](app::Promvnos& d) { return d.periodList(); }},
             {"no amount", [](app::Promvnos& d) { type(d.debetField(), ""); }, "Znesek je obvezen podatek",
              [](app::Promvnos& d) { return d.debetField(); }},
             {"both amounts", [](app::Promvnos& d) { type(d.kreditField(), "5"); }, "Vnesi ali kredit ali debet",
@@ -117,13 +126,12 @@ private slots:
              [](app::Promvnos& d) { return d.partnerField(); }},
             {"partner not in PART", [](app::Promvnos& d) { partner(d, "999"); },
              "Šifra partnerja je obvezen podatek", [](app::Promvnos& d) { return d.partnerField(); }},
-            {"no linked document", [](app::Promvnos& d) { d.linkedDocumentField()->setText(""); },
+            {"no linked document", [](app::Promvnos& d) { type(d.linkedDocumentField(), ""); },
              "Številka veznega dokumenta je obvezen podatek",
              [](app::Promvnos& d) { return d.linkedDocumentField(); }},
             {"cost centre missing",
              [](app::Promvnos& d) {
                  account(d, "7600");
-                 d.costCentreList()->setCurrentIndex(0);
              },
              "Šifra stroškovnega mesta je obvezen podatek", [](app::Promvnos& d) { return d.costCentreList(); }},
             // Check 1 comes before all others.
@@ -143,7 +151,7 @@ private slots:
             p.add([&](app::Promvnos& d) {
                 complete(d);
                 c.spoil(d);
-                d.zapisi();
+                zapisi(d);
                 focused = d.focusWidget();
                 expected = c.field(d);
                 visibleAfter = d.result() != QDialog::Accepted;
@@ -167,7 +175,7 @@ private slots:
             account(d, "1000");
             QVERIFY(!d.openItemGroupEnabled());
             QVERIFY(!d.costCentreEnabled());
-            d.zapisi();
+            zapisi(d);
         });
         QCOMPARE(p.prompter.shown.size(), 0);
         QCOMPARE(p.form->naldebet(), Decimal(10000, 2));
@@ -180,9 +188,9 @@ private slots:
         QCOMPARE(p.storedItems(), 3);
         p.add([](app::Promvnos& d) {
             complete(d);
-            d.dueDateField()->setText("2024-04-04");
-            d.durDateField()->setText("2024-03-06");
-            d.zapisi();
+            type(d.dueDateField(), "2024-04-04");
+            type(d.durDateField(), "2024-03-06");
+            zapisi(d);
         });
         QCOMPARE(p.prompter.shown.size(), 0);
         engine::Cursor& line = p.form->lines();
@@ -209,7 +217,7 @@ private slots:
             type(d.kreditField(), "100");
             type(d.debetField(), "");
             choose(d.costCentreList(), "02");
-            d.zapisi();
+            zapisi(d);
         });
         QVERIFY(p.form->save());
         QCOMPARE(p.storedItems(), 4);
@@ -232,7 +240,7 @@ private slots:
                 complete(d);
                 account(d, c.account);
                 choose(d.periodList(), "05");
-                d.zapisi();
+                zapisi(d);
             });
             QCOMPARE(p.prompter.shown.size(), 0);
             QCOMPARE(p.form->lines().text("sif_ob"), QString("05"));
@@ -240,7 +248,7 @@ private slots:
         }
     }
 
-    void accountLookupSetsTheGroupsAndAnUnknownCodeKeepsThem()
+    void accountLookupSetsTheGroupsAndAnUnknownCodeClearsThem()
     {
         Posting p;
         p.add([&p](app::Promvnos& d) {
@@ -250,8 +258,10 @@ private slots:
             QVERIFY(d.openItemGroupEnabled());
             QVERIFY(!d.costCentreEnabled());
             QCOMPARE(d.kontoName()->text(), QString("KUPCI V DRŽAVI"));
-            account(d, "9999"); // not in the chart
-            QVERIFY(d.openItemGroupEnabled());
+            partner(d, "1");
+            QCOMPARE(d.partnerName()->text(), QString("ALPINA TRGOVINA D.O.O."));
+            account(d, "9999"); // not in the chart: no other account's groups stay in force
+            QVERIFY(!d.openItemGroupEnabled());
             QVERIFY(!d.costCentreEnabled());
             QCOMPARE(d.kontoField()->text(), QString("9999"));
             QCOMPARE(p.form->lines().text("sif_kon").trimmed(), QString("9999"));
@@ -263,27 +273,122 @@ private slots:
             account(d, "1000");
             QVERIFY(!d.openItemGroupEnabled());
             QVERIFY(!d.costCentreEnabled());
-            partner(d, "1");
-            QCOMPARE(d.partnerName()->text(), QString("ALPINA TRGOVINA D.O.O."));
         });
+    }
+
+    void aProposedAccountIsCheckedLikeATypedOne()
+    {
+        struct Case {
+            const char* name;
+            QString account; // of the line before
+            QString contra;
+            bool counter;    // "Protiknj", else "Dodaj"
+            bool openItems;  // the groups at once, on the proposed account
+            bool costCentre;
+            QString message; // of "Zapiši" once the user has tabbed past the account
+        };
+        const QList<Case> cases{
+            {"Dodaj after an open-item line", "1200", "7600", false, true, false, "Šifra partnerja je obvezen podatek"},
+            {"Protiknj onto an open-item account", "1000", "2200", true, true, false,
+             "Šifra partnerja je obvezen podatek"},
+            {"Dodaj after a cost-centre line", "7600", "1000", false, false, true,
+             "Šifra stroškovnega mesta je obvezen podatek"},
+        };
+        for (const Case& c : cases) {
+            Posting p;
+            p.add([&](app::Promvnos& d) {
+                account(d, c.account);
+                type(d.protikontoField(), c.contra);
+                type(d.tekstField(), "PRVA");
+                type(d.debetField(), "100");
+                if (d.costCentreEnabled())
+                    choose(d.costCentreList(), "02");
+                if (d.openItemGroupEnabled()) {
+                    partner(d, "1");
+                    type(d.linkedDocumentField(), "815");
+                }
+                zapisi(d);
+            });
+            QVERIFY2(p.prompter.shown.isEmpty(), c.name);
+            bool openItems = false;
+            bool costCentre = false;
+            QString proposed;
+            p.form->setEntryRunner([&](app::Promvnos& d) {
+                openItems = d.openItemGroupEnabled();
+                costCentre = d.costCentreEnabled();
+                proposed = d.kontoField()->text();
+                test::clickInto(d.kontoField());
+                test::pressTab(); // past the proposed account, without typing
+                if (!c.counter) // "Protiknj" proposes the crossed amount
+                    type(d.debetField(), "50");
+                zapisi(d);
+            });
+            test::clickButton(c.counter ? p.form->protiknjButton() : p.form->dodajButton());
+            QCOMPARE(proposed, c.counter ? c.contra : c.account);
+            QVERIFY2(openItems == c.openItems, c.name);
+            QVERIFY2(costCentre == c.costCentre, c.name);
+            QCOMPARE(p.prompter.texts(), QStringList{c.message});
+            QCOMPARE(newItems(p.form->openItems()), c.account == "1200" ? 1 : 0);
+        }
+    }
+
+    void anAccountNotInTheChartIsRefused()
+    {
+        Posting p;
+        bool refusedOpen = false;
+        bool onKonto = false;
+        bool searchIsNext = false;
+        bool groups = true;
+        p.add([&](app::Promvnos& d) {
+            complete(d); // on 1200, whose groups the unknown code must not keep
+            account(d, "9999");
+            groups = d.openItemGroupEnabled() || d.costCentreEnabled();
+            zapisi(d);
+            refusedOpen = d.result() != QDialog::Accepted;
+            onKonto = d.focusWidget() == d.kontoField();
+            // The search is offered: Tab from "Konto" goes to "...".
+            test::pressTab(d.kontoField());
+            searchIsNext = d.focusWidget() == d.kontoLookup()->searchButton();
+        });
+        QCOMPARE(p.prompter.texts(), QStringList{"Konto 9999 ne obstaja v kontnem planu"});
+        QCOMPARE(p.prompter.shown[0].icon, app::Icon::Stop);
+        QVERIFY(refusedOpen);
+        QVERIFY(!groups);
+        QVERIFY(onKonto);
+        QVERIFY(searchIsNext);
+        QVERIFY(p.form->naldebet().isZero());
+        QCOMPARE(newItems(p.form->openItems()), 0);
+    }
+
+    void theSearchsAddButtonFollowsTheMenusGate()
+    {
+        // "Kontni plan" asks for level 2; the account search of the entry dialog asks the same.
+        for (const auto& [level, enabled] : QList<std::pair<int, bool>>{{1, false}, {2, true}}) {
+            Posting p(level);
+            app::FormRegistry forms;
+            app::registerForms(forms);
+            bool addEnabled = !enabled;
+            p.add([&](app::Promvnos& d) {
+                d.kontoLookup()->setSearchRunner([&](app::SearchDialog& s) {
+                    addEnabled = s.grid()->addButton()->isEnabled();
+                    s.reject();
+                });
+                test::clickButton(d.kontoLookup()->searchButton());
+            });
+            QCOMPARE(addEnabled, enabled);
+            QCOMPARE(app::codeListFormAvailable("SIKOPL", level), enabled);
+        }
     }
 
     void textCannotBeLeftEmpty()
     {
         Posting p;
         p.add([](app::Promvnos& d) {
-            d.show();
-            d.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&d));
-            d.tekstField()->setFocus();
-            d.tekstField()->clear();
-            d.protikontoField()->setFocus();
-            QApplication::processEvents();
+            type(d.tekstField(), "");
             QVERIFY(d.tekstField()->hasFocus());
-            d.tekstField()->setText("OPIS");
-            d.protikontoField()->setFocus();
-            QApplication::processEvents();
-            QVERIFY(d.protikontoField()->hasFocus());
+            type(d.tekstField(), "OPIS");
+            QVERIFY(!d.tekstField()->hasFocus());
+            QCOMPARE(d.tekstField()->text(), QString("OPIS"));
             d.hide();
         });
     }
@@ -300,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PromvnosTest)
+GK_FORM_TEST_MAIN(PromvnosTest)
 #include "Promvnos_test.moc"

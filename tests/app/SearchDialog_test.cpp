@@ -45,7 +45,7 @@ struct DialogRun {
     explicit DialogRun(const QString& name)
     {
         addArticles(shell.installation);
-        dialog = std::make_unique<SearchDialog>(specNamed(name), shell.installation.sifrantiPath, &shell.main);
+        dialog = std::make_unique<SearchDialog>(specNamed(name), shell.installation.sifrantiPath, shell.session.sto_up, &shell.main);
         showDialog(*dialog);
     }
     app::SearchGrid& grid() { return *dialog->grid(); }
@@ -301,7 +301,7 @@ private slots:
                 domain::appendRecord(part, {{"sif_pp", codes[i]}, {"naz_pp", names[i]}});
             ws.commit();
         }
-        SearchDialog dialog(app::isciPpSpec(), shell.installation.sifrantiPath, &shell.main);
+        SearchDialog dialog(app::isciPpSpec(), shell.installation.sifrantiPath, shell.session.sto_up, &shell.main);
         showDialog(dialog);
         app::SearchGrid& grid = *dialog.grid();
         test::typeText(grid.searchBox(), "NAZIV 07");
@@ -371,12 +371,12 @@ private slots:
         });
         app::setCodeListForms(nullptr);
         {
-            SearchDialog d(app::isciKonSpec(), shell.installation.sifrantiPath, &shell.main);
+            SearchDialog d(app::isciKonSpec(), shell.installation.sifrantiPath, shell.session.sto_up, &shell.main);
             QVERIFY(!d.grid()->addButton()->isEnabled());
         }
         app::setCodeListForms(&forms);
         {
-            SearchDialog d(app::isciPpSpec(), shell.installation.sifrantiPath, &shell.main);
+            SearchDialog d(app::isciPpSpec(), shell.installation.sifrantiPath, shell.session.sto_up, &shell.main);
             QVERIFY(!d.grid()->addButton()->isEnabled()); // SIPART is not registered
             QVERIFY(d.grid()->addButton()->text().isEmpty());
             QVERIFY(!d.grid()->addButton()->icon().isNull());

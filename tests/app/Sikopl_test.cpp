@@ -236,10 +236,10 @@ private slots:
         {
             app::FormRegistry forms;
             app::registerForms(forms);
-            QVERIFY(app::codeListFormAvailable("SIKOPL"));
-            QVERIFY(app::codeListFormAvailable("SIPART"));
+            QVERIFY(app::codeListFormAvailable("SIKOPL", 5));
+            QVERIFY(app::codeListFormAvailable("SIPART", 5));
         }
-        QVERIFY(!app::codeListFormAvailable("SIKOPL"));
+        QVERIFY(!app::codeListFormAvailable("SIKOPL", 5));
     }
 
     void theSearchDialogsAddButtonOpensSikopl()

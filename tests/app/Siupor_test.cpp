@@ -88,6 +88,31 @@ private slots:
         QVERIFY(!domain::verifyPassword("x", after));
     }
 
+    void aUserIsSavedOnlyWithALevelAndAPassword()
+    {
+        CodeListFixture fx(4);
+        Siupor* f = openUsers(fx);
+        test::clickTool(fx, NavButton::New);
+        test::typeAndTab(f->codeEdit(), "NOV");
+        test::typeAndTab(qobject_cast<QLineEdit*>(f->fieldWidget("naz_up")), "NOVI UPORABNIK");
+        test::clickTool(fx, NavButton::Save);
+        QCOMPARE(fx.prompter().texts(), QStringList{"Stopnja priviligiranosti je obvezen podatek"});
+        QVERIFY(f->isEditing());
+        QVERIFY(f->levelList()->hasFocus());
+        test::chooseByKeys(f->levelList(), "Posl");
+        test::clickTool(fx, NavButton::Save);
+        QCOMPARE(fx.prompter().texts().last(), QString("Geslo uporabnika je obvezen podatek"));
+        QVERIFY(f->isEditing());
+        QVERIFY(f->passwordEdit()->hasFocus());
+        QCOMPARE(fx.storedCount("SIFRANTI", "UPOR", "sif_up", "NOV"), 0);
+        test::typeText(f->passwordEdit(), "tajno");
+        test::clickTool(fx, NavButton::Save);
+        QCOMPARE(fx.prompter().texts().size(), 2);
+        QVERIFY(!f->isEditing());
+        QCOMPARE(storedLevel(fx, "NOV"), 3);
+        QVERIFY(domain::verifyPassword("TAJNO", storedHash(fx, "NOV")));
+    }
+
     void eachOfferedLevelIsStoredByItsNumber_data()
     {
         QTest::addColumn<int>("row");
@@ -155,5 +180,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SiuporTest)
+GK_FORM_TEST_MAIN(SiuporTest)
 #include "Siupor_test.moc"

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QtTest>
@@ -49,8 +50,13 @@ inline void typeText(QLineEdit* edit, const QString& text)
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
-    if (!text.isEmpty())
-        QTest::keyClicks(edit, text);
+    // Letters beyond ASCII (Č, Š, Ž) have no key of their own in QTest: they come as the text of a key press.
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(edit, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 // Leaves the field with the focus by Tab (or Enter), as the keyboard does.
@@ -75,11 +81,19 @@ inline void typeAndTab(QLineEdit* edit, const QString& text)
     pressTab(edit);
 }
 
-// Chooses the entry of a drop-down list that starts with `prefix`, by typing it into the list.
+// Chooses the entry of a drop-down list that starts with `prefix`, by typing it into the list
+// once the keyboard has brought the cursor there (a click would open the list instead).
 inline void chooseByKeys(QComboBox* combo, const QString& prefix)
 {
-    clickInto(combo);
+    activate(combo);
+    combo->setFocus(Qt::TabFocusReason);
+    // Keys typed within the keyboard-input interval of the last ones continue that search, as
+    // they would on a screen: a new choice waits the interval out, as a user's pause does.
+    static QElapsedTimer lastTyped;
+    if (lastTyped.isValid() && lastTyped.elapsed() <= QApplication::keyboardInputInterval())
+        QTest::qWait(QApplication::keyboardInputInterval() - int(lastTyped.elapsed()) + 1);
     QTest::keyClicks(combo, prefix);
+    lastTyped.start();
     QCoreApplication::processEvents();
 }
 

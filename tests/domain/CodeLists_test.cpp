@@ -216,3 +216,32 @@ TEST(UserRules, OnlyANewPasswordIsHashedAndAnEmptyOneKeepsTheStoredHash)
     EXPECT_TRUE(domain::verifyPassword("NOVO", fresh));
     EXPECT_FALSE(domain::verifyPassword("STARO", fresh));
 }
+
+TEST(UserRules, AUserNeedsALevelAndAPassword)
+{
+    struct Case {
+        const char* what;
+        int level;
+        const char* typed;
+        const char* stored;
+        const char* message; // empty: accepted
+    } cases[] = {
+        {"no level", 0, "GESLO", "", "Stopnja priviligiranosti je obvezen podatek"},
+        {"a level past 5", 6, "GESLO", "hash", "Stopnja priviligiranosti je obvezen podatek"},
+        {"a new user without a password", 3, "", "", "Geslo uporabnika je obvezen podatek"},
+        {"blanks are no password", 3, "   ", "", "Geslo uporabnika je obvezen podatek"},
+        {"a new user with a password", 1, "GESLO", "", ""},
+        {"an edit keeping the stored one", 5, "", "hash", ""},
+        {"a stored 4 is a level", 4, "", "hash", ""},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = domain::checkUser(c.level, c.typed, c.stored);
+        if (!*c.message) {
+            EXPECT_FALSE(refusal) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(refusal) << c.what;
+        EXPECT_EQ(refusal->text.toStdString(), c.message) << c.what;
+        EXPECT_EQ(refusal->field.toStdString(), *c.message == 'S' ? "sto_up" : "ges_up") << c.what;
+    }
+}

@@ -29,6 +29,7 @@ LineDraft validLine()
 {
     LineDraft l;
     l.account = "2200";
+    l.accountFound = true;
     l.contra = "4000";
     l.text = "RAČUN 101";
     l.period = "01";
@@ -43,7 +44,7 @@ LineDraft validLine()
 
 } // namespace
 
-TEST(PostingRules, TheNineChecksInTheirOrder)
+TEST(PostingRules, TheChecksInTheirOrder)
 {
     struct Case {
         const char* name;
@@ -52,6 +53,9 @@ TEST(PostingRules, TheNineChecksInTheirOrder)
         const char* field;
     } cases[] = {
         {"no account", [](LineDraft& l) { l.account = " "; l.contra = ""; }, "Šifra Konta je obvezen podatek", "Konto"},
+        // Before every other check but the empty code, and never with another account's groups.
+        {"account not in the chart", [](LineDraft& l) { l.accountFound = false; l.contra = ""; },
+         "Konto 2200 ne obstaja v kontnem planu", "Konto"},
         {"no contra", [](LineDraft& l) { l.contra = ""; l.text = ""; }, "Šifra Protikonta je obvezen podatek", "Protikonto"},
         {"no text", [](LineDraft& l) { l.text = ""; }, "Opis knjižbe je obvezen podatek", "Tekst"},
         {"no period", [](LineDraft& l) { l.period = ""; }, "Šifra obdobja je obvezen podatek", "Obdobje knjiženja"},

@@ -65,6 +65,13 @@ void Siupor::refresh()
         m_password->clear();
 }
 
+std::optional<domain::Refusal> Siupor::checkBeforeStore()
+{
+    // The stored level, not the list's choice: a stored 4 is no entry of the list and stays valid.
+    return domain::checkUser(int(table().value(QStringLiteral("sto_up")).toInteger()), m_password->text(),
+                             table().text(Ges_up));
+}
+
 void Siupor::beforeStore()
 {
     const QString stored = table().text(Ges_up);

@@ -22,6 +22,7 @@ public:
     void refresh() override;
 
 protected:
+    std::optional<domain::Refusal> checkBeforeStore() override;
     void beforeStore() override;
 
 private:

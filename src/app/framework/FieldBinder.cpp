@@ -113,6 +113,7 @@ QString FieldBinder::shownText(const QString& field) const
 
 void FieldBinder::load()
 {
+    m_shownRecno = m_cursor.hasRow() ? m_cursor.recno() : 0;
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
         if (auto* combo = qobject_cast<QComboBox*>(it.key())) {
             combo->setCurrentIndex(m_cursor.hasRow() ? entryOfStored(combo, it.value()) : -1);
@@ -196,6 +197,10 @@ void FieldBinder::write(QWidget* widget)
         return;
     if (const EntryInput* input = EntryInput::of(widget); input && !input->refusal().isEmpty())
         return; // the input refuses it where it is typed
+    // Text typed for one row never lands on another: an undo or a move that left it in its
+    // widget (the focus still there) drops it, and the next load shows the row it is on.
+    if (m_cursor.recno() != m_shownRecno)
+        return;
     if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->currentIndex() < 0)
         return;
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <cstdint>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -65,6 +66,7 @@ private:
     int entryOfStored(const QComboBox* combo, const QString& field) const;
 
     engine::Cursor& m_cursor;
+    std::int64_t m_shownRecno = 0; // the row the widgets were filled from
     Prompter& m_prompter;
     QHash<QWidget*, QString> m_fields;
     QHash<QWidget*, QString> m_lastWritten;

@@ -177,7 +177,7 @@ void LookupField::search()
     bool added = false;
     QString sifra;
     try {
-        SearchDialog dialog(m_spec, m_main.session().sifrantiPath, window());
+        SearchDialog dialog(m_spec, m_main.session().sifrantiPath, m_main.session().sto_up, window());
         if (m_runner)
             m_runner(dialog);
         else

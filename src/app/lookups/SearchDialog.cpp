@@ -15,7 +15,7 @@
 
 namespace gk::app {
 
-SearchDialog::SearchDialog(SearchSpec searchSpec, const QString& sifrantiPath, QWidget* parent)
+SearchDialog::SearchDialog(SearchSpec searchSpec, const QString& sifrantiPath, int sto_up, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_spec(std::move(searchSpec)),
       m_workspace(std::make_unique<engine::Workspace>(m_spec.name)), m_sifra(m_spec.codeLength, u' ')
 {
@@ -33,7 +33,7 @@ SearchDialog::SearchDialog(SearchSpec searchSpec, const QString& sifrantiPath, Q
 
     m_grid = new SearchGrid(*m_cursor, m_spec, this);
     connect(m_grid, &SearchGrid::chosen, this, &SearchDialog::choose);
-    m_grid->addButton()->setEnabled(codeListFormAvailable(m_spec.addForm));
+    m_grid->addButton()->setEnabled(codeListFormAvailable(m_spec.addForm, sto_up));
     connect(m_grid->addButton(), &QPushButton::clicked, this, [this] {
         m_addRequested = true;
         reject();

@@ -23,7 +23,8 @@ class SearchGrid;
 class SearchDialog : public QDialog {
     Q_OBJECT
 public:
-    SearchDialog(SearchSpec searchSpec, const QString& sifrantiPath, QWidget* parent = nullptr);
+    // `sto_up`: the user's level, which the add button's code-list form is gated by.
+    SearchDialog(SearchSpec searchSpec, const QString& sifrantiPath, int sto_up, QWidget* parent = nullptr);
     ~SearchDialog() override;
 
     const SearchSpec& searchSpec() const { return m_spec; }

@@ -123,6 +123,10 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Mai
     engine::Workspace* ws = &m_t.lines.workspace();
     onAction(m_kontoLookup, &LookupField::checked, this, m_prompter, ws, &Promvnos::accountChecked);
     onAction(m_partnerLookup, &LookupField::checked, this, m_prompter, ws, &Promvnos::partnerChecked);
+    // A proposed account ("Dodaj", "Protiknj") is looked up as a typed one: the groups follow it
+    // even when the user tabs past it.
+    if (!m_konto->text().trimmed().isEmpty())
+        m_kontoLookup->check();
     // A partner proposed from the previous line counts as looked up.
     if (!m_entry.partner.trimmed().isEmpty())
         m_partnerLookup->check();
@@ -171,13 +175,20 @@ void Promvnos::setGroups(bool openItems, bool costCentre)
     m_costCentre->setEnabled(costCentre);
 }
 
+bool Promvnos::accountCurrent() const
+{
+    const QString typed = code(m_t.lines.value("sif_kon"));
+    return !typed.isEmpty() && m_t.accounts.hasRow() && code(m_t.accounts.value("sif_kon")) == typed;
+}
+
 void Promvnos::accountChecked()
 {
-    // A code not in the chart is accepted as typed and leaves the groups as they were.
-    const bool found = m_t.accounts.hasRow() && code(m_t.accounts.value("sif_kon")) == code(m_t.lines.value("sif_kon"));
+    // A code not in the chart is kept as typed, for "Zapiši" to refuse; no other account's
+    // groups stay in force meanwhile.
+    const bool found = accountCurrent();
     m_kontoName->setText(found ? code(m_t.accounts.value("naz_kon")) : QString());
-    if (found)
-        setGroups(m_t.accounts.flag(QStringLiteral("kontosaldakonto")), m_t.accounts.flag(QStringLiteral("kontostm")));
+    setGroups(found && m_t.accounts.flag(QStringLiteral("kontosaldakonto")),
+              found && m_t.accounts.flag(QStringLiteral("kontostm")));
 }
 
 bool Promvnos::partnerCurrent() const
@@ -236,15 +247,15 @@ void Promvnos::zapisi()
 {
     if (!acceptEntries(this) || !m_binder->commitFocused())
         return;
-    // A code typed but not yet looked up (the field not left) is looked up now.
-    if (m_konto->text().trimmed() != code(m_t.lines.value("sif_kon")))
-        m_kontoLookup->check();
+    // The account in the field decides, however it came there: it is looked up now.
+    m_kontoLookup->check();
     if (!partnerCurrent() && !m_partner->text().trimmed().isEmpty())
         m_partnerLookup->check();
     m_partnerFound = partnerCurrent();
     readEntry();
     domain::LineDraft draft;
     draft.account = code(m_t.lines.value("sif_kon"));
+    draft.accountFound = accountCurrent();
     draft.contra = code(m_t.lines.value("sif_protikon"));
     draft.text = code(m_t.lines.value("tekst"));
     draft.period = code(m_t.lines.value("sif_ob"));

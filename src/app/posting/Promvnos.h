@@ -82,6 +82,8 @@ private:
     void buildLists();
     // After the lookups of "Konto" and "Šifra PP" in KOPL and PART.
     void accountChecked();
+    // KOPL stands on the line's account.
+    bool accountCurrent() const;
     void partnerChecked();
     bool partnerCurrent() const;
     void setGroups(bool openItems, bool costCentre);

@@ -73,7 +73,20 @@ void MainWindow::endProgram()
 
 void MainWindow::changeYear()
 {
-    // A form still editing refuses to close; then nothing changes and its edit stays.
+    // A form still editing holds the year: it is named, and nothing closes, so no other
+    // form's work is lost on the way.
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        const auto* form = qobject_cast<const Mkfform*>(sub->widget());
+        if (!form || !form->isEditing())
+            continue;
+        const QString name = sub->windowTitle().trimmed().isEmpty() ? form->objectName() : sub->windowTitle().trimmed();
+        m_prompter.message(QStringLiteral("Spremeni leto"),
+                           QStringLiteral("Okno \"%1\" je v urejanju. Shrani ali razveljavi vnos, nato ponovi "
+                                          "\"Spremeni leto\".")
+                               .arg(name),
+                           Icon::Stop);
+        return;
+    }
     m_area->closeAllSubWindows();
     if (!m_area->subWindowList().isEmpty())
         return;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "domain/common/Refusal.h"
+
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace gk::domain {
 
@@ -16,5 +19,10 @@ const QList<UserLevel>& offeredLevels();
 // field left empty keeps the stored hash, so editing a user's name does not wipe the
 // password.
 QString passwordToStore(const QString& typed, const QString& storedHash);
+
+// A user is saved only with a level a gate knows (1 to 5; "Stopnja priviligiranosti" left
+// empty would lock them out of everything) and with a password: one typed now, or the one
+// stored already. The first that is missing.
+std::optional<Refusal> checkUser(int level, const QString& typedPassword, const QString& storedHash);
 
 } // namespace gk::domain

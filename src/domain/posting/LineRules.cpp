@@ -36,6 +36,9 @@ std::optional<Refusal> checkLine(const LineDraft& line)
 {
     if (blank(line.account))
         return Refusal{QStringLiteral("Šifra Konta je obvezen podatek"), QStringLiteral("Konto")};
+    if (!line.accountFound)
+        return Refusal{QStringLiteral("Konto ") + line.account.trimmed() + QStringLiteral(" ne obstaja v kontnem planu"),
+                       QStringLiteral("Konto")};
     if (blank(line.contra))
         return Refusal{QStringLiteral("Šifra Protikonta je obvezen podatek"), QStringLiteral("Protikonto")};
     if (blank(line.text))

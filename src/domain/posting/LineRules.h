@@ -26,6 +26,7 @@ std::optional<Refusal> checkDocumentBalance(const engine::Decimal& debit, const 
 // the dialog's captions, where a refusal puts the cursor.
 struct LineDraft {
     QString account;    // "Konto"
+    bool accountFound = false; // the account lookup found the code in KOPL
     QString contra;     // "Protikonto"
     QString text;       // "Tekst"
     QString period;     // "Obdobje knjiženja"
@@ -39,7 +40,8 @@ struct LineDraft {
     QString costCentre;              // "Šifra SM"
 };
 
-// The nine checks of an accepted line, in their order; the first that fails.
+// The checks of an accepted line, in their order; the first that fails. An account must be
+// in the chart: the reports read the ledger through it and would leave such a line out.
 std::optional<Refusal> checkLine(const LineDraft& line);
 
 // What a new line proposes from the line that was current before.
