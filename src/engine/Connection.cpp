@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
@@ -24,6 +25,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::set<const Connection*> connections;
+    std::uint64_t serials = 0;
 };
 
 Registry& registry()
@@ -148,6 +150,8 @@ void Statement::bindAny(int index, const Value& value)
 
 bool Statement::step()
 {
+    if (!sqlite3_stmt_readonly(m_stmt))
+        m_connection->releaseRead();
     const int rc = sqlite3_step(m_stmt);
     m_connection->endWait();
     if (rc == SQLITE_ROW)
@@ -203,6 +207,7 @@ Connection::Connection()
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     r.connections.insert(this);
+    m_serial = ++r.serials;
 }
 
 Connection::~Connection()
@@ -335,6 +340,7 @@ void Connection::exec(const QString& sql)
 {
     if (!m_db)
         throw EngineError(QStringLiteral("Nobena baza ni odprta."));
+    releaseRead();
     const QByteArray utf8 = sql.toUtf8();
     char* err = nullptr;
     const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &err);
@@ -365,6 +371,7 @@ int Connection::changes() const
 
 void Connection::beginWriteTransaction()
 {
+    releaseRead();
     for (int attempt = 0;; ++attempt) {
         m_failWhenBusy = true;
         const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -375,6 +382,8 @@ void Connection::beginWriteTransaction()
         }
         if (!sqlite3_get_autocommit(m_db))
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // let go of what was had
+        if ((rc & 0xff) == SQLITE_BUSY && releaseOtherReadsOnThisThread())
+            continue;
         if ((rc & 0xff) != SQLITE_BUSY || sameThreadHoldsWriteOnSharedFile())
             fail(rc, QStringLiteral("BEGIN IMMEDIATE"));
         if (!waitBeforeRetry(attempt)) {
@@ -386,7 +395,65 @@ void Connection::beginWriteTransaction()
 
 bool Connection::inTransaction() const
 {
-    return m_db && !sqlite3_get_autocommit(m_db);
+    return m_db && !m_readHeld && !sqlite3_get_autocommit(m_db);
+}
+
+void Connection::holdRead()
+{
+    if (!m_db)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_readHeld) {
+        if (now - m_readSince < ReadHold)
+            return;
+        releaseRead(); // long walks let writers in between
+    } else if (!sqlite3_get_autocommit(m_db)) {
+        return; // inside a transaction of the callers'
+    }
+    if (sqlite3_exec(m_db, "BEGIN DEFERRED", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return; // the steps then run as they would without
+    m_readHeld = true;
+    m_readSince = now;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        const std::uint64_t serial = m_serial;
+        QMetaObject::invokeMethod(
+            app,
+            [this, serial] {
+                auto& r = registry();
+                {
+                    std::lock_guard lock(r.mutex);
+                    if (!r.connections.count(this) || m_serial != serial)
+                        return;
+                }
+                releaseRead();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void Connection::releaseRead()
+{
+    if (!m_readHeld)
+        return;
+    m_readHeld = false;
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); // only reads: nothing to keep
+}
+
+bool Connection::releaseOtherReadsOnThisThread()
+{
+    std::vector<Connection*> holders;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (const Connection* other : r.connections)
+            if (other != this && other->m_readHeld && other->m_thread == m_thread)
+                holders.push_back(const_cast<Connection*>(other));
+    }
+    for (Connection* other : holders)
+        other->releaseRead();
+    return !holders.empty();
 }
 
 bool Connection::tableExists(const QString& alias, const QString& table)
@@ -517,6 +584,8 @@ int Connection::onBusy(int attempt)
 {
     // Waiting here for a lock that this very thread holds through another connection would
     // never end: give up at once and let the caller report it.
+    if (releaseOtherReadsOnThisThread())
+        return 1; // a read of this program's own was in the way: try again at once
     if (m_failWhenBusy || sameThreadHoldsWriteOnSharedFile())
         return 0;
     if (!waitBeforeRetry(attempt)) {

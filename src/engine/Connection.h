@@ -102,7 +102,16 @@ public:
     Statement& cached(const QString& sql);
     std::int64_t lastInsertRowid() const;
     int changes() const;
+    // True while a transaction of the callers' is open; a held read (below) does not count.
     bool inTransaction() const;
+    // Cursor steps in a row share one read transaction instead of paying for a fresh one
+    // (locks, the journal check, the header read) at every step. It is let go before any
+    // write, when another connection of this thread needs the lock, once it is older than
+    // ReadHold, and whenever the program returns to its event loop, so that another
+    // workstation's writer never waits for longer than one user action's reads.
+    void holdRead();
+    void releaseRead();
+    static constexpr std::chrono::milliseconds ReadHold{20};
     // Starts a write transaction holding the write lock of every attached database. A busy
     // database is not waited for while others are held (two stations taking them in opposite
     // orders would wait for each other for ever): the attempt lets go of everything, waits,
@@ -136,6 +145,8 @@ private:
     bool waitBeforeRetry(int attempt);
     static std::chrono::microseconds retryPause(int attempt);
     bool sameThreadHoldsWriteOnSharedFile() const;
+    // Lets go of the held reads of this thread's other connections; true when there were any.
+    bool releaseOtherReadsOnThisThread();
 
     sqlite3* m_db = nullptr;
     QHash<QString, QString> m_schemaByAlias; // upper-case alias -> schema name
@@ -147,6 +158,9 @@ private:
     bool m_waitShown = false;
     bool m_failWhenBusy = false;
     bool m_abandoned = false; // the last wait was given up by the user
+    bool m_readHeld = false;
+    std::chrono::steady_clock::time_point m_readSince;
+    std::uint64_t m_serial = 0; // tells a connection from a later one at the same address
     std::uint64_t m_generation = 0;
     std::thread::id m_thread = std::this_thread::get_id();
 };

@@ -172,6 +172,7 @@ QString Cursor::selectByRecno() const
 
 std::optional<Cursor::Candidate> Cursor::fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore)
 {
+    conn().holdRead();
     const int next = bindBase(st);
     if (bindMore)
         bindMore(st, next);

@@ -404,3 +404,55 @@ TEST(Locking, TwoStationsWritingBothDatabasesInOppositeOrderDoNotWaitForEachOthe
     EXPECT_FALSE(deadlocked) << "both stations waited for each other until one was killed";
     EXPECT_EQ(otherAnswer, "committed");
 }
+
+// ---------------------------------------------------------------- reads held across steps
+
+TEST(Locking, AWalkLetsAnotherStationsWriterInWithinMoments)
+{
+    TestDb db;
+    {
+        auto setup = db.workspace("setup");
+        Cursor c(*setup, "GK", "PROMGK");
+        setup->atomically([&] {
+            for (int i = 1; i <= 500; ++i)
+                c.appendRow(line(i));
+            return true;
+        });
+    }
+    ChildProcess child({"write-one", db.path});
+    ASSERT_EQ(child.line(), std::optional<std::string>("ready"));
+    auto ws = db.workspace("Pregled");
+    Cursor walk(*ws, "GK", "PROMGK");
+    walk.setOrder("sif_kon");
+    ASSERT_TRUE(child.send("go"));
+    // Walk on and on for two seconds: a walk that kept its read lock throughout would keep
+    // the other station's write out until it ended.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+        if (!walk.next())
+            walk.first();
+    const std::optional<std::string> answer = child.line(10000);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_EQ(answer->rfind("wrote ", 0), 0u) << *answer;
+    EXPECT_LT(std::stoi(answer->substr(6)), 1000) << "the writer waited for the walk";
+    EXPECT_EQ(child.wait(), std::optional<int>(0));
+}
+
+TEST(Locking, AWalkOfOneWindowNeverHoldsUpAnotherWindowsWrite)
+{
+    TestDb db;
+    auto reader = db.workspace("Pregled");
+    auto writer = db.workspace("Knjiženje");
+    Cursor walk(*reader, "GK", "PROMGK");
+    Cursor lines(*writer, "GK", "PROMGK");
+    lines.appendRow(line(1));
+    lines.appendRow(line(2));
+    walk.first(); // the walk's read is held now
+    EXPECT_NO_THROW(writer->atomically([&] {
+        lines.appendRow(line(3));
+        return true;
+    }));
+    EXPECT_NO_THROW(lines.appendRow(line(4)));
+    walk.first();
+    EXPECT_EQ(walk.count(), 4) << "the walk sees what was written meanwhile";
+}

@@ -6,6 +6,7 @@
 //   write-hold <db>                                     holds a write transaction until "commit"
 //   write-both <db> <second-db>                         one transaction over both, in that order
 //   same-process <db> <insert|transaction|store|read>   two windows of one process collide
+//   write-one <db>                                      on "go" writes one row, says how long it took
 
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -263,6 +264,22 @@ int runSameProcess(const QString& db, const QString& what)
 
 } // namespace
 
+int runWriteOne(const QString& db)
+{
+    Workspace ws(QStringLiteral("Drugi"));
+    ws.attach(db, Alias);
+    Cursor c(ws, Alias, Table);
+    say(QStringLiteral("ready"));
+    std::string line;
+    if (!readLine(&line, 10000) || line != "go")
+        return 3;
+    const auto start = std::chrono::steady_clock::now();
+    c.appendRow(row(900002, QStringLiteral("CHILD"), 100, 0));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    say(QStringLiteral("wrote %1").arg(ms.count()));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QStringList args;
@@ -280,6 +297,8 @@ int main(int argc, char** argv)
             return runWriteBoth(args[1], args[2]);
         if (mode == QLatin1String("same-process") && args.size() == 3)
             return runSameProcess(args[1], args[2]);
+        if (mode == QLatin1String("write-one") && args.size() == 2)
+            return runWriteOne(args[1]);
     } catch (const EngineError& e) {
         say(QStringLiteral("error ") + e.message());
         return 2;
