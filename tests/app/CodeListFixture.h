@@ -8,6 +8,9 @@
 #include "app/codelists/CodeListForm.h"
 #include "app/shell/FormRegistry.h"
 #include "app/shell/Startup.h"
+#include "schema/Files.h"
+
+#include <QFileInfo>
 #include "domain/common/Records.h"
 #include "domain/installation/Installation.h"
 #include "engine/Cursor.h"
@@ -53,7 +56,11 @@ struct CodeListFixture {
     void asAnotherStation(const QString& database, const std::function<void(engine::Workspace&)>& work) const
     {
         engine::Workspace ws;
-        ws.attach(database == u"GK" ? shell.session.gkPath : shell.session.sifrantiPath, database);
+        const QString path = database == u"GK"    ? shell.session.gkPath
+                             : database == u"KPI" ? schema::databaseFile(QFileInfo(shell.session.gkPath).absolutePath(),
+                                                                         schema::Database::Kpi)
+                                                  : shell.session.sifrantiPath;
+        ws.attach(path, database);
         work(ws);
     }
     // Rows of a table as another workstation sees them, whose `field` equals `value`.

@@ -10,11 +10,13 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "engine/Cursor.h"
+#include "schema/Files.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
 
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -93,7 +95,11 @@ void CodeListForm::attachDatabase(const QString& alias)
     if (m_attached.contains(alias, Qt::CaseInsensitive))
         return;
     const Session& s = mainWindow().session();
-    const QString path = alias.compare(QLatin1String("GK"), Qt::CaseInsensitive) == 0 ? s.gkPath : s.sifrantiPath;
+    // KPI lives beside GK, in the business year's folder.
+    const QString path = alias.compare(QLatin1String("GK"), Qt::CaseInsensitive) == 0 ? s.gkPath
+                         : alias.compare(QLatin1String("KPI"), Qt::CaseInsensitive) == 0
+                             ? schema::databaseFile(QFileInfo(s.gkPath).absolutePath(), schema::Database::Kpi)
+                             : s.sifrantiPath;
     workspace().attach(path, alias);
     m_attached << alias;
 }
@@ -188,7 +194,7 @@ bool CodeListForm::save()
         }
         beforeStore();
     }
-    const engine::StoreResult result = m_table->store();
+    const engine::StoreResult result = storeTable();
     switch (result.status) {
     case engine::StoreResult::DuplicateKey:
         refuse(domain::codeTaken(m_setup.codeField));
@@ -201,6 +207,11 @@ bool CodeListForm::save()
     }
     leaveEditing();
     return true;
+}
+
+engine::StoreResult CodeListForm::storeTable()
+{
+    return m_table->store();
 }
 
 bool CodeListForm::undo()

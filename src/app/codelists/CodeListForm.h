@@ -5,6 +5,7 @@
 #include "app/framework/Mkfform.h"
 #include "domain/codelists/CodeListRules.h"
 #include "domain/common/Refusal.h"
+#include "engine/Cursor.h"
 
 #include <QList>
 #include <QPointer>
@@ -90,6 +91,8 @@ protected:
     virtual std::optional<domain::Refusal> checkBeforeStore() { return std::nullopt; }
     // The last changes to the buffered row before it is written.
     virtual void beforeStore() {}
+    // Writes the table's buffered change; a form that keeps a copy elsewhere writes it too.
+    virtual engine::StoreResult storeTable();
     // The form has entered (true) or left (false) the editing state.
     virtual void editingChanged(bool /*editing*/) {}
     // A page of the frame has been chosen; the base refreshes, reloads "Pregled" and fills "Izpisi".

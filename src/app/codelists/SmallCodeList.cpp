@@ -1,6 +1,8 @@
 #include "app/codelists/SmallCodeList.h"
 
+#include "domain/codelists/VatPeriods.h"
 #include "engine/Cursor.h"
+#include "engine/Workspace.h"
 
 #include <QLineEdit>
 
@@ -54,8 +56,30 @@ SmallCodeList::SmallCodeList(MainWindow& main, Kind kind) : CodeListForm(main, s
         addLine(QStringLiteral("Šifra obdobja"), QStringLiteral("sif_ob"), Options{2, false, true});
         addLine(QStringLiteral("Naziv obdobja"), QStringLiteral("naz_ob"), Options{30, true, true});
         m_counting = &openTable(setup().database, setup().table);
+        attachDatabase(QStringLiteral("KPI"));
         break;
     }
+}
+
+engine::StoreResult SmallCodeList::storeTable()
+{
+    if (m_kind != Kind::Obdo)
+        return CodeListForm::storeTable();
+    engine::StoreResult result;
+    workspace().atomically([&] {
+        result = CodeListForm::storeTable();
+        if (result.ok())
+            domain::copyPeriodsToVatBooks(workspace());
+        return result.ok();
+    });
+    return result;
+}
+
+void SmallCodeList::deleteRecord()
+{
+    CodeListForm::deleteRecord();
+    if (m_kind == Kind::Obdo)
+        domain::copyPeriodsToVatBooks(workspace()); // the toolbar's guard reports a failure
 }
 
 std::optional<domain::Refusal> SmallCodeList::checkBeforeStore()

@@ -15,8 +15,13 @@ public:
 
     Kind kind() const { return m_kind; }
 
+    // Periods: a deletion is copied to the VAT books' list at once.
+    void deleteRecord() override;
+
 protected:
     std::optional<domain::Refusal> checkBeforeStore() override;
+    // Periods: stored together with the VAT books' copy, in one transaction.
+    engine::StoreResult storeTable() override;
 
 private:
     Kind m_kind;

@@ -3,6 +3,7 @@
 #include "app/framework/Prompter.h"
 #include "app/shell/Session.h"
 #include "app/shell/Setit.h"
+#include "domain/codelists/VatPeriods.h"
 #include "domain/installation/Installation.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -229,7 +230,30 @@ bool Startup::openDatabases()
         m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
         return false;
     }
+    copyPeriodsToVatBooks();
     return true;
+}
+
+void Startup::copyPeriodsToVatBooks()
+{
+    // Other programs may have changed the ledger's periods since the last run.
+    const QString kpi = schema::databaseFile(QFileInfo(m_session.gkPath).absolutePath(), schema::Database::Kpi);
+    if (!QFileInfo::exists(kpi))
+        return; // an older ledger: the upgrade makes KPI, and the periods form fills it
+    try {
+        engine::Workspace ws(QStringLiteral("Obdobja"));
+        ws.attach(m_session.gkPath, schema::databaseName(schema::Database::Gk));
+        ws.attach(kpi, schema::databaseName(schema::Database::Kpi));
+        if (ws.connection().isReadOnly(schema::databaseName(schema::Database::Kpi)))
+            return; // an archived year is viewed as it is
+        domain::copyPeriodsToVatBooks(ws);
+    } catch (const engine::EngineError& e) {
+        // The run goes on: the books show the periods of the last copy until it succeeds.
+        m_prompter.message(QStringLiteral("Opozorilo"),
+                           QStringLiteral("Obdobij knjig DDV ni bilo mogoče uskladiti z obdobji glavne knjige:\n")
+                               + e.message(),
+                           Icon::Exclamation);
+    }
 }
 
 void Startup::writeProgramVersion()

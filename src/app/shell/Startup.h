@@ -44,6 +44,8 @@ private:
     bool chooseLedgerFolder();
     // The database found along the search path, or located by the user, once it passes the
     // check of its file; empty when the user gives up.
+    // Brings the VAT books' period list in step with the ledger's.
+    void copyPeriodsToVatBooks();
     QString locate(schema::Database db);
     bool openDatabases();
     void writeProgramVersion();
