@@ -6,6 +6,8 @@
 #include "app/shell/Session.h"
 #include "app/shell/Startup.h"
 #include "domain/installation/Installation.h"
+#include "engine/Cursor.h"
+#include "engine/Workspace.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "UserInput.h"
 
 using namespace gk;
 using gk::test::ScriptedPrompter;
@@ -402,6 +406,52 @@ private slots:
         QVERIFY(!box->isVisible());
     }
 
+    // A choice whose work fails says why through the prompter, opens nothing, and the program
+    // goes on: the same choice works once the cause is gone.
+    void aFailingChoiceIsSaidAndTheProgramGoesOn_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("journal form, its lines held exclusively elsewhere") << "Knjiženje" << "PROM";
+        QTest::newRow("table tool on a file that is no database") << "Spremeni tabelo" << "SPREMENI_TABELO";
+    }
+    void aFailingChoiceIsSaidAndTheProgramGoesOn()
+    {
+        QFETCH(QString, bar);
+        QFETCH(QString, opened);
+        Program p(5);
+        p.install();
+        const bool tool = bar != "Knjiženje";
+        QAction* action = tool ? find(p.bar(), bar) : p.bar()->actions().first();
+        QVERIFY(action);
+        const QString notADatabase = p.dir.filePath("opomba.db");
+        {
+            QFile f(notADatabase);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        {
+            engine::Workspace other("SIPART");
+            other.attach(p.session.gkPath, "GK");
+            engine::Cursor held(other, "GK", "PROMGK", engine::Use::Exclusive);
+            if (tool)
+                p.prompter.files.enqueue(notADatabase);
+            action->trigger();
+            QCOMPARE(p.prompter.shown.size(), tool ? 2 : 1); // the file dialog, then the failure
+            const auto& failure = p.prompter.shown.last();
+            QCOMPARE(failure.title, QString("Napaka"));
+            QCOMPARE(failure.icon, app::Icon::Stop);
+            QVERIFY2(failure.text.contains("Dejanje ni izvedeno"), qPrintable(failure.text));
+            QCOMPARE(p.openChildren(), QStringList{});
+        }
+        p.prompter.shown.clear();
+        if (tool)
+            p.prompter.files.enqueue(p.session.gkPath);
+        action->trigger();
+        QCOMPARE(p.prompter.kinds(), tool ? QStringList{"openFile"} : QStringList{});
+        QCOMPARE(p.openChildren(), QStringList{opened});
+    }
+
     void osnovniPodatkiOpensTheSettingsFormModally()
     {
         Program p(5);
@@ -415,5 +465,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainMenuTest)
+GK_FORM_TEST_MAIN(MainMenuTest)
 #include "MainMenu_test.moc"
