@@ -407,49 +407,41 @@ private slots:
     }
 
     // A choice whose work fails says why through the prompter, opens nothing, and the program
-    // goes on: the same choice works once the cause is gone.
-    void aFailingChoiceIsSaidAndTheProgramGoesOn_data()
-    {
-        QTest::addColumn<QString>("bar");
-        QTest::addColumn<QString>("opened");
-        QTest::newRow("journal form, its lines held exclusively elsewhere") << "Knjiženje" << "PROM";
-        QTest::newRow("table tool on a file that is no database") << "Spremeni tabelo" << "SPREMENI_TABELO";
-    }
+    // goes on: the same choice works once the cause is gone. The journal form fails while its
+    // lines are held exclusively elsewhere, the table tool on a file that is no database.
     void aFailingChoiceIsSaidAndTheProgramGoesOn()
     {
-        QFETCH(QString, bar);
-        QFETCH(QString, opened);
-        Program p(5);
-        p.install();
-        const bool tool = bar != "Knjiženje";
-        QAction* action = tool ? find(p.bar(), bar) : p.bar()->actions().first();
-        QVERIFY(action);
-        const QString notADatabase = p.dir.filePath("opomba.db");
-        {
-            QFile f(notADatabase);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(4096, 'x'));
-        }
-        {
-            engine::Workspace other("SIPART");
-            other.attach(p.session.gkPath, "GK");
-            engine::Cursor held(other, "GK", "PROMGK", engine::Use::Exclusive);
+        for (const bool tool : {false, true}) {
+            Program p(5);
+            p.install();
+            QAction* action = tool ? find(p.bar(), "Spremeni tabelo") : p.bar()->actions().first();
+            const QString notADatabase = p.dir.filePath("opomba.db");
+            {
+                QFile f(notADatabase);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(4096, 'x'));
+            }
+            {
+                engine::Workspace other("SIPART");
+                other.attach(p.session.gkPath, "GK");
+                engine::Cursor held(other, "GK", "PROMGK", engine::Use::Exclusive);
+                if (tool)
+                    p.prompter.files.enqueue(notADatabase);
+                action->trigger();
+                QCOMPARE(p.prompter.shown.size(), tool ? 2 : 1); // the file dialog, then the failure
+                const auto& failure = p.prompter.shown.last();
+                QCOMPARE(failure.title, QString("Napaka"));
+                QCOMPARE(failure.icon, app::Icon::Stop);
+                QVERIFY2(failure.text.contains("Dejanje ni izvedeno"), qPrintable(failure.text));
+                QCOMPARE(p.openChildren(), QStringList{});
+            }
+            p.prompter.shown.clear();
             if (tool)
-                p.prompter.files.enqueue(notADatabase);
+                p.prompter.files.enqueue(p.session.gkPath);
             action->trigger();
-            QCOMPARE(p.prompter.shown.size(), tool ? 2 : 1); // the file dialog, then the failure
-            const auto& failure = p.prompter.shown.last();
-            QCOMPARE(failure.title, QString("Napaka"));
-            QCOMPARE(failure.icon, app::Icon::Stop);
-            QVERIFY2(failure.text.contains("Dejanje ni izvedeno"), qPrintable(failure.text));
-            QCOMPARE(p.openChildren(), QStringList{});
+            QCOMPARE(p.prompter.kinds(), tool ? QStringList{"openFile"} : QStringList{});
+            QCOMPARE(p.openChildren(), QStringList{tool ? "SPREMENI_TABELO" : "PROM"});
         }
-        p.prompter.shown.clear();
-        if (tool)
-            p.prompter.files.enqueue(p.session.gkPath);
-        action->trigger();
-        QCOMPARE(p.prompter.kinds(), tool ? QStringList{"openFile"} : QStringList{});
-        QCOMPARE(p.openChildren(), QStringList{opened});
     }
 
     void osnovniPodatkiOpensTheSettingsFormModally()

@@ -19,13 +19,7 @@ using test::TypedLine;
 
 namespace {
 
-struct Demo : test::DemoSession {
-    app::Prom* form = nullptr;
-    Demo()
-    {
-        form = new app::Prom(*window);
-        form->open();
-    }
+struct Demo : test::PromSession {
     std::int64_t stored(const QString& table, const QString& document = {})
     {
         auto ws = app::ledgerWorkspace(*window, "other");
@@ -59,8 +53,7 @@ private slots:
     void saveRefusesAnUnbalancedDocumentThatIsNotShown()
     {
         Demo d;
-        test::clickToolbar(*d.window, app::NavButton::New);
-        test::typeHeader(*d.form, "7", "2024-03-05", "03");
+        test::startDocument(*d.window, *d.form, "7", "2024-03-05", "03");
         test::addLine(*d.form, {"1000", "150", {}, {}, {}});
         test::typeAndTab(d.form->documentField(), "8");
         test::addLine(*d.form, {"1000", "40", {}, {}, {}});
@@ -93,8 +86,7 @@ private slots:
     {
         for (const bool store : {true, false}) {
             Demo d;
-            test::clickToolbar(*d.window, app::NavButton::New);
-            test::typeHeader(*d.form, "7", "2024-03-05", "03");
+            test::startDocument(*d.window, *d.form, "7", "2024-03-05", "03");
             // Two equal open-item lines and their counter-lines: the second pair is deleted.
             test::addLine(*d.form, {"1200", "100", {}, "1", "815"});
             test::addLine(*d.form, {"1200", "100", {}, "1", "815"});
@@ -143,8 +135,7 @@ private slots:
     void failedWriteKeepsThePendingLines()
     {
         Demo d;
-        test::clickToolbar(*d.window, app::NavButton::New);
-        test::typeHeader(*d.form, "7", "2024-03-05", "03");
+        test::startDocument(*d.window, *d.form, "7", "2024-03-05", "03");
         auto holder = app::ledgerWorkspace(*d.window, "holder");
         holder->begin();
         engine::Cursor prom(*holder, "GK", "PROM");
@@ -195,8 +186,7 @@ private slots:
         };
         for (const Case& c : cases) {
             Demo d;
-            test::clickToolbar(*d.window, app::NavButton::New);
-            test::typeHeader(*d.form, "7", "2024-03-05", "03");
+            test::startDocument(*d.window, *d.form, "7", "2024-03-05", "03");
             test::addLine(*d.form, {"1000", "100", {}, {}, {}});
             test::addLine(*d.form, {"9000", {}, c.credit, {}, {}});
             d.prompter.shown.clear();

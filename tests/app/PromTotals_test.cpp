@@ -17,13 +17,7 @@ using engine::Decimal;
 
 namespace {
 
-struct Demo : test::DemoSession {
-    app::Prom* form = nullptr;
-    Demo()
-    {
-        form = new app::Prom(*window);
-        form->open();
-    }
+struct Demo : test::PromSession {
     // The totals in PROM's row and the sums of the stored lines, as another workstation reads them.
     struct Stored {
         Decimal salddebet, saldkredit, debet, kredit;
@@ -47,11 +41,6 @@ struct Demo : test::DemoSession {
     }
 };
 
-QString shown(QLabel* label)
-{
-    return label->text();
-}
-
 } // namespace
 
 class PromTotalsTest : public QObject {
@@ -63,13 +52,13 @@ private slots:
     void acceptedLinesShowAtOnceAndAnUnsavedEndStoresNoTotal()
     {
         Demo d;
-        test::clickToolbar(*d.window, app::NavButton::New);
-        test::typeHeader(*d.form, "7", "2024-03-05", "03");
+        test::startDocument(*d.window, *d.form, "7", "2024-03-05", "03");
+        QCOMPARE(d.form->turnoverDebit()->text(), QString("12.450,00"));
         test::addLine(*d.form, {"1000", "100", {}, {}, {}});
-        QCOMPARE(shown(d.form->turnoverDebit()), QString("12.550,00"));
-        QCOMPARE(shown(d.form->turnoverCredit()), QString("12.450,00"));
+        QCOMPARE(d.form->turnoverDebit()->text(), QString("12.550,00"));
+        QCOMPARE(d.form->turnoverCredit()->text(), QString("12.450,00"));
         test::addLine(*d.form, {"9000", {}, "250", {}, {}});
-        QCOMPARE(shown(d.form->turnoverCredit()), QString("12.700,00"));
+        QCOMPARE(d.form->turnoverCredit()->text(), QString("12.700,00"));
         delete d.form->parentWidget(); // as a crash would end it
         const Demo::Stored s = d.stored();
         QCOMPARE(s.salddebet, s.debet);
@@ -90,10 +79,9 @@ private slots:
             d.prompter.answers.enqueue(true);
             test::clickToolbar(*d.window, app::NavButton::Delete);
         }
-        QCOMPARE(shown(d.form->turnoverDebit()), QString("4.950,00"));
+        QCOMPARE(d.form->turnoverDebit()->text(), QString("4.950,00"));
         QCOMPARE(d.stored().salddebet, Decimal(1245000, 2));
-        test::clickToolbar(*d.window, app::NavButton::New);
-        test::typeHeader(*d.form, "1", "2024-03-05", "03");
+        test::startDocument(*d.window, *d.form, "1", "2024-03-05", "03");
         d.prompter.shown.clear();
         test::clickToolbar(*d.window, app::NavButton::Save);
         QCOMPARE(d.prompter.texts().join("|"), QString());
@@ -101,7 +89,7 @@ private slots:
         QCOMPARE(s.debet, Decimal(495000, 2));
         QCOMPARE(s.salddebet, s.debet);
         QCOMPARE(s.saldkredit, s.kredit);
-        QCOMPARE(shown(d.form->turnoverCredit()), QString("4.950,00"));
+        QCOMPARE(d.form->turnoverCredit()->text(), QString("4.950,00"));
     }
 
     // Moving between documents, by the toolbar or by typing a number, writes nothing: the
@@ -137,7 +125,7 @@ private slots:
         test::clickToolbar(*d.window, app::NavButton::Last);
         QCOMPARE(d.form->documentField()->text(), QString("A100"));
         test::typeAndTab(d.form->documentField(), "a050");
-        QCOMPARE(shown(d.form->documentDebit()), QString("50,00"));
+        QCOMPARE(d.form->documentDebit()->text(), QString("50,00"));
         QCOMPARE(d.ledgerWrites(), before);
         QVERIFY(!QFile::exists(d.session.gkPath + "-journal"));
     }
