@@ -8,7 +8,6 @@
 #include "BenchSupport.h"
 
 #include "domain/posting/Document.h"
-#include "domain/posting/LedgerTools.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
@@ -54,8 +53,9 @@ void append(engine::Cursor& c, const QString& document, const Decimal& debit, co
     c.setValue(QStringLiteral("sif_ob"), Value(QStringLiteral("03")));
 }
 
-// One station: each document's two lines and open item added to the turnover, then stored;
-// the time from the first write of a document to its stored end is one save.
+// One station: each document's two lines and open item stored, the turnover taking the lines
+// in the same transaction; the time from the first line of a document to its stored end is
+// one save.
 int station(const QString& gk, const QString& name, int documents)
 {
     engine::Workspace ws(name);
@@ -68,12 +68,10 @@ int station(const QString& gk, const QString& name, int documents)
         const Decimal amount(n * 100 + 1, 2);
         bench::Stopwatch save;
         append(*lines, document, amount, zero);
-        domain::addToTurnover(ws, amount, zero);
         append(*items, document, amount, zero);
         items->setValue(QStringLiteral("sif_pp"), Value(QStringLiteral("1")));
         items->setValue(QStringLiteral("veznidok"), Value::integer(n));
         append(*lines, document, zero, amount);
-        domain::addToTurnover(ws, zero, amount);
         if (!domain::storeDocument(ws, *items, *lines).ok())
             return 1;
         std::printf("%.3f\n", save.seconds() * 1000.0);

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     windows.login = [&](Session& s) {
         // The status bar shows the login's field texts, and only the login's.
         window.statusBar()->show();
-        LoginForm form(s, &window);
+        LoginForm form(s, prompter, &window);
         const bool ok = form.exec() == QDialog::Accepted;
         window.statusBar()->hide();
         return ok;

@@ -1,3 +1,5 @@
+#include "ScriptedPrompter.h"
+#include "UserInput.h"
 #include "app/shell/LoginForm.h"
 #include "app/shell/Session.h"
 #include "domain/common/Records.h"
@@ -20,6 +22,7 @@ namespace {
 struct Users {
     QTemporaryDir dir;
     app::Session session;
+    test::ScriptedPrompter prompter;
     Users()
     {
         domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "skrivno"}, false, "1.0.0");
@@ -42,7 +45,7 @@ private slots:
     void firstUserInCodeOrderIsChosen()
     {
         Users u;
-        app::LoginForm form(u.session);
+        app::LoginForm form(u.session, u.prompter);
         QCOMPARE(form.userList()->currentText(), QString("ADM"));
         QCOMPARE(form.nameField()->text(), QString("ADMINISTRATOR"));
         form.userList()->setCurrentIndex(1);
@@ -71,7 +74,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
         Users u;
-        app::LoginForm form(u.session);
+        app::LoginForm form(u.session, u.prompter);
         form.userList()->setCurrentIndex(user);
         QTest::keyClicks(form.passwordField(), typed);
         QVERIFY(form.passwordField()->text() == form.passwordField()->text().toUpper());
@@ -88,13 +91,36 @@ private slots:
     void cancelRefuses()
     {
         Users u;
-        app::LoginForm form(u.session);
+        app::LoginForm form(u.session, u.prompter);
         QTest::keyClicks(form.passwordField(), "skrivno");
         form.cancelButton()->click();
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(u.session.sto_up, 0);
     }
+
+    // A password that cannot be checked (the users' table held exclusively by another window)
+    // is no refused login: the failure is said and the form waits for another try.
+    void aCheckThatFailsIsSaidAndTheFormStays()
+    {
+        Users u;
+        app::LoginForm form(u.session, u.prompter);
+        form.show();
+        test::typeText(form.passwordField(), "skrivno");
+        {
+            engine::Workspace other("SIUPOR");
+            other.attach(u.session.workspace->connection().pathOf("SIFRANTI"), "SIFRANTI");
+            engine::Cursor held(other, "SIFRANTI", "UPOR", engine::Use::Exclusive);
+            test::clickButton(form.okButton());
+            QCOMPARE(u.prompter.kinds(), QStringList{"message"});
+            QCOMPARE(u.prompter.shown[0].title, QString("Napaka"));
+            QVERIFY(form.isVisible());
+            QCOMPARE(u.session.sto_up, 0);
+        }
+        test::clickButton(form.okButton());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(u.session.sto_up, 5);
+    }
 };
 
-QTEST_MAIN(LoginTest)
+GK_FORM_TEST_MAIN(LoginTest)
 #include "Login_test.moc"

@@ -7,6 +7,8 @@
 #include "app/shell/Session.h"
 #include "app/shell/Startup.h"
 #include "domain/installation/Installation.h"
+#include "engine/Cursor.h"
+#include "engine/Workspace.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "UserInput.h"
 
 using namespace gk;
 using gk::test::ScriptedPrompter;
@@ -404,6 +408,44 @@ private slots:
                      start);
         box->findChild<QPushButton*>("vredu")->click();
         QVERIFY(!box->isVisible());
+    }
+
+    // A choice whose work fails says why through the prompter, opens nothing, and the program
+    // goes on: the same choice works once the cause is gone. The journal form fails while its
+    // lines are held exclusively elsewhere, the table tool on a file that is no database.
+    void aFailingChoiceIsSaidAndTheProgramGoesOn()
+    {
+        for (const bool tool : {false, true}) {
+            Program p(5);
+            p.install();
+            QAction* action = tool ? find(p.bar(), "Spremeni tabelo") : p.bar()->actions().first();
+            const QString notADatabase = p.dir.filePath("opomba.db");
+            {
+                QFile f(notADatabase);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(4096, 'x'));
+            }
+            {
+                engine::Workspace other("SIPART");
+                other.attach(p.session.gkPath, "GK");
+                engine::Cursor held(other, "GK", "PROMGK", engine::Use::Exclusive);
+                if (tool)
+                    p.prompter.files.enqueue(notADatabase);
+                action->trigger();
+                QCOMPARE(p.prompter.shown.size(), tool ? 2 : 1); // the file dialog, then the failure
+                const auto& failure = p.prompter.shown.last();
+                QCOMPARE(failure.title, QString("Napaka"));
+                QCOMPARE(failure.icon, app::Icon::Stop);
+                QVERIFY2(failure.text.contains("Dejanje ni izvedeno"), qPrintable(failure.text));
+                QCOMPARE(p.openChildren(), QStringList{});
+            }
+            p.prompter.shown.clear();
+            if (tool)
+                p.prompter.files.enqueue(p.session.gkPath);
+            action->trigger();
+            QCOMPARE(p.prompter.kinds(), tool ? QStringList{"openFile"} : QStringList{});
+            QCOMPARE(p.openChildren(), QStringList{tool ? "SPREMENI_TABELO" : "PROM"});
+        }
     }
 
     void osnovniPodatkiOpensTheSettingsFormModally()

@@ -1,47 +1,40 @@
 #pragma once
 
-// The journal document form and its entry dialog worked by keys, as a bookkeeper does:
-// the header typed and tabbed, the dialog's fields typed and left by Tab, buttons clicked.
+// What is particular to the journal document form and its entry dialog, worked by keys as a
+// bookkeeper does: the header typed and tabbed, a line typed into "Vnos prometa". The generic
+// clicks, keys and the toolbar are in UserInput.h.
 
+#include "DemoSession.h"
 #include "UserInput.h"
-#include "app/framework/Navigation.h"
 #include "app/posting/Prom.h"
 #include "app/posting/Promvnos.h"
-#include "app/shell/MainWindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolBar>
 
 namespace gk::test {
 
-// Clicks the toolbar button of the main window's navigation toolbar.
-inline void clickToolbar(app::MainWindow& main, app::NavButton b)
+// A new document as the user starts it: the toolbar's New, then the header typed: the
+// number, the date and the period chosen by its code.
+inline void startDocument(app::MainWindow& main, app::Prom& form, const QString& number, const QString& date,
+                          const QString& period)
 {
-    if (!main.isVisible()) {
-        main.resize(1000, 750);
-        main.show();
-    }
-    main.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
-    main.tool()->updateActiveForm();
-    QWidget* button = main.tool()->widgetForAction(main.tool()->button(b));
-    QVERIFY(button);
-    QVERIFY(button->isEnabled());
-    activate(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCoreApplication::processEvents();
-}
-
-// F3-like start of a document through the toolbar's New, then the header typed: the
-// number, the date (ISO, as the form takes it) and the period chosen by its code.
-inline void typeHeader(app::Prom& form, const QString& number, const QString& date, const QString& period)
-{
+    clickToolbar(main, app::NavButton::New);
     typeAndTab(form.documentField(), number);
     typeAndTab(form.dateField(), date);
     chooseByKeys(form.periodList(), period);
 }
+
+// The demo company's session with the journal document form open in it.
+struct PromSession : DemoSession {
+    app::Prom* form = nullptr;
+    PromSession()
+    {
+        form = new app::Prom(*window);
+        form->open();
+    }
+};
 
 // One posting line as typed into "Vnos prometa"; a null text leaves the field as proposed.
 struct TypedLine {

@@ -19,13 +19,7 @@ using test::TypedLine;
 
 namespace {
 
-struct Demo : test::DemoSession {
-    app::Prom* form = nullptr;
-    Demo()
-    {
-        form = new app::Prom(*window);
-        form->open();
-    }
+struct Demo : test::PromSession {
     std::int64_t stored(const QString& table, const QString& document = {})
     {
         auto ws = app::ledgerWorkspace(*window, "other");
@@ -59,8 +53,7 @@ private slots:
     void saveRefusesAnUnbalancedDocumentThatIsNotShown()
     {
         Demo d;
-        test::clickToolbar(*d.window, app::NavButton::New);
-        test::typeHeader(*d.form, "7", "2024-03-05", "03");
+        test::startDocument(*d.window, *d.form, "7", "2024-03-05", "03");
         test::addLine(*d.form, {"1000", "150", {}, {}, {}});
         test::typeAndTab(d.form->documentField(), "8");
         test::addLine(*d.form, {"1000", "40", {}, {}, {}});
@@ -93,8 +86,7 @@ private slots:
     {
         for (const bool store : {true, false}) {
             Demo d;
-            test::clickToolbar(*d.window, app::NavButton::New);
-            test::typeHeader(*d.form, "7", "2024-03-05", "03");
+            test::startDocument(*d.window, *d.form, "7", "2024-03-05", "03");
             // Two equal open-item lines and their counter-lines: the second pair is deleted.
             test::addLine(*d.form, {"1200", "100", {}, "1", "815"});
             test::addLine(*d.form, {"1200", "100", {}, "1", "815"});
@@ -137,30 +129,32 @@ private slots:
         }
     }
 
-    // "Dodaj" while another window of the program holds the ledger's write lock: the failure
-    // is said, the new line is gone, the lines entered before stay, and the form goes on.
+    // Lines entered while another window of the program holds the ledger's write lock: they
+    // wait in the buffers, which need no lock; the save says why it failed, rolls back what
+    // it wrote and keeps the lines pending; once the lock is let go it stores them.
     void failedWriteKeepsThePendingLines()
     {
         Demo d;
-        test::clickToolbar(*d.window, app::NavButton::New);
-        test::typeHeader(*d.form, "7", "2024-03-05", "03");
-        test::addLine(*d.form, {"1000", "100", {}, {}, {}});
+        test::startDocument(*d.window, *d.form, "7", "2024-03-05", "03");
         auto holder = app::ledgerWorkspace(*d.window, "holder");
         holder->begin();
         engine::Cursor prom(*holder, "GK", "PROM");
         prom.setValue("sif_ob", engine::Value("12")); // the write lock is held from here
-        d.prompter.shown.clear();
+        test::addLine(*d.form, {"1000", "100", {}, {}, {}});
         test::addLine(*d.form, {"9000", {}, "100", {}, {}});
+        QCOMPARE(d.form->linesGrid()->model()->rowCount(), 2);
+        d.prompter.shown.clear();
+        test::clickToolbar(*d.window, app::NavButton::Save);
         QCOMPARE(d.prompter.shown.size(), 1);
         QCOMPARE(d.prompter.shown[0].title, QString("Napaka"));
         QVERIFY2(d.prompter.shown[0].text.startsWith("Tabelo je zaklenilo drugo okno tega programa"),
                  qPrintable(d.prompter.shown[0].text));
         QVERIFY(d.prompter.shown[0].text.contains("Dejanje ni izvedeno"));
         QVERIFY(d.form->isEditing());
-        QCOMPARE(d.form->linesGrid()->model()->rowCount(), 1);
+        QCOMPARE(d.form->linesGrid()->model()->rowCount(), 2);
         QCOMPARE(d.form->documentDebit()->text(), QString("100,00"));
+        QCOMPARE(d.form->turnoverDebit()->text(), QString("12.550,00"));
         holder->rollback();
-        test::addLine(*d.form, {"9000", {}, "100", {}, {}});
         d.prompter.shown.clear();
         test::clickToolbar(*d.window, app::NavButton::Save);
         QCOMPARE(d.prompter.texts(), QStringList{});
@@ -168,6 +162,7 @@ private slots:
         auto ws = app::ledgerWorkspace(*d.window, "check");
         engine::Cursor turnover(*ws, "GK", "PROM");
         QCOMPARE(turnover.number("salddebet"), engine::Decimal(1245000 + 10000, 2));
+        QCOMPARE(d.form->turnoverDebit()->text(), QString("12.550,00"));
     }
 
     // Ending the program with lines not yet saved asks about them after the shutdown
@@ -191,8 +186,7 @@ private slots:
         };
         for (const Case& c : cases) {
             Demo d;
-            test::clickToolbar(*d.window, app::NavButton::New);
-            test::typeHeader(*d.form, "7", "2024-03-05", "03");
+            test::startDocument(*d.window, *d.form, "7", "2024-03-05", "03");
             test::addLine(*d.form, {"1000", "100", {}, {}, {}});
             test::addLine(*d.form, {"9000", {}, c.credit, {}, {}});
             d.prompter.shown.clear();

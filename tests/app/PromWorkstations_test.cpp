@@ -75,10 +75,8 @@ private slots:
         app::Prom* formA = openProm(*a.window);
         app::Prom* formB = openProm(*b.window);
 
-        test::clickToolbar(*a.window, app::NavButton::New);
-        test::typeHeader(*formA, "7", "2024-03-05", "03");
-        test::clickToolbar(*b.window, app::NavButton::New);
-        test::typeHeader(*formB, "8", "2024-04-10", "04");
+        test::startDocument(*a.window, *formA, "7", "2024-03-05", "03");
+        test::startDocument(*b.window, *formB, "8", "2024-04-10", "04");
 
         test::addLine(*formA, {"1200", "100", {}, "1", "815"});
         test::addLine(*formB, {"2200", {}, "200", "3", "901"});
@@ -141,8 +139,7 @@ private slots:
         test::DemoSession a;
         Station b(a.session);
         app::Prom* formB = openProm(*b.window);
-        test::clickToolbar(*b.window, app::NavButton::New);
-        test::typeHeader(*formB, "8", "2024-04-10", "04");
+        test::startDocument(*b.window, *formB, "8", "2024-04-10", "04");
         test::addLine(*formB, {"1000", "50", {}, {}, {}});
         test::addLine(*formB, {"9000", {}, "50", {}, {}});
         test::clickToolbar(*b.window, app::NavButton::Save);

@@ -461,9 +461,11 @@ private slots:
         startDocument(*form, "6");
         form->setEntryRunner(enter({"2200", {}, "300", "3", "77"}));
         form->dodaj();
+        // Counted on screen at once, stored with the document.
         const Decimal credit = d.turnover("saldkredit");
-        QCOMPARE(credit, Decimal(1245000 + 30000, 2));
+        QCOMPARE(credit, Decimal(1245000, 2));
         const QString shownTotal = form->turnoverCredit()->text();
+        QCOMPARE(shownTotal, app::formatAmount(Decimal(1245000 + 30000, 2)));
         // Everything typed, then the close box instead of "Zapiši".
         Entry cancelled{"1200", "500", {}, "1", "815"};
         cancelled.accept = false;
@@ -492,7 +494,8 @@ private slots:
         startDocument(*form, "6");
         form->setEntryRunner(enter({"1000", "400", {}, {}, {}}));
         form->dodaj();
-        QCOMPARE(d.turnover("salddebet"), Decimal(1245000 + 40000, 2));
+        QCOMPARE(d.turnover("salddebet"), Decimal(1245000, 2));
+        QCOMPARE(form->turnoverDebit()->text(), app::formatAmount(Decimal(1245000 + 40000, 2)));
         QVERIFY(form->undo());
         QVERIFY(!form->isEditing());
         QCOMPARE(d.turnover("salddebet"), Decimal(1245000, 2));
@@ -512,7 +515,12 @@ private slots:
         }
         form->setEntryRunner(enter({"1000", "100", {}, {}, {}}));
         form->dodaj();
+        form->setEntryRunner(enter({"9000", {}, "100", {}, {}}));
+        form->dodaj();
+        QCOMPARE(form->turnoverDebit()->text(), app::formatAmount(Decimal(1245000 + 5000 + 10000, 2)));
+        QVERIFY(form->save());
         QCOMPARE(d.turnover("salddebet"), Decimal(1245000 + 5000 + 10000, 2));
+        QCOMPARE(d.turnover("saldkredit"), Decimal(1245000 + 10000, 2));
     }
 
     void deletedLineWaitsForSaveAndUnbalancesTheDocument()

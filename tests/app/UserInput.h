@@ -5,6 +5,8 @@
 // these and read what the widgets show; no test sets a field behind the widget's back.
 
 #include "app/framework/KeyRules.h"
+#include "app/framework/Navigation.h"
+#include "app/shell/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
+#include <QToolBar>
 #include <QtTest>
 
 namespace gk::test {
@@ -114,6 +117,25 @@ inline void pressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = {})
     // An access key clicks its button animated, a tenth of a second later.
     if (modifiers & Qt::AltModifier)
         QTest::qWait(150);
+    QCoreApplication::processEvents();
+}
+
+// Clicks a button of the main window's navigation toolbar, as the mouse does; the window is
+// shown and made active first, so that the toolbar serves the form on top.
+inline void clickToolbar(app::MainWindow& main, app::NavButton b)
+{
+    if (!main.isVisible()) {
+        main.resize(1000, 750);
+        main.show();
+    }
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    main.tool()->updateActiveForm();
+    QWidget* button = main.tool()->widgetForAction(main.tool()->button(b));
+    QVERIFY(button);
+    QVERIFY(button->isEnabled());
+    activate(button);
+    QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
 }
 

@@ -1,4 +1,6 @@
+#include "../engine/ChildProcess.h"
 #include "domain/installation/Installation.h"
+#include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "schema/Files.h"
@@ -6,29 +8,61 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <thread>
 
 using namespace gk;
 using engine::Decimal;
+using gk::test::ChildProcess;
 
 namespace {
 
-pid_t spawnStation(const QString& gk, const QString& station, int documents)
+// A new installation with the demo company; returns its ledger database.
+QString installedLedger(const QTemporaryDir& dir)
 {
-    std::vector<std::string> args{GK_POSTING_CHILD, gk.toStdString(), station.toStdString(), std::to_string(documents)};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, GK_POSTING_CHILD, nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
+    domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
+    return schema::databaseFile(QDir(dir.path()).filePath(QString::number(QDate::currentDate().year())),
+                                schema::Database::Gk);
+}
+
+// What the next workstation reads after a crash: a sound file, every stored document balanced,
+// and the overall turnover of PROM equal to the sums of the stored lines.
+void expectTurnoverMatchesTheStoredLines(const QString& gk)
+{
+    engine::Workspace ws(QStringLiteral("Pregled"));
+    ws.attach(gk, "GK");
+    engine::Connection& c = ws.connection();
+    {
+        engine::Statement st = c.prepare(QStringLiteral("PRAGMA integrity_check"));
+        ASSERT_TRUE(st.step());
+        ASSERT_EQ(st.columnText(0).toStdString(), "ok");
+    }
+    {
+        engine::Statement st = c.prepare(QStringLiteral("SELECT count(*) FROM (SELECT sif_nal FROM %1 WHERE _del = 0 "
+                                                        "GROUP BY sif_nal HAVING sum(debet) <> sum(kredit))")
+                                             .arg(c.qualified("GK", "PROMGK")));
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.columnInt(0), 0) << "a document stored only in part";
+    }
+    engine::Cursor lines(ws, "GK", "PROMGK");
+    engine::Cursor prom(ws, "GK", "PROM");
+    ASSERT_TRUE(prom.first());
+    EXPECT_EQ(prom.number("salddebet"), lines.sum("debet"));
+    EXPECT_EQ(prom.number("saldkredit"), lines.sum("kredit"));
+}
+
+std::uint64_t killSeed()
+{
+    if (const char* s = std::getenv("GK_CRASH_SEED"))
+        return std::strtoull(s, nullptr, 10);
+    std::random_device rd;
+    return (std::uint64_t(rd()) << 32) ^ rd();
 }
 
 } // namespace
@@ -41,17 +75,15 @@ TEST(PostingConcurrency, FourStationsSavingAtOnceLoseNothing)
     constexpr int Stations = 4;
     constexpr int Documents = 250;
     QTemporaryDir dir;
-    domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
-    const QString gk = schema::databaseFile(QDir(dir.path()).filePath(QString::number(QDate::currentDate().year())),
-                                            schema::Database::Gk);
-    std::vector<pid_t> pids;
+    const QString gk = installedLedger(dir);
+    std::vector<std::unique_ptr<ChildProcess>> stations;
     for (int s = 1; s <= Stations; ++s)
-        pids.push_back(spawnStation(gk, QStringLiteral("P%1").arg(s), Documents));
-    for (pid_t pid : pids) {
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "station " << pid;
+        stations.push_back(std::make_unique<ChildProcess>(
+            GK_POSTING_CHILD, QStringList{gk, QStringLiteral("P%1").arg(s), QString::number(Documents)}));
+    for (auto& station : stations) {
+        // Read while waiting: a full pipe would stop the station.
+        EXPECT_EQ(station->rest(120000).size(), std::size_t(Documents));
+        EXPECT_EQ(station->wait(120000), std::optional<int>(0));
     }
 
     engine::Workspace ws;
@@ -74,12 +106,44 @@ TEST(PostingConcurrency, FourStationsSavingAtOnceLoseNothing)
         EXPECT_EQ(texts.size(), Stations * Documents * perDocument); // every line once
         EXPECT_EQ(*std::max_element(numbers.cbegin(), numbers.cend()), expected);
     }
-    engine::Cursor lines(ws, "GK", "PROMGK");
+    expectTurnoverMatchesTheStoredLines(gk);
     engine::Cursor prom(ws, "GK", "PROM");
     ASSERT_TRUE(prom.first());
-    EXPECT_EQ(prom.number("salddebet"), lines.sum("debet"));
-    EXPECT_EQ(prom.number("saldkredit"), lines.sum("kredit"));
     // The demo's 12,450.00 and each station's 250 documents of n * 1.00 + 0.01.
     const Decimal perStation(Documents * (Documents + 1) / 2 * 100 + Documents, 2);
     EXPECT_EQ(prom.number("salddebet"), Decimal(1245000, 2) + perStation + perStation + perStation + perStation);
+}
+
+// A workstation killed at any moment while it enters documents (lines accepted and pending,
+// a save adding some and deleting the document saved before) leaves the overall turnover
+// equal to the stored lines: the turnover changes only in the transaction that stores them.
+TEST(PostingConcurrency, StationKilledWhileEnteringLeavesTheTurnoverEqualToTheStoredLines)
+{
+    constexpr int Kills = 80;
+    const std::uint64_t seed = killSeed();
+    std::cout << "[ seed     ] GK_CRASH_SEED=" << seed << " replays the kill delays\n";
+    std::mt19937_64 rng(seed);
+    QTemporaryDir dir;
+    const QString gk = installedLedger(dir);
+    int journals = 0, stored = 0;
+    for (int k = 0; k < Kills; ++k) {
+        const int savesFirst = std::uniform_int_distribution<int>(0, 2)(rng);
+        const int delayUs = std::uniform_int_distribution<int>(0, 20000)(rng);
+        SCOPED_TRACE(testing::Message() << "GK_CRASH_SEED=" << seed << ", kill " << k << " after " << savesFirst
+                                        << " saves and " << delayUs << " us");
+        // Every third save also deletes the document saved before it.
+        ChildProcess station(GK_POSTING_CHILD, {gk, QStringLiteral("K%1").arg(k), QStringLiteral("0"), "3"});
+        for (int s = 0; s < savesFirst; ++s)
+            ASSERT_TRUE(station.line(10000).has_value()) << "the station stopped saving";
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        const int status = station.kill();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the station stopped by itself";
+        stored += savesFirst + static_cast<int>(station.rest(1000).size());
+        journals += QFile::exists(gk + QStringLiteral("-journal"));
+        ASSERT_NO_FATAL_FAILURE(expectTurnoverMatchesTheStoredLines(gk));
+    }
+    std::cout << "[ kills    ] " << Kills << " kills, " << journals << " inside a write, " << stored
+              << " documents saved\n";
+    // Without this the kills proved nothing: none landed inside a save.
+    EXPECT_GT(journals, 0);
 }

@@ -20,10 +20,11 @@ extern char** environ;
 
 namespace gk::test {
 
-// engine_child in a process of its own, its stdin and stdout on pipes.
+// A test's helper program (engine_child, posting_child) in a process of its own, its stdin
+// and stdout on pipes.
 class ChildProcess {
 public:
-    explicit ChildProcess(const QStringList& args)
+    ChildProcess(const char* program, const QStringList& args)
     {
         std::signal(SIGPIPE, SIG_IGN); // a child that died must not take the tests with it
         int in[2], out[2];
@@ -40,14 +41,14 @@ public:
         sigaddset(&defaults, SIGPIPE);
         posix_spawnattr_setsigdefault(&attr, &defaults);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-        std::vector<std::string> strings{GK_ENGINE_CHILD};
+        std::vector<std::string> strings{program};
         for (const QString& a : args)
             strings.push_back(a.toStdString());
         std::vector<char*> argv;
         for (std::string& s : strings)
             argv.push_back(s.data());
         argv.push_back(nullptr);
-        const int rc = posix_spawn(&m_pid, GK_ENGINE_CHILD, &files, &attr, argv.data(), environ);
+        const int rc = posix_spawn(&m_pid, program, &files, &attr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
         ::close(in[0]);
@@ -56,7 +57,7 @@ public:
         m_out = out[0];
         if (rc != 0) {
             m_pid = -1;
-            throw std::runtime_error("cannot start " GK_ENGINE_CHILD);
+            throw std::runtime_error(std::string("cannot start ") + program);
         }
     }
     ~ChildProcess()

@@ -126,7 +126,7 @@ void crashRepeatedly(const QString& mode, int kills, int maxDelayMs)
         const int delayMs = std::uniform_int_distribution<int>(0, maxDelayMs)(rng);
         SCOPED_TRACE(testing::Message() << "GK_CRASH_SEED=" << seed << ", kill " << k << " after " << batchesFirst
                                         << " batches and " << delayMs << " ms");
-        ChildProcess child({QStringLiteral("batches"), db.path, mode, QString::number(last + 1)});
+        ChildProcess child(GK_ENGINE_CHILD, {QStringLiteral("batches"), db.path, mode, QString::number(last + 1)});
         ASSERT_EQ(child.line(10000), std::optional<std::string>("ready"));
         std::vector<std::string> lines;
         for (int b = 0; b < batchesFirst; ++b) {

@@ -128,7 +128,7 @@ TEST(Locking, AnotherProcessHoldingTheTableSharesOrExcludesAndLetsGoWhenItEnds)
             SCOPED_TRACE(testing::Message() << "child " << useName(c.childHolds) << ", parent " << useName(c.parentWants)
                                             << (killed ? ", child killed" : ", child stops"));
             TestDb db;
-            ChildProcess child({"hold", db.path, "PROMGK", useName(c.childHolds), "Drugi"});
+            ChildProcess child(GK_ENGINE_CHILD, {"hold", db.path, "PROMGK", useName(c.childHolds), "Drugi"});
             ASSERT_EQ(child.line(), std::optional<std::string>("held"));
             auto ws = db.workspace("Temeljnica");
             EXPECT_EQ(refusal(*ws, "PROMGK", c.parentWants), c.allowed ? std::nullopt : std::optional(c.refusal));
@@ -162,13 +162,13 @@ TEST(Locking, AnotherProcessSeesWhatThisOneHolds)
         auto ws = db.workspace("Temeljnica");
         auto held = std::make_unique<Cursor>(*ws, "GK", "PROMGK", c.parentHolds);
         {
-            ChildProcess child({"hold", db.path, "PROMGK", useName(c.childWants), "Drugi"});
+            ChildProcess child(GK_ENGINE_CHILD, {"hold", db.path, "PROMGK", useName(c.childWants), "Drugi"});
             EXPECT_EQ(child.line(), std::optional(c.answer));
             child.send("stop");
             EXPECT_EQ(child.wait(), std::optional<int>(0));
         }
         held.reset();
-        ChildProcess child({"hold", db.path, "PROMGK", "exclusive", "Drugi"});
+        ChildProcess child(GK_ENGINE_CHILD, {"hold", db.path, "PROMGK", "exclusive", "Drugi"});
         EXPECT_EQ(child.line(), std::optional<std::string>("held"));
     }
 }
@@ -205,7 +205,7 @@ TEST(Locking, AWriteWaitsVisiblyForAnotherProcessesTransaction)
     for (const bool inTransaction : {false, true}) {
         SCOPED_TRACE(inTransaction ? "write inside a transaction" : "single write");
         TestDb db;
-        ChildProcess child({"write-hold", db.path});
+        ChildProcess child(GK_ENGINE_CHILD, {"write-hold", db.path});
         ASSERT_EQ(child.line(), std::optional<std::string>("writing"));
 
         auto ws = db.workspace("Temeljnica");
@@ -255,7 +255,7 @@ TEST(Locking, AWaitTheUserAbandonsWritesNothingAndTheNextWriteWorks)
     for (const bool inTransaction : {false, true}) {
         SCOPED_TRACE(inTransaction ? "write inside a transaction" : "single write");
         TestDb db;
-        ChildProcess child({"write-hold", db.path});
+        ChildProcess child(GK_ENGINE_CHILD, {"write-hold", db.path});
         ASSERT_EQ(child.line(), std::optional<std::string>("writing"));
         auto ws = db.workspace("Temeljnica");
         RecordingObserver observer;
@@ -308,7 +308,7 @@ TEST(Locking, TwoWindowsOfOneProcessFailAtOnceInsteadOfWaitingForEachOther)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         TestDb db;
-        ChildProcess child({"same-process", db.path, c.what});
+        ChildProcess child(GK_ENGINE_CHILD, {"same-process", db.path, c.what});
         for (const std::string& expected : c.lines) {
             const std::optional<std::string> got = child.line(10000);
             ASSERT_TRUE(got.has_value()) << "no answer: the second window waits for the first";
@@ -350,9 +350,9 @@ TEST(Locking, TwoStationsWritingBothDatabasesInOppositeOrderDoNotWaitForEachOthe
         setup.attach(second, "GK", OpenMode::Create);
         createTable(setup.connection(), "GK", TestDb::linesDef());
     }
-    ChildProcess holder({"write-hold", first}); // keeps the first database until told
+    ChildProcess holder(GK_ENGINE_CHILD, {"write-hold", first}); // keeps the first database until told
     ASSERT_EQ(holder.line(), std::optional<std::string>("writing"));
-    ChildProcess other({"write-both", second, first});
+    ChildProcess other(GK_ENGINE_CHILD, {"write-both", second, first});
     ASSERT_EQ(other.line(), std::optional<std::string>("waiting")); // holds the second, wants the first
 
     auto ws = db.workspace("Temeljnica");

@@ -3,6 +3,7 @@
 #include "app/framework/Prompter.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
+#include "report/ReportError.h"
 
 namespace gk::app {
 
@@ -15,11 +16,16 @@ bool runGuarded(Prompter& prompter, engine::Workspace* workspace, const std::fun
 {
     const int level = workspace ? workspace->transactionLevel() : 0;
     QString failure;
+    bool refusal = false;
     try {
         action();
         return true;
     } catch (const engine::EngineError& e) {
         failure = e.message();
+    } catch (const report::ReportError& e) {
+        // A layout's fault names the file and the line, and a report leaves nothing pending.
+        failure = e.text();
+        refusal = true;
     } catch (const std::exception& e) {
         failure = QStringLiteral("Nepričakovana napaka: ") + QString::fromLocal8Bit(e.what());
     }
@@ -29,7 +35,7 @@ bool runGuarded(Prompter& prompter, engine::Workspace* workspace, const std::fun
     } catch (const engine::EngineError& e) {
         failure += u'\n' + e.message();
     }
-    prompter.message(QStringLiteral("Napaka"), failedActionMessage(failure), Icon::Stop);
+    prompter.message(QStringLiteral("Napaka"), refusal ? failure : failedActionMessage(failure), Icon::Stop);
     return false;
 }
 

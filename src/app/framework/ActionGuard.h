@@ -17,7 +17,8 @@ class Prompter;
 // (a table held by another workstation, a full disk, a read-only file, an I/O error) or any
 // other exception never leaves a slot: the transactions the action opened in `workspace` are
 // rolled back, so what it started disappears and what was pending before it stays, and the
-// failure is shown through the prompter. Returns false when the action failed.
+// failure is shown through the prompter (a report layout's fault as it is, the others with
+// what became of the action). Returns false when the action failed.
 bool runGuarded(Prompter& prompter, engine::Workspace* workspace, const std::function<void()>& action);
 
 // The text shown for a failed action, the failure's own message first.

@@ -1,5 +1,6 @@
 #include "app/framework/Mpgoto.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
 #include "engine/Cursor.h"
 
@@ -50,7 +51,8 @@ Mpgoto::Mpgoto(engine::Cursor& cursor, Prompter& prompter, QWidget* parent)
     layout->addLayout(row);
     layout->addLayout(buttons);
 
-    connect(m_skoci, &QPushButton::clicked, this, &Mpgoto::jump);
+    // The caller's transactions are not this dialog's to roll back: nothing to name.
+    onAction(m_skoci, &QPushButton::clicked, this, m_prompter, nullptr, &Mpgoto::jump);
     connect(m_prekini, &QPushButton::clicked, this, &QDialog::reject);
 }
 

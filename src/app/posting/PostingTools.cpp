@@ -9,7 +9,6 @@
 #include "app/shell/Setit.h"
 #include "domain/posting/LedgerTools.h"
 #include "engine/Cursor.h"
-#include "engine/Error.h"
 #include "engine/Workspace.h"
 
 #include <QApplication>
@@ -46,12 +45,10 @@ Orsumi::Orsumi(MainWindow& main) : QDialog(&main), m_main(main)
 
 void Orsumi::recompute(MainWindow& main)
 {
-    try {
+    runGuarded(main.prompter(), nullptr, [&] {
         auto ws = ledgerWorkspace(main, QStringLiteral("Sumiranje"));
         domain::recomputeTurnover(*ws);
-    } catch (const engine::EngineError& e) {
-        main.prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-    }
+    });
 }
 
 void Orsumi::showEvent(QShowEvent* event)

@@ -74,7 +74,7 @@ Prom::Prom(MainWindow& main) : Mkfform(main, QStringLiteral("PROM"))
     // PROM's row is shared by every workstation, but the document on screen is this form's
     // own: the row is read once, for the document to open on, and from then on the number,
     // date, period and open-item data live in this cursor's buffer, which is never stored.
-    // The overall totals are read through a cursor of their own and only added to.
+    // The overall totals are read through a cursor of their own; only a save adds to them.
     m_prom = &openTable(Gk, QStringLiteral("PROM"));
     m_prom->first();
     m_prom->setBuffering(engine::Buffering::Table);
@@ -222,8 +222,11 @@ void Prom::refresh()
     m_period->setCurrentIndex(m_period->findData(trimmedText(*m_prom, "sif_ob")));
     m_docDebit->setText(formatAmount(m_naldebet));
     m_docCredit->setText(formatAmount(m_nalkredit));
-    m_totDebit->setText(formatAmount(m_turnover->number(QStringLiteral("salddebet"))));
-    m_totCredit->setText(formatAmount(m_turnover->number(QStringLiteral("saldkredit"))));
+    // The stored totals change only with the stored lines (save); the lines accepted here
+    // count at once on screen.
+    const domain::Turnover pending = domain::pendingTurnover(*m_lines);
+    m_totDebit->setText(formatAmount(m_turnover->number(QStringLiteral("salddebet")) + pending.debit));
+    m_totCredit->setText(formatAmount(m_turnover->number(QStringLiteral("saldkredit")) + pending.credit));
 }
 
 // ---------------------------------------------------------------- navigation by documents
@@ -384,9 +387,6 @@ void Prom::addLine(domain::LineOrigin origin)
             m_prom->setValue(QStringLiteral("datum_val"), engine::Value(entry.dueDate));
             if (!entry.periodForNext.isEmpty())
                 m_prom->setValue(QStringLiteral("sif_ob"), engine::Value(entry.periodForNext));
-            // Added in the database: what other workstations added meanwhile stays.
-            domain::addToTurnover(ws, m_lines->number(QStringLiteral("debet")),
-                                  m_lines->number(QStringLiteral("kredit")));
             ws.commit();
         } else {
             ws.rollback();
@@ -476,7 +476,8 @@ bool Prom::undo()
     m_lines->revert();
     m_openItems->revert();
     enatoolbar();
-    // The overall totals took every accepted line; the dropped ones come out again.
+    // The stored totals never took the dropped lines; the recomputation sets right what
+    // drifted by other ways.
     Orsumi::recompute(mainWindow());
     refresh();
     return true;

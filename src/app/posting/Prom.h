@@ -60,7 +60,8 @@ public:
     engine::Decimal naldebet() const { return m_naldebet; }
     engine::Decimal nalkredit() const { return m_nalkredit; }
 
-    // The working record as this form holds it; its totals are PROM's stored ones.
+    // The working record as this form holds it; "Promet Skupaj" shows PROM's stored totals
+    // plus the lines pending here, not the totals of this buffer.
     engine::Cursor& workingRecord() { return *m_prom; }
     engine::Cursor& lines() { return *m_lines; }
     engine::Cursor& openItems() { return *m_openItems; }

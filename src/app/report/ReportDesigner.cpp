@@ -1,5 +1,6 @@
 #include "app/report/ReportDesigner.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
 #include "app/report/ReportPreview.h"
 #include "app/report/ReportRunner.h"
@@ -73,11 +74,11 @@ ReportDesigner::ReportDesigner(Session& session, Prompter& prompter, const QStri
                            Icon::Stop);
     m_editor->document()->setModified(false);
 
-    connect(m_editor, &QPlainTextEdit::textChanged, this, &ReportDesigner::check);
+    onAction(m_editor, &QPlainTextEdit::textChanged, this, m_prompter, nullptr, &ReportDesigner::check);
     connect(m_editor->document(), &QTextDocument::modificationChanged, this, &QWidget::setWindowModified);
     connect(m_issueList, &QListWidget::currentRowChanged, this, &ReportDesigner::goToIssue);
-    connect(previewButton, &QPushButton::clicked, this, [this] { preview(); });
-    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    onAction(previewButton, &QPushButton::clicked, this, m_prompter, nullptr, [this] { preview(); });
+    onAction(saveButton, &QPushButton::clicked, this, m_prompter, nullptr, [this] { save(); });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     resize(800, 600);
     check();

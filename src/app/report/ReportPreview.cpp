@@ -1,9 +1,9 @@
 #include "app/report/ReportPreview.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
 #include "app/report/PageView.h"
 #include "app/report/ReportOutputs.h"
-#include "engine/Error.h"
 #include "report/PageRenderer.h"
 #include "report/TextDump.h"
 
@@ -77,15 +77,7 @@ void ReportPreview::buildToolbar()
 
 bool ReportPreview::guarded(const std::function<void()>& work)
 {
-    try {
-        work();
-        return true;
-    } catch (const report::ReportError& e) {
-        m_prompter.message(QStringLiteral("Napaka"), e.text(), Icon::Stop);
-    } catch (const engine::EngineError& e) {
-        m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-    }
-    return false;
+    return runGuarded(m_prompter, nullptr, work);
 }
 
 bool ReportPreview::showPage(int number)

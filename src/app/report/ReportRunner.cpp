@@ -1,5 +1,6 @@
 #include "app/report/ReportRunner.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
 #include "app/report/ReportOutputs.h"
 #include "app/report/ReportPreview.h"
@@ -79,15 +80,7 @@ std::unique_ptr<ReportRunner::Prepared> ReportRunner::prepare(const ReportReques
 bool ReportRunner::guarded(const std::function<void()>& work)
 {
     // A report refuses with the reason shown to the user, never by an exception in a window.
-    try {
-        work();
-        return true;
-    } catch (const report::ReportError& e) {
-        refuse(e.text());
-    } catch (const engine::EngineError& e) {
-        refuse(e.message());
-    }
-    return false;
+    return runGuarded(m_prompter, nullptr, work);
 }
 
 ReportPreview* ReportRunner::show(std::unique_ptr<Prepared> p)

@@ -2,6 +2,7 @@
 
 #include "app/codelists/CodeLists.h"
 #include "app/codelists/Sikopl.h"
+#include "app/framework/ActionGuard.h"
 #include "app/framework/Mkfform.h"
 #include "app/framework/Prompter.h"
 #include "app/posting/PostingTools.h"
@@ -12,7 +13,6 @@
 #include "app/shell/PodaForm.h"
 #include "app/shell/Session.h"
 #include "domain/users/AccessLevels.h"
-#include "engine/Error.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -42,13 +42,11 @@ QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
     const auto it = m_entries.constFind(name.trimmed().toUpper());
     if (it == m_entries.constEnd())
         return nullptr;
+    // The menu and the command window open forms: a form that cannot open (a table another
+    // workstation holds exclusively, a read-only file) says why, and the program goes on.
     QWidget* form = nullptr;
-    try {
-        form = it->factory(window);
-    } catch (const engine::EngineError& e) {
-        window.prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+    if (!runGuarded(window.prompter(), nullptr, [&] { form = it->factory(window); }))
         return nullptr;
-    }
     if (!form)
         return nullptr;
     // A record form places itself in the main window's area and tells the toolbar.

@@ -1,10 +1,10 @@
 #include "app/shell/LoginForm.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/EntryBehaviour.h"
 #include "app/shell/Session.h"
 #include "domain/users/Login.h"
 #include "engine/Cursor.h"
-#include "engine/Error.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,7 +17,7 @@
 
 namespace gk::app {
 
-LoginForm::LoginForm(Session& session, QWidget* parent) : QDialog(parent), m_session(session)
+LoginForm::LoginForm(Session& session, Prompter& prompter, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("LOGIN"));
     setWindowTitle(QStringLiteral("Vnos Uporabnika"));
@@ -71,7 +71,7 @@ LoginForm::LoginForm(Session& session, QWidget* parent) : QDialog(parent), m_ses
     grid->addLayout(buttons, 3, 0, 1, 2);
 
     connect(m_users, &QComboBox::currentIndexChanged, this, &LoginForm::showChosenName);
-    connect(m_ok, &QPushButton::clicked, this, &LoginForm::confirm);
+    onAction(m_ok, &QPushButton::clicked, this, prompter, nullptr, &LoginForm::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     if (model->rowCount() > 0)
         m_users->setCurrentIndex(0);
@@ -88,13 +88,8 @@ void LoginForm::showChosenName()
 void LoginForm::confirm()
 {
     std::optional<domain::LoggedInUser> user;
-    if (m_users->currentIndex() >= 0 && m_session.workspace) {
-        try {
-            user = domain::authenticate(*m_session.workspace, m_users->currentText(), m_password->text());
-        } catch (const engine::EngineError&) {
-            user.reset(); // a login that cannot be checked is a refused login
-        }
-    }
+    if (m_users->currentIndex() >= 0 && m_session.workspace)
+        user = domain::authenticate(*m_session.workspace, m_users->currentText(), m_password->text());
     if (!user) {
         reject();
         return;

@@ -8,15 +8,18 @@ class QPushButton;
 
 namespace gk::app {
 
+class Prompter;
 struct Session;
 
 // "Vnos Uporabnika": the user picks their code and types the password. Accepted only when it
 // matches; then the session holds the user's level and code. Rejected otherwise, and the
-// caller ends the program without a message. It has no close box: only its two buttons.
+// caller ends the program without a message. It has no close box: only its two buttons. A
+// check that fails (the users' table unreadable) is said through the prompter, and the form
+// stays for another try or "Prekliči".
 class LoginForm : public QDialog {
     Q_OBJECT
 public:
-    LoginForm(Session& session, QWidget* parent = nullptr);
+    LoginForm(Session& session, Prompter& prompter, QWidget* parent = nullptr);
 
     QComboBox* userList() const { return m_users; }
     QLineEdit* nameField() const { return m_name; }

@@ -1,5 +1,6 @@
 #include "app/shell/MainMenu.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
 #include "app/report/CodeListReports.h"
 #include "app/report/ReportDesigner.h"
@@ -8,7 +9,6 @@
 #include "app/shell/Session.h"
 #include "app/tools/StructureEditor.h"
 #include "app/tools/TableGridWindow.h"
-#include "engine/Error.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -139,7 +139,7 @@ QAction* MainMenu::addPad(const QString& title, const QKeySequence& hotKey, std:
                           std::function<void()> run)
 {
     QAction* action = m_bar->addAction(title);
-    connect(action, &QAction::triggered, this, std::move(run));
+    onAction(action, &QAction::triggered, this, m_window.prompter(), nullptr, std::move(run));
     m_entries.append({action, domain::menuGate(plain(title)), std::move(available)});
     if (!hotKey.isEmpty())
         addHotKey(hotKey, [action] {
@@ -154,7 +154,8 @@ QAction* MainMenu::addBar(QMenu* menu, const QString& text, std::function<bool()
 {
     QAction* action = menu->addAction(text);
     action->setShortcut(hotKey);
-    connect(action, &QAction::triggered, this, std::move(run));
+    // What a choice opens works in workspaces of its own, which roll back as they go.
+    onAction(action, &QAction::triggered, this, m_window.prompter(), nullptr, std::move(run));
     m_entries.append({action, domain::menuGate(plain(text)), std::move(available)});
     return action;
 }
@@ -173,7 +174,7 @@ QAction* MainMenu::addPending(QMenu* menu, const QString& text)
 QShortcut* MainMenu::addHotKey(const QKeySequence& key, std::function<void()> run)
 {
     auto* shortcut = new QShortcut(key, &m_window);
-    connect(shortcut, &QShortcut::activated, this, std::move(run));
+    onAction(shortcut, &QShortcut::activated, this, m_window.prompter(), nullptr, std::move(run));
     return shortcut;
 }
 
@@ -248,12 +249,9 @@ template <class Tool> void MainMenu::openTableTool()
                                                       QStringLiteral("Baze podatkov (*.db);;Vse datoteke (*)"));
     if (path.isEmpty())
         return;
-    try {
-        QMdiSubWindow* sub = m_window.workspace()->addSubWindow(new Tool(path, m_window.prompter()));
-        sub->show();
-    } catch (const engine::EngineError& e) {
-        m_window.prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-    }
+    // A file that is no database fails here, and the menu's guard says so.
+    QMdiSubWindow* sub = m_window.workspace()->addSubWindow(new Tool(path, m_window.prompter()));
+    sub->show();
 }
 
 } // namespace gk::app

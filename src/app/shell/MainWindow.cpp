@@ -90,8 +90,10 @@ void MainWindow::changeYear()
     m_area->closeAllSubWindows();
     if (!m_area->subWindowList().isEmpty())
         return;
+    // The year stays chosen, and the run goes on with its data, when the settings are not written.
+    if (!blankLedgerFolder(m_session, m_prompter))
+        return;
     m_session.closeDatabases();
-    blankLedgerFolder(m_session, m_prompter);
     // Without its data the program has nothing left to do until the next start.
     m_confirmed = true;
     close();

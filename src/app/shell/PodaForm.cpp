@@ -1,5 +1,6 @@
 #include "app/shell/PodaForm.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/FieldBinder.h"
 #include "app/shell/Setit.h"
 #include "engine/Cursor.h"
@@ -66,7 +67,7 @@ const QList<Line>& lines()
 } // namespace
 
 PodaForm::PodaForm(const QString& podaPath, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), m_workspace(std::make_unique<engine::Workspace>(QStringLiteral("Nastavitev")))
+    : QDialog(parent), m_prompter(prompter), m_workspace(std::make_unique<engine::Workspace>(QStringLiteral("Nastavitev")))
 {
     setObjectName(QStringLiteral("PODA"));
     setWindowTitle(QStringLiteral("Nastavitev "));
@@ -129,7 +130,7 @@ PodaForm::~PodaForm()
 void PodaForm::closeEvent(QCloseEvent* event)
 {
     // A text the field cannot hold keeps the form open, so that it is not lost unseen.
-    if (!m_binder->commitFocused()) {
+    if (!commitTyped()) {
         event->ignore();
         return;
     }
@@ -139,9 +140,16 @@ void PodaForm::closeEvent(QCloseEvent* event)
 
 void PodaForm::done(int result)
 {
-    if (!m_binder->commitFocused()) // Esc ends the form too; what was typed is kept
+    if (!commitTyped()) // Esc ends the form too; what was typed is kept
         return;
     QDialog::done(result);
+}
+
+bool PodaForm::commitTyped()
+{
+    bool committed = false;
+    runGuarded(m_prompter, m_workspace.get(), [&] { committed = m_binder->commitFocused(); });
+    return committed;
 }
 
 } // namespace gk::app

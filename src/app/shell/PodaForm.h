@@ -28,6 +28,10 @@ protected:
     void done(int result) override;
 
 private:
+    // The field left by closing: written through the action guard, false when refused or failed.
+    bool commitTyped();
+
+    Prompter& m_prompter;
     std::unique_ptr<engine::Workspace> m_workspace;
     std::unique_ptr<engine::Cursor> m_poda;
     FieldBinder* m_binder = nullptr;

@@ -1,8 +1,8 @@
 #include "app/tools/StructureEditor.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
 #include "app/shell/Setit.h"
-#include "engine/Error.h"
 #include "engine/TableTools.h"
 #include "engine/Workspace.h"
 
@@ -97,14 +97,11 @@ void StructureEditor::selectTable(QString table) // a copy: it may be m_table it
 {
     m_table.clear();
     m_def = {};
-    if (!table.isEmpty()) {
-        try {
+    if (!table.isEmpty())
+        runGuarded(m_prompter, m_workspace.get(), [&] {
             m_def = m_workspace->connection().tableDef(m_alias, table);
             m_table = m_def.name;
-        } catch (const engine::EngineError& e) {
-            m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-        }
-    }
+        });
     showFields();
 }
 
@@ -128,15 +125,9 @@ void StructureEditor::fieldChosen()
 
 bool StructureEditor::attempt(const std::function<void()>& change)
 {
-    if (m_table.isEmpty())
+    // A LockError names the windows that hold the table; the rest say what was refused.
+    if (m_table.isEmpty() || !runGuarded(m_prompter, m_workspace.get(), change))
         return false;
-    try {
-        change();
-    } catch (const engine::EngineError& e) {
-        // A LockError names the windows that hold the table; the rest say what was refused.
-        m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-        return false;
-    }
     selectTable(m_table);
     return true;
 }

@@ -1,9 +1,9 @@
 #include "app/tools/TableGridWindow.h"
 
+#include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
 #include "app/shell/Setit.h"
 #include "engine/Cursor.h"
-#include "engine/Error.h"
 #include "engine/Workspace.h"
 
 #include <QComboBox>
@@ -110,12 +110,13 @@ bool TableCursorModel::setData(const QModelIndex& index, const QVariant& value, 
 bool TableCursorModel::store(Row& row, int column, const QString& text)
 {
     const QString field = m_cursor.def().fields.at(column).name;
-    try {
+    bool stored = false;
+    const bool ran = runGuarded(m_prompter, &m_cursor.workspace(), [&] {
         m_cursor.setFilter(recnoIs("=", row.recno));
         if (!m_cursor.hasRow()) {
             m_prompter.message(QStringLiteral("Napaka"), QStringLiteral("Vrstica %1 ne obstaja več.").arg(row.recno),
                                Icon::Stop);
-            return false;
+            return;
         }
         m_cursor.setValue(field, engine::Value(text));
         const engine::StoreResult result = m_cursor.store();
@@ -125,12 +126,11 @@ bool TableCursorModel::store(Row& row, int column, const QString& text)
             m_prompter.message(QStringLiteral("Napaka"), result.message, Icon::Stop);
         }
         row.values = m_cursor.values();
-        return result.ok();
-    } catch (const engine::EngineError& e) {
+        stored = result.ok();
+    });
+    if (!ran) // the row buffer is no transaction: the change typed goes with the failure
         m_cursor.revert();
-        m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
-        return false;
-    }
+    return stored;
 }
 
 TableGridWindow::TableGridWindow(const QString& databasePath, Prompter& prompter, QWidget* parent)
@@ -164,14 +164,13 @@ void TableGridWindow::selectTable(const QString& table)
     m_grid->setModel(nullptr);
     m_model.reset();
     m_cursor.reset();
-    try {
-        m_cursor = std::make_unique<engine::Cursor>(*m_workspace, m_alias, table);
-        m_cursor->setBuffering(engine::Buffering::Row);
-        m_model = std::make_unique<TableCursorModel>(*m_cursor, m_prompter);
-    } catch (const engine::EngineError& e) {
+    if (!runGuarded(m_prompter, m_workspace.get(), [&] {
+            m_cursor = std::make_unique<engine::Cursor>(*m_workspace, m_alias, table);
+            m_cursor->setBuffering(engine::Buffering::Row);
+            m_model = std::make_unique<TableCursorModel>(*m_cursor, m_prompter);
+        })) {
         m_model.reset();
         m_cursor.reset();
-        m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
         return;
     }
     m_grid->setModel(m_model.get());

@@ -1,5 +1,6 @@
 #include "domain/posting/Document.h"
 
+#include "domain/posting/LedgerTools.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
 
@@ -15,13 +16,36 @@ std::int64_t nextLineNumber(engine::Cursor& table)
     return table.recordCount() + buffered + 1;
 }
 
+Turnover pendingTurnover(const engine::Cursor& lines)
+{
+    const int debet = lines.def().fieldIndex(QStringLiteral("debet"));
+    const int kredit = lines.def().fieldIndex(QStringLiteral("kredit"));
+    Turnover change{engine::Decimal(0, 2), engine::Decimal(0, 2)};
+    const auto buffer = lines.snapshot();
+    for (const auto& [recno, row] : buffer->pending) {
+        if (!row.deleted) {
+            change.debit += row.current[debet].toDecimal();
+            change.credit += row.current[kredit].toDecimal();
+        }
+        if (!row.isNew()) {
+            change.debit -= row.original[debet].toDecimal();
+            change.credit -= row.original[kredit].toDecimal();
+        }
+    }
+    return change;
+}
+
 engine::StoreResult storeDocument(engine::Workspace& ws, engine::Cursor& openItems, engine::Cursor& lines)
 {
     engine::StoreResult result;
+    const Turnover change = pendingTurnover(lines);
     ws.atomically([&] {
         result = openItems.store();
         if (result.ok())
             result = lines.store();
+        // A stored row changed elsewhere fails the store, so the originals are what goes off.
+        if (result.ok() && !(change.debit.isZero() && change.credit.isZero()))
+            addToTurnover(ws, change.debit, change.credit);
         return result.ok();
     });
     return result;

@@ -17,8 +17,22 @@ namespace gk::domain {
 // propose the same number never store it twice.
 std::int64_t nextLineNumber(engine::Cursor& table);
 
+// The overall debit and credit turnover of the stored posting lines (salddebet, saldkredit of
+// PROM), or a change to it.
+struct Turnover {
+    engine::Decimal debit;
+    engine::Decimal credit;
+};
+
+// What storing the pending rows of `lines` (PROMGK, table-buffered) changes in the overall
+// turnover: added lines count, stored lines marked deleted come off, a changed amount counts
+// by its difference. A journal form shows the stored turnover plus this.
+Turnover pendingTurnover(const engine::Cursor& lines);
+
 // Writes a document's pending open items, then its pending lines, in one transaction: either
-// both go in or neither does, and on a refusal both buffers stay as they were.
+// both go in or neither does, and on a refusal both buffers stay as they were. The overall
+// turnover takes the lines' change in that same transaction, so that it never differs from
+// the stored lines, whatever becomes of a program with lines still pending.
 engine::StoreResult storeDocument(engine::Workspace& ws, engine::Cursor& openItems, engine::Cursor& lines);
 
 // The condition that restricts PROMGK or PROMSA to one document, through the sif_nal tag.

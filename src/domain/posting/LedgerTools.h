@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/posting/Document.h"
 #include "domain/posting/LineRules.h"
 #include "engine/Decimal.h"
 
@@ -14,17 +15,12 @@ namespace gk::domain {
 
 // The ledger-wide tools of posting, over a workspace with GK and SIFRANTI attached.
 
-struct Turnover {
-    engine::Decimal debit;
-    engine::Decimal credit;
-};
-
 // ORSUMI: sums debet and kredit of every stored posting line and writes them as the overall
 // turnover of the working record, in one transaction.
 Turnover recomputeTurnover(engine::Workspace& ws);
 
-// Adds an accepted line's amounts to the overall turnover in the database itself, so that
-// what other workstations added meanwhile is kept.
+// Adds to the overall turnover in the database itself, so that what other workstations added
+// meanwhile is kept. Only a write of posting lines calls it, in the transaction of that write.
 void addToTurnover(engine::Workspace& ws, const engine::Decimal& debit, const engine::Decimal& credit);
 
 // Writes the document a journal form saved into PROM's row, so that the form opens on it next

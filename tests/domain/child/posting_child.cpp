@@ -1,12 +1,14 @@
-// One workstation posting: saves `count` balanced documents through the store path of the
-// journal document form, each line's amounts added to the overall turnover as it is accepted.
-// Arguments: the GK database, a station name, the number of documents. Exit code 0 when all
-// were stored.
+// One workstation posting: enters balanced documents as the journal document form does (each
+// line accepted in a transaction of its own, the lines pending in the buffers) and saves each
+// through the form's store path. Arguments: the GK database, a station name, the number of
+// documents (0: until killed) and, optionally, every how many documents the save also deletes
+// the lines of the document saved before. Prints "stored <n>" after each save; exit code 0
+// when all were stored.
 
 #include "domain/posting/Document.h"
-#include "domain/posting/LedgerTools.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
+#include "engine/Value.h"
 #include "engine/Workspace.h"
 
 #include <QDate>
@@ -42,36 +44,58 @@ void append(engine::Cursor& c, const QString& document, const QString& text, con
     c.setValue("sif_ob", Value("03"));
 }
 
+// A line accepted in the entry dialog: the form's short transaction around it.
+void acceptLine(engine::Workspace& ws, engine::Cursor& lines, const QString& document, const QString& text,
+                const Decimal& debit, const Decimal& credit)
+{
+    ws.begin();
+    append(lines, document, text, debit, credit);
+    ws.commit();
+}
+
+// Marks every row of the document deleted in the buffer, as the form's delete does line by line.
+void deleteDocument(engine::Cursor& c, const QString& document)
+{
+    while (c.seek({Value(engine::fitText(document, 10))}))
+        c.deleteRow();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
     const QString gk = QString::fromLocal8Bit(argv[1]);
     const QString station = QString::fromLocal8Bit(argv[2]);
     const int count = std::atoi(argv[3]);
+    const int deleteEvery = argc == 5 ? std::atoi(argv[4]) : 0;
     try {
         engine::Workspace ws(station);
         ws.attach(gk, "GK");
         auto lines = buffered(ws, "PROMGK");
         auto items = buffered(ws, "PROMSA");
-        for (int n = 1; n <= count; ++n) {
+        for (int n = 1; count == 0 || n <= count; ++n) {
             const QString document = QStringLiteral("%1-%2").arg(station).arg(n);
             const Decimal amount(n * 100 + 1, 2);
             const Decimal zero(0, 2);
-            append(*lines, document, document + QStringLiteral(" D"), amount, zero);
-            domain::addToTurnover(ws, amount, zero);
+            if (deleteEvery > 0 && n > 1 && n % deleteEvery == 0) {
+                const QString before = QStringLiteral("%1-%2").arg(station).arg(n - 1);
+                deleteDocument(*lines, before);
+                deleteDocument(*items, before);
+            }
+            acceptLine(ws, *lines, document, document + QStringLiteral(" D"), amount, zero);
             append(*items, document, document + QStringLiteral(" D"), amount, zero);
             items->setValue("sif_pp", Value("1"));
             items->setValue("veznidok", Value::integer(n));
-            append(*lines, document, document + QStringLiteral(" K"), zero, amount);
-            domain::addToTurnover(ws, zero, amount);
+            acceptLine(ws, *lines, document, document + QStringLiteral(" K"), zero, amount);
             const engine::StoreResult r = domain::storeDocument(ws, *items, *lines);
             if (!r.ok()) {
                 std::fprintf(stderr, "%s\n", qPrintable(r.message));
                 return 1;
             }
+            std::printf("stored %d\n", n);
+            std::fflush(stdout);
         }
     } catch (const engine::EngineError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
