@@ -419,7 +419,7 @@ TEST(Locking, AWalkLetsAnotherStationsWriterInWithinMoments)
             return true;
         });
     }
-    ChildProcess child({"write-one", db.path});
+    ChildProcess child(GK_ENGINE_CHILD, {"write-one", db.path});
     ASSERT_EQ(child.line(), std::optional<std::string>("ready"));
     auto ws = db.workspace("Pregled");
     Cursor walk(*ws, "GK", "PROMGK");
