@@ -200,7 +200,13 @@ bool CodeListForm::save()
         break;
     }
     leaveEditing();
+    emit stored();
     return true;
+}
+
+QString CodeListForm::currentCode() const
+{
+    return m_table->hasRow() && m_table->recno() >= 0 ? m_table->text(m_setup.codeField).trimmed() : QString();
 }
 
 bool CodeListForm::undo()

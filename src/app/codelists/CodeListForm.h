@@ -57,6 +57,8 @@ public:
     void uredi() override;
     bool save() override;
     bool undo() override;
+    // The code of the stored row on screen.
+    QString currentCode() const override;
 
     const CodeListSetup& setup() const { return m_setup; }
     engine::Cursor& table() const { return *m_table; }

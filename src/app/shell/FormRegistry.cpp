@@ -37,20 +37,25 @@ QStringList FormRegistry::names() const
     return list;
 }
 
-QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
+QWidget* FormRegistry::create(const QString& name, MainWindow& window) const
 {
     const auto it = m_entries.constFind(name.trimmed().toUpper());
     if (it == m_entries.constEnd())
         return nullptr;
-    QWidget* form = nullptr;
     try {
-        form = it->factory(window);
+        return it->factory(window);
     } catch (const engine::EngineError& e) {
         window.prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
         return nullptr;
     }
+}
+
+QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
+{
+    QWidget* form = create(name, window);
     if (!form)
         return nullptr;
+    const auto it = m_entries.constFind(name.trimmed().toUpper());
     // A record form places itself in the main window's area and tells the toolbar.
     if (auto* record = qobject_cast<Mkfform*>(form)) {
         record->open();
