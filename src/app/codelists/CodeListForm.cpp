@@ -70,6 +70,9 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
     m_grid->verticalHeader()->hide();
     // Read-only: browsing it is what it is for, so the states do not switch it.
     keepStateOnSwitch(m_grid);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    onAction(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+             [this](const QModelIndex& current, const QModelIndex&) { overviewRowChosen(current.row()); });
     m_pages->addTab(m_grid, QStringLiteral("Pregled"));
 
     auto* printouts = new QWidget;
@@ -163,6 +166,8 @@ void CodeListForm::uredi()
 {
     if (!m_table->hasRow())
         return;
+    // The fields are edited where they are shown, also when Uredi comes from "Pregled".
+    m_pages->setCurrentIndex(VnosPage);
     // The buffer starts from the row as it is stored now, not as it was read when shown.
     m_table->refresh();
     refresh();
@@ -170,6 +175,13 @@ void CodeListForm::uredi()
     editingChanged(true);
     if (QLineEdit* code = codeEdit())
         code->setEnabled(false);
+}
+
+void CodeListForm::deleteRecord()
+{
+    Mkfform::deleteRecord();
+    if (m_pages->currentIndex() == PregledPage)
+        reloadOverview();
 }
 
 bool CodeListForm::save()
@@ -259,7 +271,24 @@ void CodeListForm::pageShown(int index)
 
 void CodeListForm::reloadOverview()
 {
+    m_showingCurrent = true;
     m_gridModel->reload();
+    const int row = m_table->hasRow() && m_table->recno() > 0 ? m_gridModel->rowOfRecno(m_table->recno()) : -1;
+    if (row >= 0) {
+        m_grid->setCurrentIndex(m_gridModel->index(row, 0));
+        m_grid->scrollTo(m_gridModel->index(row, 0));
+    } else {
+        m_grid->setCurrentIndex({});
+    }
+    m_showingCurrent = false;
+}
+
+void CodeListForm::overviewRowChosen(int row)
+{
+    if (m_showingCurrent || row < 0 || isEditing())
+        return;
+    if (m_table->gotoRecord(m_gridModel->recnoAt(row)))
+        refresh();
 }
 
 void CodeListForm::fillMover()

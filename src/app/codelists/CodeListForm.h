@@ -55,6 +55,7 @@ public:
 
     void newRecord() override;
     void uredi() override;
+    void deleteRecord() override;
     bool save() override;
     bool undo() override;
     // The code of the stored row on screen.
@@ -102,6 +103,9 @@ protected:
 private:
     void fillMover();
     void reloadOverview();
+    // The row the user moves to in "Pregled" becomes the form's current row, so the toolbar's
+    // operations act on the row highlighted there.
+    void overviewRowChosen(int row);
     void leaveEditing();
 
     CodeListSetup m_setup;
@@ -118,6 +122,7 @@ private:
     Mpmover* m_mover = nullptr;
     QPushButton* m_izpis = nullptr;
     std::int64_t m_recnoBeforeNew = 0;
+    bool m_showingCurrent = false; // the overview is being put on the current row
     bool m_shown = false;
 };
 
