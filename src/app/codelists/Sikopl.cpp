@@ -73,7 +73,9 @@ Sikopl::Sikopl(MainWindow& main) : CodeListForm(main, sikoplSetup())
     addLine(QStringLiteral("Naziv konta"), NazKon, FieldBinder::Options{0, true, true});
     m_synthetic = new ChoiceList(entryPage());
     m_synthetic->setObjectName(QStringLiteral("sif_skon"));
-    fillSynthetic();
+    // A small table, read when the list is used: synthetic accounts added while the form is
+    // open are offered.
+    m_synthetic->setSource([this] { return syntheticAccounts(); });
     binder().bind(m_synthetic, QStringLiteral("sif_skon"));
     addRow(QStringLiteral("Sintetični konto"), m_synthetic);
     for (const Flag& f : Flags) {
@@ -90,7 +92,7 @@ Sikopl::~Sikopl()
         workspace().rollback();
 }
 
-void Sikopl::fillSynthetic()
+QList<ChoiceList::Entry> Sikopl::syntheticAccounts()
 {
     QList<ChoiceList::Entry> entries;
     for (bool on = m_sikopl->first(); on; on = m_sikopl->next()) {
@@ -100,7 +102,7 @@ void Sikopl::fillSynthetic()
                                       m_sikopl->text(QStringLiteral("bs")).trimmed()},
                                      code};
     }
-    m_synthetic->setEntries(entries);
+    return entries;
 }
 
 QCheckBox* Sikopl::flagBox(const QString& field) const
@@ -111,6 +113,10 @@ QCheckBox* Sikopl::flagBox(const QString& field) const
 void Sikopl::refresh()
 {
     const bool onAccount = table().hasRow();
+    // An account of a synthetic account added since the list was read shows it too.
+    if (const QString synthetic = onAccount ? table().text(QStringLiteral("sif_skon")).trimmed() : QString();
+        !synthetic.isEmpty() && m_synthetic->indexOfValue(synthetic) < 0)
+        m_synthetic->reload();
     m_nekaj = onAccount ? table().text(SifKon).trimmed() : QString();
     m_konto->load();
     setWindowTitle(onAccount ? table().text(NazKon).trimmed() : QString());

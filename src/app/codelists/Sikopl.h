@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/codelists/ChoiceList.h"
 #include "app/codelists/CodeListForm.h"
 #include "app/shell/FormRegistry.h"
 
@@ -7,7 +8,6 @@ class QCheckBox;
 
 namespace gk::app {
 
-class ChoiceList;
 class IsciKon;
 
 // SIKOPL, the chart of accounts (KOPL). Its "Konto" is an account lookup bound to the form's
@@ -36,7 +36,7 @@ protected:
 private:
     // The lookup's `valid`: a code not found is offered for adding.
     bool kontoValid();
-    void fillSynthetic();
+    QList<ChoiceList::Entry> syntheticAccounts();
 
     QString m_nekaj;
     IsciKon* m_konto = nullptr;
