@@ -72,6 +72,78 @@ private slots:
         QCOMPARE(sikopl->windowTitle(), QString("DRUGA SREDSTVA"));
         QCOMPARE(sikopl->syntheticList()->currentText(), QString("140"));
     }
+
+    // SIPART's code is a partner lookup: a typed existing code jumps to that partner.
+    void aTypedPartnerCodeJumpsToThatPartner()
+    {
+        CodeListFixture fx;
+        auto* f = qobject_cast<app::Sipart*>(fx.open("SIPART"));
+        QVERIFY(f);
+        QCOMPARE(f->windowTitle(), QString("ALPINA TRGOVINA D.O.O."));
+        test::typeAndTab(f->codeEdit(), "4");
+        QCOMPARE(f->windowTitle(), QString("GRADNJE NOVAK D.O.O."));
+        QCOMPARE(line(f, "naz_pp")->text(), QString("GRADNJE NOVAK D.O.O."));
+        QVERIFY(!f->isEditing());
+        QCOMPARE(fx.prompter().texts(), QStringList{});
+    }
+
+    // A new code asks "Želiš dodati zapis ?": Yes edits a new partner with it, with the code and
+    // the overview off, and save checks the term; No leaves no partner on screen.
+    void aNewPartnerCodeIsOfferedForAdding()
+    {
+        CodeListFixture fx;
+        auto* f = qobject_cast<app::Sipart*>(fx.open("SIPART"));
+        fx.prompter().answers.enqueue(true);
+        test::typeAndTab(f->codeEdit(), "77");
+        QCOMPARE(fx.prompter().texts(), QStringList{"Želiš dodati zapis ?"});
+        QCOMPARE(fx.prompter().shown[0].title, QString("Dodajanje"));
+        QVERIFY(f->isEditing());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(line(f, "naz_pp")));
+        QVERIFY(!f->codeEdit()->isEnabled());
+        QVERIFY(!f->overview()->isEnabled());
+        test::typeAndTab(line(f, "naz_pp"), "NOVI PARTNER");
+        fx.prompter().shown.clear();
+        test::clickTool(fx, NavButton::Save);
+        QCOMPARE(fx.prompter().texts(), QStringList{"Šifra valute je obvezna"});
+        QVERIFY(f->isEditing());
+        test::chooseByKeys(f->termList(), "15");
+        test::clickTool(fx, NavButton::Save);
+        QVERIFY(!f->isEditing());
+        QVERIFY(f->codeEdit()->isEnabled());
+        QCOMPARE(storedText(fx, "SIFRANTI", "PART", "sif_pp", "77", "naz_pp"), QString("NOVI PARTNER"));
+
+        fx.prompter().shown.clear();
+        fx.prompter().answers.enqueue(false);
+        test::typeAndTab(f->codeEdit(), "78");
+        QCOMPARE(fx.prompter().texts(), QStringList{"Želiš dodati zapis ?"});
+        QVERIFY(!f->isEditing());
+        QCOMPARE(line(f, "naz_pp")->text(), QString());
+        QCOMPARE(f->windowTitle(), QString());
+        QCOMPARE(fx.storedCount("SIFRANTI", "PART", "sif_pp", "78"), 0);
+    }
+
+    // A code that only a row marked deleted still holds is offered, and refused on save.
+    void aCodeHeldByADeletedPartnerIsRefusedOnSave()
+    {
+        CodeListFixture fx;
+        fx.asAnotherStation("SIFRANTI", [](engine::Workspace& ws) {
+            engine::Cursor c(ws, "SIFRANTI", "PART");
+            domain::appendRecord(c, {{"sif_pp", "DEL"}, {"sif_va", "30"}});
+            c.deleteRow();
+        });
+        auto* f = qobject_cast<app::Sipart*>(fx.open("SIPART"));
+        fx.prompter().answers.enqueue(true);
+        test::typeAndTab(f->codeEdit(), "DEL");
+        QVERIFY(f->isEditing());
+        test::chooseByKeys(f->termList(), "30");
+        fx.prompter().shown.clear();
+        test::clickTool(fx, NavButton::Save);
+        QCOMPARE(fx.prompter().texts(), QStringList{"Šifra že obstaja"});
+        QVERIFY(f->isEditing());
+        test::clickTool(fx, NavButton::Undo);
+        QVERIFY(!f->isEditing());
+        QCOMPARE(fx.storedCount("SIFRANTI", "PART", "sif_pp", "DEL"), 0);
+    }
 };
 
 GK_FORM_TEST_MAIN(CodeListLookupsTest)

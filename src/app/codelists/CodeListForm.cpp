@@ -6,6 +6,7 @@
 #include "app/framework/Mpmover.h"
 #include "app/framework/Navigation.h"
 #include "app/framework/Prompter.h"
+#include "app/lookups/LookupField.h"
 #include "app/report/CodeListReports.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
@@ -89,7 +90,11 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
     onAction(m_pages, &QTabWidget::currentChanged, this, [this](int index) { pageShown(index); });
 }
 
-CodeListForm::~CodeListForm() = default;
+CodeListForm::~CodeListForm()
+{
+    if (m_adding)
+        workspace().rollback();
+}
 
 void CodeListForm::attachDatabase(const QString& alias)
 {
@@ -142,7 +147,23 @@ QWidget* CodeListForm::fieldWidget(const QString& field) const
 
 QLineEdit* CodeListForm::codeEdit() const
 {
+    if (m_codeLookup)
+        return m_codeLookup->textBox();
     return qobject_cast<QLineEdit*>(fieldWidget(m_setup.codeField));
+}
+
+bool CodeListForm::offerToAdd(const QString& code)
+{
+    if (code.trimmed().isEmpty()
+        || !prompter().ask(QStringLiteral("Dodajanje"), QStringLiteral("Želiš dodati zapis ?"), Icon::Question, true))
+        return true; // no row is current, and the form shows none
+    workspace().begin();
+    m_adding = true;
+    m_table->append();
+    m_table->setValue(m_setup.codeField, engine::Value(code.trimmed()));
+    distoolbar();
+    editingChanged(true);
+    return true;
 }
 
 // ---------------------------------------------------------------- operations
@@ -155,7 +176,7 @@ void CodeListForm::newRecord()
     refresh();
     distoolbar();
     editingChanged(true);
-    if (QLineEdit* code = codeEdit()) {
+    if (QLineEdit* code = m_codeLookup ? nullptr : codeEdit()) {
         code->setEnabled(true);
         focusField(m_setup.codeField);
         code->setCursorPosition(0);
@@ -173,7 +194,7 @@ void CodeListForm::uredi()
     refresh();
     distoolbar();
     editingChanged(true);
-    if (QLineEdit* code = codeEdit())
+    if (QLineEdit* code = m_codeLookup ? nullptr : codeEdit())
         code->setEnabled(false);
 }
 
@@ -211,6 +232,10 @@ bool CodeListForm::save()
     case engine::StoreResult::Ok:
         break;
     }
+    if (m_adding) {
+        m_adding = false;
+        workspace().commit();
+    }
     leaveEditing();
     emit stored();
     return true;
@@ -223,6 +248,10 @@ QString CodeListForm::currentCode() const
 
 bool CodeListForm::undo()
 {
+    if (m_adding) {
+        m_adding = false;
+        workspace().rollback();
+    }
     const bool wasNew = m_table->recno() < 0;
     m_table->revert();
     if (wasNew && !(m_recnoBeforeNew > 0 && m_table->gotoRecord(m_recnoBeforeNew)))
@@ -234,7 +263,7 @@ bool CodeListForm::undo()
 void CodeListForm::leaveEditing()
 {
     enatoolbar();
-    if (QLineEdit* code = codeEdit())
+    if (QLineEdit* code = m_codeLookup ? nullptr : codeEdit())
         code->setEnabled(false);
     editingChanged(false);
     refresh();

@@ -68,6 +68,7 @@ Sikopl::Sikopl(MainWindow& main) : CodeListForm(main, sikoplSetup())
     m_konto->setPolje(m_nekaj, 10);
     m_konto->setDodaj(true);
     m_konto->setValid([this] { return kontoValid(); });
+    setCodeLookup(m_konto);
     addRow(QStringLiteral("Konto"), m_konto);
 
     addLine(QStringLiteral("Naziv konta"), NazKon, FieldBinder::Options{0, true, true});
@@ -84,12 +85,6 @@ Sikopl::Sikopl(MainWindow& main) : CodeListForm(main, sikoplSetup())
         binder().bind(box, box->objectName());
         addRow(box);
     }
-}
-
-Sikopl::~Sikopl()
-{
-    if (m_adding)
-        workspace().rollback();
 }
 
 QList<ChoiceList::Entry> Sikopl::syntheticAccounts()
@@ -134,41 +129,12 @@ void Sikopl::newRecord()
 bool Sikopl::kontoValid()
 {
     const QString code = m_nekaj.trimmed();
-    if (table().hasRow() || code.isEmpty())
-        return true;
-    if (!prompter().ask(QStringLiteral("Dodajanje"), QStringLiteral("Želiš dodati zapis ?"), Icon::Question, true))
-        return true; // no account is current, and the form shows none
-    workspace().begin();
-    m_adding = true;
-    table().append();
-    table().setValue(SifKon, engine::Value(code));
-    distoolbar();
-    return true;
+    return table().hasRow() || offerToAdd(code);
 }
 
 std::optional<domain::Refusal> Sikopl::checkBeforeStore()
 {
     return domain::checkAccount({table().text(SifKon), table().text(QStringLiteral("sif_skon"))});
-}
-
-bool Sikopl::save()
-{
-    if (!CodeListForm::save())
-        return false;
-    if (m_adding) {
-        m_adding = false;
-        workspace().commit();
-    }
-    return true;
-}
-
-bool Sikopl::undo()
-{
-    if (m_adding) {
-        m_adding = false;
-        workspace().rollback();
-    }
-    return CodeListForm::undo();
 }
 
 FormRegistry::Factory sikoplEntry(const FormRegistry& registry)

@@ -12,17 +12,13 @@ class IsciKon;
 
 // SIKOPL, the chart of accounts (KOPL). Its "Konto" is an account lookup bound to the form's
 // variable `nekaj`, usable while browsing and editing: an existing code jumps to that account,
-// a new one is offered for adding ("Želiš dodati zapis ?"), and the new row is appended inside
-// a transaction that save commits and undo rolls back. The caption is the account's name.
+// a new one is offered for adding ("Želiš dodati zapis ?"). The caption is the account's name.
 class Sikopl : public CodeListForm {
     Q_OBJECT
 public:
     explicit Sikopl(MainWindow& main);
-    ~Sikopl() override;
 
     void newRecord() override;
-    bool save() override;
-    bool undo() override;
     void refresh() override;
 
     IsciKon* konto() const { return m_konto; }
@@ -42,7 +38,6 @@ private:
     IsciKon* m_konto = nullptr;
     ChoiceList* m_synthetic = nullptr;
     engine::Cursor* m_sikopl = nullptr;
-    bool m_adding = false; // the transaction of an account being added is open
 };
 
 // SIKOPL's entry in the form registry. The search dialogs open their code-list forms through

@@ -78,6 +78,12 @@ void LookupField::load()
     m_edited = false;
 }
 
+void LookupField::propose(const QString& code)
+{
+    setText(code);
+    m_edited = true;
+}
+
 void LookupField::writePolje()
 {
     const QString text = m_edit->text();

@@ -49,6 +49,9 @@ public:
 
     // Shows what `polje` holds.
     void load();
+    // Puts a code the form proposes into the text box and `polje`; leaving the field checks it
+    // as a typed one.
+    void propose(const QString& code);
     // The check of a code left in the text box; false when the cursor stays in it. Leaving
     // the field runs it when something was typed since the field was shown or checked.
     bool check();
