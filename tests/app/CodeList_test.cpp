@@ -77,7 +77,8 @@ private slots:
         QCOMPARE(f->pages()->tabText(1), QString("Pregled"));
         QCOMPARE(f->pages()->tabText(2), QString("Izpisi"));
         // Browsing: the fields are disabled and show the first row; the toolbar offers its defaults.
-        QVERIFY(!f->codeEdit()->isEnabled());
+        // SIPART's code is a lookup, usable while browsing.
+        QCOMPARE(f->codeEdit()->isEnabled(), form == "SIPART");
         QVERIFY(!f->codeEdit()->text().isEmpty());
         QCOMPARE(fx.shell.buttonStates(), QString("111111100011"));
         QVERIFY(f->izpisButton()->isEnabled());
@@ -98,9 +99,6 @@ private slots:
         QTest::newRow("SIUPOR, deleted") << "SIUPOR" << "SIFRANTI" << "UPOR" << "DEL" << true << user << true;
         QTest::newRow("SISIKOPL") << "SISIKOPL" << "GK" << "SIKOPL" << "100" << false << none << true;
         QTest::newRow("SISIKOPL, deleted") << "SISIKOPL" << "GK" << "SIKOPL" << "DEL" << true << none << true;
-        const QStringList term{"sif_va=30"};
-        QTest::newRow("SIPART") << "SIPART" << "SIFRANTI" << "PART" << "1" << false << term << true;
-        QTest::newRow("SIPART, deleted") << "SIPART" << "SIFRANTI" << "PART" << "DEL" << true << term << true;
         QTest::newRow("SISTM") << "SISTM" << "SIFRANTI" << "STM" << "01" << false << none << true;
         QTest::newRow("SISTM, deleted") << "SISTM" << "SIFRANTI" << "STM" << "DEL" << true << none << true;
         QTest::newRow("SIVALU") << "SIVALU" << "SIFRANTI" << "VALU" << "08" << false << none << true;
@@ -170,13 +168,6 @@ private slots:
         QTest::newRow("SIVALU") << "SIVALU" << QStringList{"naz_va=NOVA", "dni_va=10"} << "Šifra je obvezna"
                                 << "sif_va";
         QTest::newRow("SIOBDO") << "SIOBDO" << QStringList{"naz_ob=TRINAJSTI"} << "Šifra je obvezna" << "sif_ob";
-        QTest::newRow("SIPART, the code before the term")
-            << "SIPART" << QStringList{"sif_pp=", "naz_pp=NOVI"} << "Šifra je obvezna" << "sif_pp";
-        QTest::newRow("SIPART, no term with everything else filled")
-            << "SIPART"
-            << QStringList{"naz_pp=NOVI D.O.O.", "nas_pp=Cesta 1", "posta_pp=1000", "kraj_pp=Ljubljana",
-                           "davcna_st=SI99999999", "tip_pp=11", "rabat=5"}
-            << "Šifra valute je obvezna" << "sif_va";
     }
     void requiredFieldsInOrder()
     {

@@ -249,11 +249,16 @@ private slots:
             QVERIFY(d.grid()->addButton()->isEnabled());
             d.grid()->addButton()->click();
         });
+        bool hosted = false;
+        run.form->konto()->setFormHostRunner([&](app::FormHost& h) {
+            hosted = qobject_cast<Sikopl*>(h.form()) != nullptr;
+            h.reject();
+        });
         run.form->konto()->search();
-        const QList<QMdiSubWindow*> windows = run.fx.shell.main.workspace()->subWindowList();
-        QCOMPARE(windows.size(), 2);
-        QVERIFY(qobject_cast<Sikopl*>(windows.last()->widget()));
-        QCOMPARE(run.konto()->text(), QString("1000")); // the field stays as it was
+        QVERIFY(hosted);
+        // In a window of its own, not another child window.
+        QCOMPARE(run.fx.shell.main.workspace()->subWindowList().size(), 1);
+        QCOMPARE(run.konto()->text(), QString("1000")); // nothing stored: the field stays as it was
     }
 };
 

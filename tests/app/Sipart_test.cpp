@@ -132,16 +132,19 @@ private slots:
             });
         Sipart* f = openPartners(fx);
         f->run(NavButton::New);
-        QVERIFY(f->isEditing());
+        QVERIFY(!f->isEditing()); // no row until the code is left and adding it confirmed
         QCOMPARE(f->codeEdit()->text(), proposed);
         QVERIFY(f->codeEdit()->isEnabled());
         QCOMPARE(QApplication::focusWidget(), f->codeEdit());
         QCOMPARE(f->codeEdit()->cursorPosition(), 0);
         QCOMPARE(fx.storedCount("SIFRANTI", "PART", "sif_pp", proposed), 0);
+        fx.prompter().answers.enqueue(true);
+        test::pressTab(f->codeEdit());
+        QVERIFY(f->isEditing());
         test::enter(f, "naz_pp", "NOVI PARTNER");
         test::choose(f, "sif_va", "15");
         f->run(NavButton::Save);
-        QVERIFY(fx.prompter().shown.isEmpty());
+        QCOMPARE(fx.prompter().texts(), QStringList{"Želiš dodati zapis ?"});
         QCOMPARE(storedText(fx, proposed, "naz_pp"), QString("NOVI PARTNER"));
         QCOMPARE(storedText(fx, proposed, "sif_va"), QString("15"));
     }

@@ -46,6 +46,35 @@ void ChoiceList::setEntries(const QList<Entry>& entries)
     }
 }
 
+void ChoiceList::setSource(std::function<QList<Entry>()> source)
+{
+    m_source = std::move(source);
+    reload();
+}
+
+void ChoiceList::reload()
+{
+    if (!m_source)
+        return;
+    const bool chosen = currentIndex() >= 0;
+    const QString value = chosen ? valueAt(currentIndex()) : QString();
+    setEntries(m_source());
+    if (chosen)
+        setCurrentIndex(indexOfValue(value));
+}
+
+void ChoiceList::focusInEvent(QFocusEvent* event)
+{
+    reload();
+    QComboBox::focusInEvent(event);
+}
+
+void ChoiceList::showPopup()
+{
+    reload();
+    QComboBox::showPopup();
+}
+
 QString ChoiceList::valueAt(int row) const
 {
     return itemData(row, FieldBinder::ValueRole).toString();

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 class QStandardItemModel;
 
@@ -22,13 +23,23 @@ public:
     };
     // Replaces the entries; no entry is chosen afterwards.
     void setEntries(const QList<Entry>& entries);
+    // Where the entries come from. They are read again whenever the list is entered or opened
+    // (and by reload()), so that rows added meanwhile, in another form or at another
+    // workstation, are offered; the choice shown stays.
+    void setSource(std::function<QList<Entry>()> source);
+    void reload();
     // The value of entry `row`.
     QString valueAt(int row) const;
     // The entry carrying `value`, compared without trailing blanks; -1 when none does.
     int indexOfValue(const QString& value) const;
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void showPopup() override;
+
 private:
     QStandardItemModel* m_model;
+    std::function<QList<Entry>()> m_source;
 };
 
 } // namespace gk::app

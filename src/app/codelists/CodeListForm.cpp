@@ -6,6 +6,7 @@
 #include "app/framework/Mpmover.h"
 #include "app/framework/Navigation.h"
 #include "app/framework/Prompter.h"
+#include "app/lookups/LookupField.h"
 #include "app/report/CodeListReports.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
@@ -72,6 +73,9 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
     m_grid->verticalHeader()->hide();
     // Read-only: browsing it is what it is for, so the states do not switch it.
     keepStateOnSwitch(m_grid);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    onAction(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+             [this](const QModelIndex& current, const QModelIndex&) { overviewRowChosen(current.row()); });
     m_pages->addTab(m_grid, QStringLiteral("Pregled"));
 
     auto* printouts = new QWidget;
@@ -88,7 +92,11 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
     onAction(m_pages, &QTabWidget::currentChanged, this, [this](int index) { pageShown(index); });
 }
 
-CodeListForm::~CodeListForm() = default;
+CodeListForm::~CodeListForm()
+{
+    if (m_adding)
+        workspace().rollback();
+}
 
 void CodeListForm::attachDatabase(const QString& alias)
 {
@@ -145,7 +153,23 @@ QWidget* CodeListForm::fieldWidget(const QString& field) const
 
 QLineEdit* CodeListForm::codeEdit() const
 {
+    if (m_codeLookup)
+        return m_codeLookup->textBox();
     return qobject_cast<QLineEdit*>(fieldWidget(m_setup.codeField));
+}
+
+bool CodeListForm::offerToAdd(const QString& code)
+{
+    if (code.trimmed().isEmpty()
+        || !prompter().ask(QStringLiteral("Dodajanje"), QStringLiteral("Želiš dodati zapis ?"), Icon::Question, true))
+        return true; // no row is current, and the form shows none
+    workspace().begin();
+    m_adding = true;
+    m_table->append();
+    m_table->setValue(m_setup.codeField, engine::Value(code.trimmed()));
+    distoolbar();
+    editingChanged(true);
+    return true;
 }
 
 // ---------------------------------------------------------------- operations
@@ -158,7 +182,7 @@ void CodeListForm::newRecord()
     refresh();
     distoolbar();
     editingChanged(true);
-    if (QLineEdit* code = codeEdit()) {
+    if (QLineEdit* code = m_codeLookup ? nullptr : codeEdit()) {
         code->setEnabled(true);
         focusField(m_setup.codeField);
         code->setCursorPosition(0);
@@ -169,13 +193,22 @@ void CodeListForm::uredi()
 {
     if (!m_table->hasRow())
         return;
+    // The fields are edited where they are shown, also when Uredi comes from "Pregled".
+    m_pages->setCurrentIndex(VnosPage);
     // The buffer starts from the row as it is stored now, not as it was read when shown.
     m_table->refresh();
     refresh();
     distoolbar();
     editingChanged(true);
-    if (QLineEdit* code = codeEdit())
+    if (QLineEdit* code = m_codeLookup ? nullptr : codeEdit())
         code->setEnabled(false);
+}
+
+void CodeListForm::deleteRecord()
+{
+    Mkfform::deleteRecord();
+    if (m_pages->currentIndex() == PregledPage)
+        reloadOverview();
 }
 
 bool CodeListForm::save()
@@ -205,7 +238,12 @@ bool CodeListForm::save()
     case engine::StoreResult::Ok:
         break;
     }
+    if (m_adding) {
+        m_adding = false;
+        workspace().commit();
+    }
     leaveEditing();
+    emit stored();
     return true;
 }
 
@@ -214,8 +252,17 @@ engine::StoreResult CodeListForm::storeTable()
     return m_table->store();
 }
 
+QString CodeListForm::currentCode() const
+{
+    return m_table->hasRow() && m_table->recno() >= 0 ? m_table->text(m_setup.codeField).trimmed() : QString();
+}
+
 bool CodeListForm::undo()
 {
+    if (m_adding) {
+        m_adding = false;
+        workspace().rollback();
+    }
     const bool wasNew = m_table->recno() < 0;
     m_table->revert();
     if (wasNew && !(m_recnoBeforeNew > 0 && m_table->gotoRecord(m_recnoBeforeNew)))
@@ -227,7 +274,7 @@ bool CodeListForm::undo()
 void CodeListForm::leaveEditing()
 {
     enatoolbar();
-    if (QLineEdit* code = codeEdit())
+    if (QLineEdit* code = m_codeLookup ? nullptr : codeEdit())
         code->setEnabled(false);
     editingChanged(false);
     refresh();
@@ -264,7 +311,24 @@ void CodeListForm::pageShown(int index)
 
 void CodeListForm::reloadOverview()
 {
+    m_showingCurrent = true;
     m_gridModel->reload();
+    const int row = m_table->hasRow() && m_table->recno() > 0 ? m_gridModel->rowOfRecno(m_table->recno()) : -1;
+    if (row >= 0) {
+        m_grid->setCurrentIndex(m_gridModel->index(row, 0));
+        m_grid->scrollTo(m_gridModel->index(row, 0));
+    } else {
+        m_grid->setCurrentIndex({});
+    }
+    m_showingCurrent = false;
+}
+
+void CodeListForm::overviewRowChosen(int row)
+{
+    if (m_showingCurrent || row < 0 || isEditing())
+        return;
+    if (m_table->gotoRecord(m_gridModel->recnoAt(row)))
+        refresh();
 }
 
 void CodeListForm::fillMover()

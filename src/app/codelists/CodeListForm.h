@@ -21,6 +21,7 @@ class QTableView;
 
 namespace gk::app {
 
+class LookupField;
 class Mpmover;
 class Navigation;
 
@@ -56,13 +57,17 @@ public:
 
     void newRecord() override;
     void uredi() override;
+    void deleteRecord() override;
     bool save() override;
     bool undo() override;
+    // The code of the stored row on screen.
+    QString currentCode() const override;
 
     const CodeListSetup& setup() const { return m_setup; }
     engine::Cursor& table() const { return *m_table; }
     QTabWidget* pages() const { return m_pages; }
     QWidget* fieldWidget(const QString& field) const;
+    // The code's text box (a lookup's, where the code is one).
     QLineEdit* codeEdit() const;
     QTableView* overview() const { return m_grid; }
     CursorTableModel* overviewModel() const { return m_gridModel; }
@@ -83,6 +88,13 @@ protected:
     // Shows the refusal ("Napaka", stop icon, OK) and puts the cursor into its field on "Vnos".
     void refuse(const domain::Refusal& refusal);
     void focusField(const QString& field);
+    // The code is a lookup field (SIKOPL, SIPART): a typed code jumps to its row or is offered
+    // for adding, and the form sets the field usable itself instead of the code-field rules.
+    void setCodeLookup(LookupField* lookup) { m_codeLookup = lookup; }
+    // The lookup's `valid` for a code it did not find: "Želiš dodati zapis ?"; on Yes a row
+    // with the code is appended inside a transaction that save commits and undo rolls back,
+    // and the form edits it. On No no row is current. Always accepts the code.
+    bool offerToAdd(const QString& code);
 
     // ---- where a code list differs
     // The blank row has been appended; a list may fill in what it proposes.
@@ -103,6 +115,9 @@ protected:
 private:
     void fillMover();
     void reloadOverview();
+    // The row the user moves to in "Pregled" becomes the form's current row, so the toolbar's
+    // operations act on the row highlighted there.
+    void overviewRowChosen(int row);
     void leaveEditing();
 
     CodeListSetup m_setup;
@@ -118,7 +133,10 @@ private:
     CursorTableModel* m_gridModel = nullptr;
     Mpmover* m_mover = nullptr;
     QPushButton* m_izpis = nullptr;
+    LookupField* m_codeLookup = nullptr;
+    bool m_adding = false; // the transaction of a row added through the code lookup is open
     std::int64_t m_recnoBeforeNew = 0;
+    bool m_showingCurrent = false; // the overview is being put on the current row
     bool m_shown = false;
 };
 

@@ -68,12 +68,15 @@ Sikopl::Sikopl(MainWindow& main) : CodeListForm(main, sikoplSetup())
     m_konto->setPolje(m_nekaj, 10);
     m_konto->setDodaj(true);
     m_konto->setValid([this] { return kontoValid(); });
+    setCodeLookup(m_konto);
     addRow(QStringLiteral("Konto"), m_konto);
 
     addLine(QStringLiteral("Naziv konta"), NazKon, FieldBinder::Options{0, true, true});
     m_synthetic = new ChoiceList(entryPage());
     m_synthetic->setObjectName(QStringLiteral("sif_skon"));
-    fillSynthetic();
+    // A small table, read when the list is used: synthetic accounts added while the form is
+    // open are offered.
+    m_synthetic->setSource([this] { return syntheticAccounts(); });
     binder().bind(m_synthetic, QStringLiteral("sif_skon"));
     addRow(QStringLiteral("Sintetični konto"), m_synthetic);
     for (const Flag& f : Flags) {
@@ -84,13 +87,7 @@ Sikopl::Sikopl(MainWindow& main) : CodeListForm(main, sikoplSetup())
     }
 }
 
-Sikopl::~Sikopl()
-{
-    if (m_adding)
-        workspace().rollback();
-}
-
-void Sikopl::fillSynthetic()
+QList<ChoiceList::Entry> Sikopl::syntheticAccounts()
 {
     QList<ChoiceList::Entry> entries;
     for (bool on = m_sikopl->first(); on; on = m_sikopl->next()) {
@@ -100,7 +97,7 @@ void Sikopl::fillSynthetic()
                                       m_sikopl->text(QStringLiteral("bs")).trimmed()},
                                      code};
     }
-    m_synthetic->setEntries(entries);
+    return entries;
 }
 
 QCheckBox* Sikopl::flagBox(const QString& field) const
@@ -111,6 +108,10 @@ QCheckBox* Sikopl::flagBox(const QString& field) const
 void Sikopl::refresh()
 {
     const bool onAccount = table().hasRow();
+    // An account of a synthetic account added since the list was read shows it too.
+    if (const QString synthetic = onAccount ? table().text(QStringLiteral("sif_skon")).trimmed() : QString();
+        !synthetic.isEmpty() && m_synthetic->indexOfValue(synthetic) < 0)
+        m_synthetic->reload();
     m_nekaj = onAccount ? table().text(SifKon).trimmed() : QString();
     m_konto->load();
     setWindowTitle(onAccount ? table().text(NazKon).trimmed() : QString());
@@ -128,41 +129,12 @@ void Sikopl::newRecord()
 bool Sikopl::kontoValid()
 {
     const QString code = m_nekaj.trimmed();
-    if (table().hasRow() || code.isEmpty())
-        return true;
-    if (!prompter().ask(QStringLiteral("Dodajanje"), QStringLiteral("Želiš dodati zapis ?"), Icon::Question, true))
-        return true; // no account is current, and the form shows none
-    workspace().begin();
-    m_adding = true;
-    table().append();
-    table().setValue(SifKon, engine::Value(code));
-    distoolbar();
-    return true;
+    return table().hasRow() || offerToAdd(code);
 }
 
 std::optional<domain::Refusal> Sikopl::checkBeforeStore()
 {
     return domain::checkAccount({table().text(SifKon), table().text(QStringLiteral("sif_skon"))});
-}
-
-bool Sikopl::save()
-{
-    if (!CodeListForm::save())
-        return false;
-    if (m_adding) {
-        m_adding = false;
-        workspace().commit();
-    }
-    return true;
-}
-
-bool Sikopl::undo()
-{
-    if (m_adding) {
-        m_adding = false;
-        workspace().rollback();
-    }
-    return CodeListForm::undo();
 }
 
 FormRegistry::Factory sikoplEntry(const FormRegistry& registry)

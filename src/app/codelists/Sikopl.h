@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/codelists/ChoiceList.h"
 #include "app/codelists/CodeListForm.h"
 #include "app/shell/FormRegistry.h"
 
@@ -7,22 +8,17 @@ class QCheckBox;
 
 namespace gk::app {
 
-class ChoiceList;
 class IsciKon;
 
 // SIKOPL, the chart of accounts (KOPL). Its "Konto" is an account lookup bound to the form's
 // variable `nekaj`, usable while browsing and editing: an existing code jumps to that account,
-// a new one is offered for adding ("Želiš dodati zapis ?"), and the new row is appended inside
-// a transaction that save commits and undo rolls back. The caption is the account's name.
+// a new one is offered for adding ("Želiš dodati zapis ?"). The caption is the account's name.
 class Sikopl : public CodeListForm {
     Q_OBJECT
 public:
     explicit Sikopl(MainWindow& main);
-    ~Sikopl() override;
 
     void newRecord() override;
-    bool save() override;
-    bool undo() override;
     void refresh() override;
 
     IsciKon* konto() const { return m_konto; }
@@ -36,13 +32,12 @@ protected:
 private:
     // The lookup's `valid`: a code not found is offered for adding.
     bool kontoValid();
-    void fillSynthetic();
+    QList<ChoiceList::Entry> syntheticAccounts();
 
     QString m_nekaj;
     IsciKon* m_konto = nullptr;
     ChoiceList* m_synthetic = nullptr;
     engine::Cursor* m_sikopl = nullptr;
-    bool m_adding = false; // the transaction of an account being added is open
 };
 
 // SIKOPL's entry in the form registry. The search dialogs open their code-list forms through

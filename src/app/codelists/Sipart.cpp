@@ -1,6 +1,8 @@
 #include "app/codelists/Sipart.h"
 
 #include "app/framework/ActionGuard.h"
+#include "app/framework/ControlSwitch.h"
+#include "app/lookups/LookupField.h"
 
 #include "app/codelists/ChoiceList.h"
 #include "app/codelists/EnvelopePage.h"
@@ -75,8 +77,16 @@ void Sipart::buildEntryPage()
 {
     using Options = FieldBinder::Options;
     const Options name{0, false, true};
-    // The caret goes to the start of the proposed code, so nothing selects it on entry.
-    addLine(QStringLiteral("Šifra "), QStringLiteral("sif_pp"), Options{10, true, false});
+    m_codeLookup = new IsciPp(mainWindow(), table(), entryPage());
+    // The code is saved and refused under its field's name.
+    m_codeLookup->setObjectName(QStringLiteral("sif_pp"));
+    m_codeLookup->setPolje(m_code, 10);
+    m_codeLookup->setDodaj(true);
+    m_codeLookup->setValid([this] { return table().hasRow() || offerToAdd(m_code); });
+    // Usable while browsing, which the state switches would not have.
+    keepStateOnSwitch(m_codeLookup);
+    setCodeLookup(m_codeLookup);
+    addRow(QStringLiteral("Šifra "), m_codeLookup);
     addLine(QStringLiteral("Naziv"), QStringLiteral("naz_pp"), Options{30, false, true});
     addLine(QString(), QStringLiteral("naz1_pp"), name);
     addLine(QString(), QStringLiteral("naz2_pp"), name);
@@ -163,13 +173,29 @@ void Sipart::fillTerms()
 
 void Sipart::refresh()
 {
+    m_code = table().hasRow() ? table().text(QStringLiteral("sif_pp")).trimmed() : QString();
+    m_codeLookup->load();
     CodeListForm::refresh();
     setWindowTitle(table().hasRow() ? table().text(QStringLiteral("naz_pp")).trimmed() : QString());
 }
 
-void Sipart::fillNewRow()
+void Sipart::newRecord()
 {
-    table().setValue(QStringLiteral("sif_pp"), domain::nextFreePartnerCode(*m_codes));
+    // No row yet: leaving the field with the proposed (or another) code offers to add it.
+    pages()->setCurrentIndex(VnosPage);
+    m_codeLookup->propose(domain::nextFreePartnerCode(*m_codes));
+    codeEdit()->setFocus();
+    codeEdit()->setCursorPosition(0);
+}
+
+void Sipart::setCodeUsable(bool usable)
+{
+    // Left by Tab into the editing state, the field must not lose the focus under the key
+    // that is moving it on: it goes off once the key is done.
+    if (!usable && codeEdit()->hasFocus())
+        QMetaObject::invokeMethod(this, [this] { m_codeLookup->setEnabled(!isEditing()); }, Qt::QueuedConnection);
+    else
+        m_codeLookup->setEnabled(usable);
 }
 
 void Sipart::kopiraj()
@@ -225,6 +251,7 @@ void Sipart::editingChanged(bool editing)
 {
     // The overview does not see the row being edited; it waits until the edit ends.
     overview()->setEnabled(!editing);
+    setCodeUsable(!editing);
     m_envelopes->setFormEditing(editing);
     if (editing) {
         // Payment terms added meanwhile in SIVALU are offered too.

@@ -91,6 +91,19 @@ void CursorTableModel::fetchMore(const QModelIndex& parent)
     endInsertRows();
 }
 
+int CursorTableModel::rowOfRecno(std::int64_t recno)
+{
+    for (int from = 0;;) {
+        for (int row = from; row < m_rows.size(); ++row)
+            if (m_rows[row].recno == recno)
+                return row;
+        from = static_cast<int>(m_rows.size());
+        if (!canFetchMore({}))
+            return -1;
+        fetchMore({});
+    }
+}
+
 void CursorTableModel::reload()
 {
     beginResetModel();

@@ -40,6 +40,9 @@ public:
     void reload();
     // The record number of a shown row.
     std::int64_t recnoAt(int row) const { return m_rows.at(row).recno; }
+    // The row showing a record, reading on page by page as scrolling to it would; -1 when the
+    // cursor's rows do not hold it.
+    int rowOfRecno(std::int64_t recno);
 
 private:
     struct Row {

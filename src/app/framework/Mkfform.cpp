@@ -59,6 +59,12 @@ void Mkfform::open()
     area->setActiveSubWindow(sub);
 }
 
+void Mkfform::openHosted(Navigation& navigation)
+{
+    m_navigation = &navigation;
+    switchControls(this, false);
+}
+
 engine::Cursor& Mkfform::openTable(const QString& alias, const QString& table, engine::Use use)
 {
     m_tables.push_back(std::make_unique<engine::Cursor>(*m_workspace, alias, table, use));
@@ -72,7 +78,8 @@ Prompter& Mkfform::prompter()
 
 Navigation* Mkfform::tool() const
 {
-    return m_main.tool();
+    // A hosted form has the toolbar of its own window.
+    return m_navigation ? m_navigation.data() : m_main.tool();
 }
 
 // ---------------------------------------------------------------- navigation

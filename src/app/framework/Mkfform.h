@@ -37,6 +37,9 @@ public:
     // Shows the form centred in the main window, browsing with the flags as they are set now;
     // it does not run enatoolbar, so a fresh form offers its flags' defaults.
     void open();
+    // Instead of open(): the form is hosted in a window of its own (FormHost), whose toolbar
+    // `navigation` it shows its flags on.
+    void openHosted(Navigation& navigation);
 
     engine::Workspace& workspace() { return *m_workspace; }
     // Opens a table in the form's workspace for as long as the form lives.
@@ -73,6 +76,9 @@ public:
     virtual void refresh();
 
     bool isEditing() const { return m_editing; }
+    // The code of the row on screen, for whoever opened the form to add one (a code list
+    // opened from a search dialog); empty when the form keeps no codes or shows no row.
+    virtual QString currentCode() const { return {}; }
 
     // The toolbar and the pads come in here: runs the button's operation through guarded().
     void run(NavButton button);
@@ -87,6 +93,10 @@ public:
     // How `goto` runs its dialog: exec() unless told otherwise (tests act as the user would).
     using GotoRunner = std::function<void(Mpgoto&)>;
     void setGotoRunner(GotoRunner runner) { m_gotoRunner = std::move(runner); }
+
+signals:
+    // The form's save has stored its row.
+    void stored();
 
 protected:
     MainWindow& mainWindow() { return m_main; }

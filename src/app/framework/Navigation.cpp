@@ -53,6 +53,17 @@ bool endsGroup(NavButton b)
 
 Navigation::Navigation(QMdiArea* area, QWidget* parent) : QToolBar(parent), m_area(area)
 {
+    build();
+    connect(area, &QMdiArea::subWindowActivated, this, &Navigation::updateActiveForm);
+}
+
+Navigation::Navigation(Mkfform& hosted, QWidget* parent) : QToolBar(parent), m_hosted(&hosted)
+{
+    build();
+}
+
+void Navigation::build()
+{
     setObjectName(QStringLiteral("navigation"));
     setWindowTitle(QString());
     setMovable(false);
@@ -73,7 +84,6 @@ Navigation::Navigation(QMdiArea* area, QWidget* parent) : QToolBar(parent), m_ar
         if (endsGroup(b))
             addSeparator();
     }
-    connect(area, &QMdiArea::subWindowActivated, this, &Navigation::updateActiveForm);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &Navigation::updateActiveForm);
 }
 
@@ -100,6 +110,8 @@ Mkfform* Navigation::activeForm() const
 
 Mkfform* Navigation::currentRecordForm() const
 {
+    if (m_hosted)
+        return QApplication::activeWindow() == window() ? m_hosted.data() : nullptr;
     // A child window stays "active" in its area while a dialog is the active window.
     if (!m_area || QApplication::activeWindow() != m_area->window())
         return nullptr;

@@ -18,10 +18,13 @@ class Mkfform;
 // changes, the form that was active copies the buttons back into its flags and the toolbar is
 // disabled, and the form that becomes active shows its flags. So the toolbar is inert while a
 // dialog, another program or a child window that is no record form is active.
+// A record form hosted in a window of its own (FormHost) has a toolbar of its own, which acts
+// on that one form while its window is the active window.
 class Navigation : public QToolBar {
     Q_OBJECT
 public:
     explicit Navigation(QMdiArea* area, QWidget* parent = nullptr);
+    Navigation(Mkfform& hosted, QWidget* parent);
 
     QAction* button(NavButton b) const { return m_buttons[static_cast<std::size_t>(b)]; }
     bool isButtonEnabled(NavButton b) const;
@@ -35,9 +38,11 @@ public:
     void updateActiveForm();
 
 private:
+    void build();
     Mkfform* currentRecordForm() const;
 
     QPointer<QMdiArea> m_area;
+    QPointer<Mkfform> m_hosted;
     std::array<QAction*, allNavButtons.size()> m_buttons{};
     QPointer<Mkfform> m_active;
 };

@@ -100,13 +100,23 @@ void yieldWhileEnabled(QAction* winner, QAction* other)
     QObject::connect(winner, &QAction::enabledChanged, other, apply);
 }
 
-struct Bar {
-    const char* text;
-    QKeySequence key;
-    NavButton button;
-};
-
 } // namespace
+
+QList<QList<PremikiBar>> premikiBars()
+{
+    return {
+        {{"Prvi zapis", QKeySequence(Qt::Key_F5), NavButton::First},
+         {"Prejšnji zapis", QKeySequence(Qt::Key_F6), NavButton::Previous},
+         {"Naslednji zapis", QKeySequence(Qt::Key_F7), NavButton::Next},
+         {"Zadnji zapis", QKeySequence(Qt::Key_F8), NavButton::Last}},
+        {{"Skoči na zapis", QKeySequence(Qt::CTRL | Qt::Key_G), NavButton::Goto}},
+        {{"Novi zapis", QKeySequence(Qt::Key_F3), NavButton::New},
+         {"Uredi", QKeySequence(Qt::Key_F4), NavButton::Uredi},
+         {"Shrani zapis", QKeySequence(Qt::Key_F9), NavButton::Save},
+         {"Tiskaj", QKeySequence(Qt::CTRL | Qt::Key_P), NavButton::Tisk}},
+        {{"Razveljavi vnos", QKeySequence(Qt::CTRL | Qt::Key_U), NavButton::Undo}},
+    };
+}
 
 RecordPads appendRecordPads(QMenuBar* menuBar, MainWindow& main)
 {
@@ -126,22 +136,10 @@ RecordPads appendRecordPads(QMenuBar* menuBar, MainWindow& main)
 
     pads.premiki = menuBar->addMenu(QStringLiteral("Pr&emiki"));
     pads.premiki->setObjectName(QStringLiteral("Premiki"));
-    const QList<QList<Bar>> groups = {
-        {{"Prvi zapis", QKeySequence(Qt::Key_F5), NavButton::First},
-         {"Prejšnji zapis", QKeySequence(Qt::Key_F6), NavButton::Previous},
-         {"Naslednji zapis", QKeySequence(Qt::Key_F7), NavButton::Next},
-         {"Zadnji zapis", QKeySequence(Qt::Key_F8), NavButton::Last}},
-        {{"Skoči na zapis", QKeySequence(Qt::CTRL | Qt::Key_G), NavButton::Goto}},
-        {{"Novi zapis", QKeySequence(Qt::Key_F3), NavButton::New},
-         {"Uredi", QKeySequence(Qt::Key_F4), NavButton::Uredi},
-         {"Shrani zapis", QKeySequence(Qt::Key_F9), NavButton::Save},
-         {"Tiskaj", QKeySequence(Qt::CTRL | Qt::Key_P), NavButton::Tisk}},
-        {{"Razveljavi vnos", QKeySequence(Qt::CTRL | Qt::Key_U), NavButton::Undo}},
-    };
-    for (const QList<Bar>& group : groups) {
+    for (const QList<PremikiBar>& group : premikiBars()) {
         if (!pads.premiki->isEmpty())
             pads.premiki->addSeparator();
-        for (const Bar& b : group) {
+        for (const PremikiBar& b : group) {
             QAction* button = tool->button(b.button);
             QAction* bar = pads.premiki->addAction(QString::fromUtf8(b.text), b.key, button, &QAction::trigger);
             bar->setEnabled(button->isEnabled());

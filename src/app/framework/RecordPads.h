@@ -2,6 +2,8 @@
 
 #include "app/framework/RecordFlags.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <array>
 
 class QAction;
@@ -22,6 +24,16 @@ struct RecordPads {
 
     QAction* bar(NavButton b) const { return bars[static_cast<std::size_t>(b)]; }
 };
+
+// A bar of "Premiki" that clicks a toolbar button, and its key.
+struct PremikiBar {
+    const char* text;
+    QKeySequence key;
+    NavButton button;
+};
+// The bars in the pad's order, in groups that separators part. A form hosted in a window of
+// its own (FormHost) takes the same keys there.
+QList<QList<PremikiBar>> premikiBars();
 
 // Appends "Uredi" and "Premiki" to the menu bar, after the pads already on it (the main menu
 // calls this once its own pads are in place). Each "Premiki" bar is enabled exactly while its

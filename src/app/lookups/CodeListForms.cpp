@@ -1,5 +1,7 @@
 #include "app/lookups/CodeListForms.h"
 
+#include "app/framework/Mkfform.h"
+
 #include "app/shell/FormRegistry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
@@ -30,9 +32,22 @@ bool codeListFormAvailable(const QString& name, int sto_up)
     return registry && registry->contains(name) && domain::formGate(name).admits(sto_up);
 }
 
-bool openCodeListForm(const QString& name, MainWindow& window)
+QString addThroughCodeListForm(const QString& name, MainWindow& window, QWidget* over, const FormHostRunner& runner)
 {
-    return codeListFormAvailable(name, window.session().sto_up) && registry->open(name, window);
+    if (!codeListFormAvailable(name, window.session().sto_up))
+        return {};
+    QWidget* built = registry->create(name, window);
+    auto* form = qobject_cast<Mkfform*>(built);
+    if (!form) {
+        delete built; // every code list is a record form; anything else has nothing to add with
+        return {};
+    }
+    FormHost host(*form, over);
+    if (runner)
+        runner(host);
+    else
+        host.exec();
+    return host.storedCode();
 }
 
 } // namespace gk::app

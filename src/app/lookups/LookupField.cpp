@@ -78,6 +78,12 @@ void LookupField::load()
     m_edited = false;
 }
 
+void LookupField::propose(const QString& code)
+{
+    setText(code);
+    m_edited = true;
+}
+
 void LookupField::writePolje()
 {
     const QString text = m_edit->text();
@@ -189,9 +195,16 @@ void LookupField::search()
         return;
     }
     if (added) {
-        // The field stays as it was: the code is added in the code list's own form.
-        openCodeListForm(m_spec.addForm, m_main);
-        return;
+        // The search has closed; the code list's form is open over this window until the user
+        // closes it. Nothing stored leaves the field as it was.
+        try {
+            sifra = addThroughCodeListForm(m_spec.addForm, m_main, window(), m_hostRunner).left(m_spec.codeLength);
+        } catch (const engine::EngineError& e) {
+            m_main.prompter().message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+            return;
+        }
+        if (sifra.isEmpty())
+            return;
     }
     setText(sifra.trimmed());
     setButtonTabStop(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/framework/FormHost.h"
 #include "app/lookups/SearchSpec.h"
 
 #include <QWidget>
@@ -48,15 +49,21 @@ public:
 
     // Shows what `polje` holds.
     void load();
+    // Puts a code the form proposes into the text box and `polje`; leaving the field checks it
+    // as a typed one.
+    void propose(const QString& code);
     // The check of a code left in the text box; false when the cursor stays in it. Leaving
     // the field runs it when something was typed since the field was shown or checked.
     bool check();
-    // "...": the search dialog, its code into the text box, then the check.
+    // "...": the search dialog, its code into the text box, then the check. Its add button
+    // opens the code list's form over this window; the code stored there comes in the same way.
     void search();
 
     // How "..." runs its dialog: exec() unless told otherwise (tests act as the user would).
     using SearchRunner = std::function<void(SearchDialog&)>;
     void setSearchRunner(SearchRunner runner) { m_runner = std::move(runner); }
+    // How the code-list form the search's add button opens is run (FormHost.h).
+    void setFormHostRunner(FormHostRunner runner) { m_hostRunner = std::move(runner); }
 
 signals:
     // After every check, accepted or not, once the form has been refreshed.
@@ -94,6 +101,7 @@ private:
     bool m_dodaj = false;
     std::function<bool()> m_valid;
     SearchRunner m_runner;
+    FormHostRunner m_hostRunner;
     bool m_checking = false;
     bool m_edited = false; // typed into since shown or checked
 };

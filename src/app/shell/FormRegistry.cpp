@@ -37,7 +37,7 @@ QStringList FormRegistry::names() const
     return list;
 }
 
-QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
+QWidget* FormRegistry::create(const QString& name, MainWindow& window) const
 {
     const auto it = m_entries.constFind(name.trimmed().toUpper());
     if (it == m_entries.constEnd())
@@ -47,8 +47,15 @@ QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
     QWidget* form = nullptr;
     if (!runGuarded(window.prompter(), nullptr, [&] { form = it->factory(window); }))
         return nullptr;
+    return form;
+}
+
+QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
+{
+    QWidget* form = create(name, window);
     if (!form)
         return nullptr;
+    const auto it = m_entries.constFind(name.trimmed().toUpper());
     // A record form places itself in the main window's area and tells the toolbar.
     if (auto* record = qobject_cast<Mkfform*>(form)) {
         record->open();

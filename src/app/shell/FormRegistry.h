@@ -33,6 +33,9 @@ public:
     // Opens the form; returns its widget, or nullptr when the name is unknown or the form
     // did not open. An engine error while it opens is shown as "Napaka".
     QWidget* open(const QString& name, MainWindow& window) const;
+    // Builds the form without placing it anywhere, for a caller that hosts it itself; nullptr
+    // as open() says.
+    QWidget* create(const QString& name, MainWindow& window) const;
 
 private:
     struct Entry {
