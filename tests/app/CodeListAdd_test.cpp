@@ -36,8 +36,7 @@ struct Demo : test::DemoSession {
         app::registerForms(forms);
         form = new app::Prom(*window);
         form->open();
-        test::clickToolbar(*window, app::NavButton::New);
-        test::typeHeader(*form, "7", "2024-03-05", "03");
+        test::startDocument(*window, *form, "7", "5.3.2024", "03");
     }
     // An account as another workstation reads it.
     QString stored(const QString& code, const QString& field)
