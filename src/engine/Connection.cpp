@@ -268,6 +268,9 @@ void Connection::attach(const QString& path, const QString& alias, OpenMode mode
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_handler(m_db, &busyHandler, this);
+        // A write transaction's end, however it ends, gives the next writer its turn.
+        sqlite3_commit_hook(m_db, [](void* q) { static_cast<WriterQueue*>(q)->ended(); return 0; }, &m_writers);
+        sqlite3_rollback_hook(m_db, [](void* q) { static_cast<WriterQueue*>(q)->ended(); }, &m_writers);
         schema = QStringLiteral("main");
     } else {
         schema = alias;
@@ -372,11 +375,14 @@ int Connection::changes() const
 void Connection::beginWriteTransaction()
 {
     releaseRead();
+    m_writers.setDatabase(QString::fromUtf8(sqlite3_db_filename(m_db, "main")));
+    m_writers.beforeBegin();
     for (int attempt = 0;; ++attempt) {
         m_failWhenBusy = true;
         const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         m_failWhenBusy = false;
         if (rc == SQLITE_OK) {
+            m_writers.setWaiting(false);
             endWait();
             return;
         }
@@ -384,9 +390,13 @@ void Connection::beginWriteTransaction()
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // let go of what was had
         if ((rc & 0xff) == SQLITE_BUSY && releaseOtherReadsOnThisThread())
             continue;
-        if ((rc & 0xff) != SQLITE_BUSY || sameThreadHoldsWriteOnSharedFile())
+        if ((rc & 0xff) != SQLITE_BUSY || sameThreadHoldsWriteOnSharedFile()) {
+            m_writers.setWaiting(false);
             fail(rc, QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        m_writers.setWaiting(true);
         if (!waitBeforeRetry(attempt)) {
+            m_writers.setWaiting(false);
             endWait();
             throw WaitAbandoned(abandonedMessage());
         }
@@ -615,7 +625,7 @@ std::chrono::microseconds Connection::retryPause(int attempt)
     // while the others sleep) and pauses in step (all waking at once) both take from it.
     thread_local std::minstd_rand random(static_cast<unsigned>(
         std::chrono::steady_clock::now().time_since_epoch().count() ^ (::getpid() << 16)));
-    const int capMicros = std::min(500 + 250 * attempt, 8000);
+    const int capMicros = std::min(200 + 100 * attempt, 1000);
     return std::chrono::microseconds(200 + static_cast<int>(random() % static_cast<unsigned>(capMicros)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Field.h"
 #include "engine/Value.h"
+#include "engine/WriterQueue.h"
 
 #include <QHash>
 #include <QSet>
@@ -158,6 +159,7 @@ private:
     bool m_waitShown = false;
     bool m_failWhenBusy = false;
     bool m_abandoned = false; // the last wait was given up by the user
+    WriterQueue m_writers;
     bool m_readHeld = false;
     std::chrono::steady_clock::time_point m_readSince;
     std::uint64_t m_serial = 0; // tells a connection from a later one at the same address
