@@ -7,6 +7,7 @@
 #include "app/shell/LoginForm.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PlatformTexts.h"
 #include "app/shell/PodaForm.h"
 #include "app/shell/Session.h"
 #include "app/shell/Setit.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     gk::app::installKeyRules(app);
+    gk::app::loadSlovenianPlatformTexts(app);
 
     using namespace gk::app;
     Session session;

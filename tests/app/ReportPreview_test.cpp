@@ -20,6 +20,8 @@
 #include <QMdiArea>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QStandardPaths>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace gk;
@@ -94,7 +96,12 @@ struct ScriptedOutputs : app::reports::ReportOutputs {
         printer.setOutputFileName(printTo);
         return acceptPrinter;
     }
-    QString choosePdfFile(const QString&) override { return pdfPath; }
+    QString suggested;
+    QString choosePdfFile(const QString& s) override
+    {
+        suggested = s;
+        return pdfPath;
+    }
 };
 
 // Counts the rows a preview pulls from its source.
@@ -276,6 +283,11 @@ private slots:
         outputs->acceptPrinter = true;
         QVERIFY(preview->print());
         QVERIFY(preview->exportPdf());
+        // Offered as the report's name in the user's documents, and told where it went.
+        QCOMPARE(QFileInfo(outputs->suggested).fileName(), QString("kopl.pdf"));
+        QCOMPARE(QFileInfo(outputs->suggested).absolutePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QCOMPARE(b.prompter.shown.last().text, "Poročilo je shranjeno v datoteko\n" + outputs->pdfPath);
         QCOMPARE(preview->currentPage(), 1);
         preview->lastPage();
         QCOMPARE(pdfPages(outputs->printTo), preview->currentPage());

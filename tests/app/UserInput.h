@@ -7,6 +7,7 @@
 #include "app/framework/KeyRules.h"
 #include "app/framework/Navigation.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PlatformTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -153,6 +154,7 @@ inline void clickToolbar(app::MainWindow& main, app::NavButton b)
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                  \
         gk::test::useSlovenianLocale();                                                                           \
         gk::app::installKeyRules(app);                                                                            \
+        gk::app::loadSlovenianPlatformTexts(app);                                                                 \
         TestObject tc;                                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                \
         return QTest::qExec(&tc, argc, argv);                                                                     \

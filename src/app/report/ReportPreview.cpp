@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QStandardPaths>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QToolBar>
@@ -162,8 +163,14 @@ bool ReportPreview::print()
 
 QString ReportPreview::suggestedPdfName() const
 {
+    // The report's name in the user's documents, never the program's working folder (the
+    // ledger's folder, where a stray PDF would sit among the data files).
     const report::CompiledLayout& layout = m_report->layout();
-    return QDir::home().filePath((layout.name.isEmpty() ? QStringLiteral("porocilo") : layout.name) + QStringLiteral(".pdf"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
+    return QDir(folder).filePath((layout.name.isEmpty() ? QStringLiteral("porocilo") : layout.name)
+                                 + QStringLiteral(".pdf"));
 }
 
 bool ReportPreview::exportPdf()
@@ -181,6 +188,9 @@ bool ReportPreview::exportPdf()
         m_report->everyPage([&](const report::Page& page) { out.add(page); });
         out.finish();
         refreshControls();
+        m_prompter.message(QStringLiteral("Shrani v PDF"),
+                           QStringLiteral("Poročilo je shranjeno v datoteko\n%1").arg(QDir::toNativeSeparators(path)),
+                           Icon::Information);
     });
 }
 
