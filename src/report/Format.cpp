@@ -1,32 +1,27 @@
 #include "report/Format.h"
 
+#include "domain/common/DisplayFormat.h"
+
+#include <QLocale>
+
 namespace gk::report {
 
 using engine::Decimal;
 
 QString formatNumber(const Decimal& number, int decimals, bool thousands)
 {
-    const Decimal d = number.rescaled(decimals);
-    QString digits = QString::number(d.units() < 0 ? -static_cast<unsigned long long>(d.units())
-                                                   : static_cast<unsigned long long>(d.units()));
-    if (digits.size() <= decimals)
-        digits = QString(decimals - digits.size() + 1, u'0') + digits;
-    QString whole = digits.left(digits.size() - decimals);
-    const QString fraction = digits.right(decimals);
-    if (thousands)
-        for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-            whole.insert(at, u'.');
-    QString out = d.isNegative() ? u'-' + whole : whole;
-    if (decimals > 0)
-        out += u',' + fraction;
-    return out;
+    // The screen's one formatting, so that a report and a form read alike.
+    QLocale locale;
+    if (!thousands)
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return domain::formatAmount(number.rescaled(decimals), locale);
 }
 
 QString formatDate(const QDate& date, const QString& pattern)
 {
     if (!date.isValid())
         return {};
-    return date.toString(pattern.isEmpty() ? DefaultDatePattern : pattern);
+    return pattern.isEmpty() ? domain::formatDate(date) : date.toString(pattern);
 }
 
 QString formatValue(const engine::Value& value, ValueType type, const CellFormat& format)

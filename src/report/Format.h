@@ -11,8 +11,9 @@ namespace gk::report {
 
 enum class Align { Auto, Left, Right, Center };
 
-// How a cell shows its value. Amounts have thousands separators and two decimals in the
-// Slovenian manner ("1.234,56"); dates default to "dd.MM.yyyy".
+// How a cell shows its value: amounts with the locale's thousands separators and two
+// decimals, dates in the locale's short format, as the forms show them (on a Slovenian
+// system "1.234,56" and "31.03.2024").
 struct CellFormat {
     enum Kind { Plain, Amount, Number, Date };
     Kind kind = Plain;
@@ -22,10 +23,8 @@ struct CellFormat {
     bool currency = false;  // " SIT" after a shown number
 };
 
-inline const QString DefaultDatePattern = QStringLiteral("dd.MM.yyyy");
-
-// A number with a decimal comma, rounded half away from zero to `decimals`, with or without
-// thousands separators.
+// A number with the locale's decimal mark, rounded half away from zero to `decimals`, with or
+// without thousands separators.
 QString formatNumber(const engine::Decimal& number, int decimals, bool thousands);
 QString formatDate(const QDate& date, const QString& pattern);
 // The text a value of the given kind shows in a cell of this format.

@@ -164,7 +164,6 @@ private slots:
     {
         QFETCH(qint64, units);
         QFETCH(QString, shown);
-        shown.replace(u'-', QLocale().negativeSign()); // Slovenian writes the true minus sign
         QCOMPARE(app::formatAmount(engine::Decimal(units, 2)), shown);
     }
 };

@@ -5,47 +5,8 @@
 #include "engine/Value.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 namespace gk::app {
-
-QString formatAmount(const engine::Decimal& amount, const QLocale& locale)
-{
-    // Through the integer units, not a double: amounts near the 64-bit limit stay exact.
-    const std::int64_t units = amount.units();
-    const int scale = amount.scale();
-    std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-    std::uint64_t unit = 1;
-    for (int i = 0; i < scale; ++i)
-        unit *= 10;
-    QString text = locale.toString(static_cast<qulonglong>(magnitude / unit));
-    if (scale > 0)
-        text += locale.decimalPoint() + QString::number(magnitude % unit).rightJustified(scale, u'0');
-    return units < 0 ? locale.negativeSign() + text : text;
-}
-
-QString formatDate(const QDate& date, const QLocale& locale)
-{
-    return date.isValid() ? locale.toString(date, shownDateFormat(locale)) : QString();
-}
-
-QString shownDateFormat(const QLocale& locale)
-{
-    // The locale's short format as a bookkeeper writes it in columns: the year in full (a
-    // ledger spans decades, and a two-digit year would not read back to the same date), day
-    // and month in two digits, no blank after a separator (Qt's Slovenian "d. MM. yy" becomes
-    // 31.03.2024).
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    static const QRegularExpression blankAfterSeparator(QStringLiteral("([./-]) +"));
-    format.replace(blankAfterSeparator, QStringLiteral("\\1"));
-    static const QRegularExpression year(QStringLiteral("y+"));
-    static const QRegularExpression day(QStringLiteral("(?<!d)d(?!d)"));
-    static const QRegularExpression month(QStringLiteral("(?<!M)M(?!M)"));
-    format.replace(year, QStringLiteral("yyyy"));
-    format.replace(day, QStringLiteral("dd"));
-    format.replace(month, QStringLiteral("MM"));
-    return format.trimmed();
-}
 
 QVariant cellData(const engine::FieldDef& f, const engine::Value& v, int role)
 {

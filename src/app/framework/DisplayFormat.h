@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/common/DisplayFormat.h"
+
 #include <QLocale>
 #include <QString>
 #include <QVariant>
@@ -14,13 +16,10 @@ struct FieldDef;
 
 namespace gk::app {
 
-// How values read on screen: amounts with the locale's thousands separators and their own
-// decimals, exact to the last unit; dates in the locale's short format with the year in
-// full, the empty date blank.
-QString formatAmount(const engine::Decimal& amount, const QLocale& locale = QLocale());
-QString formatDate(const QDate& date, const QLocale& locale = QLocale());
-// The format formatDate() writes in.
-QString shownDateFormat(const QLocale& locale = QLocale());
+// The one way amounts and dates read, shared with the reports.
+using domain::formatAmount;
+using domain::formatDate;
+using domain::shownDateFormat;
 
 // A stored value as a grid cell shows it, for one item-data role: text trimmed, amounts with
 // separators and a zero blank, whole numbers plain, dates short, flags as check marks,
