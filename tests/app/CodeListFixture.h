@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 namespace gk::test {
@@ -99,11 +100,10 @@ inline void enter(app::CodeListForm* form, const QString& field, const QString& 
 {
     auto* edit = qobject_cast<QLineEdit*>(form->fieldWidget(field));
     QVERIFY2(edit, qPrintable("no line edit for " + field));
-    edit->setText(text);
-    emit edit->editingFinished();
+    typeAndTab(edit, text);
 }
 
-// Chooses the entry of a bound drop-down list that stores `value`.
+// Chooses the entry of a bound drop-down list that stores `value`, by typing its text.
 inline void choose(app::CodeListForm* form, const QString& field, const QString& value)
 {
     auto* combo = qobject_cast<QComboBox*>(form->fieldWidget(field));
@@ -113,8 +113,21 @@ inline void choose(app::CodeListForm* form, const QString& field, const QString&
         if (combo->itemData(i, app::FieldBinder::ValueRole).toString().trimmed() == value)
             index = i;
     QVERIFY2(index >= 0, qPrintable("no entry " + value + " in " + field));
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    // The shortest start of the entry's text that no other entry shares (keys type ASCII only).
+    const QString entry = combo->itemText(index);
+    QString prefix;
+    for (int n = 1; n <= entry.size() && prefix.isEmpty(); ++n) {
+        const QString start = entry.left(n);
+        int sharing = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            sharing += combo->itemText(i).startsWith(start, Qt::CaseInsensitive) ? 1 : 0;
+        if (sharing == 1 || n == entry.size())
+            prefix = start;
+    }
+    QVERIFY2(std::all_of(prefix.begin(), prefix.end(), [](QChar c) { return c.unicode() < 128; }),
+             qPrintable("no typed start for " + entry));
+    chooseByKeys(combo, prefix);
+    QCOMPARE(combo->currentIndex(), index);
 }
 
 } // namespace gk::test

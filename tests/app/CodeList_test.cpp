@@ -132,11 +132,11 @@ private slots:
         CodeListForm* f = fx.open(form);
         QVERIFY(f);
         const QString codeField = f->setup().codeField;
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         test::enter(f, codeField, code);
         fill(f, others);
         f->pages()->setCurrentIndex(CodeListForm::PregledPage);
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         if (!refused) {
             QVERIFY(fx.prompter().shown.isEmpty());
             QVERIFY(!f->isEditing());
@@ -186,9 +186,9 @@ private slots:
         QFETCH(QString, focus);
         CodeListFixture fx;
         CodeListForm* f = fx.open(form);
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         fill(f, fields);
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(fx.prompter().texts(), QStringList{text});
         QCOMPARE(fx.prompter().shown.first().title, QString("Napaka"));
         QCOMPARE(fx.prompter().shown.first().icon, app::Icon::Stop);
@@ -201,13 +201,13 @@ private slots:
     {
         CodeListFixture fx;
         CodeListForm* f = fx.open("SISTM");
-        f->run(NavButton::Next);
+        test::clickTool(fx, NavButton::Next);
         QCOMPARE(f->codeEdit()->text(), QString("02"));
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         QVERIFY(f->codeEdit()->isEnabled());
         QVERIFY(f->codeEdit()->text().isEmpty());
         test::enter(f, "sif_sm", "09");
-        f->run(NavButton::Undo);
+        test::clickTool(fx, NavButton::Undo);
         QVERIFY(!f->isEditing());
         QVERIFY(!f->codeEdit()->isEnabled());
         QCOMPARE(f->codeEdit()->text(), QString("02"));
@@ -218,13 +218,13 @@ private slots:
     {
         CodeListFixture fx;
         CodeListForm* f = fx.open("SIVALU");
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(f->isEditing());
         QVERIFY(!f->codeEdit()->isEnabled());
         QVERIFY(f->fieldWidget("naz_va")->isEnabled());
         test::enter(f, "naz_va", "TAKOJ");
         test::enter(f, "dni_va", "0"); // a term of no days is a term
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QVERIFY(fx.prompter().shown.isEmpty());
         QVERIFY(!f->isEditing());
         QCOMPARE(fx.stored("SIFRANTI", "VALU", "sif_va", "08", "naz_va").toText().trimmed(), QString("TAKOJ"));
@@ -235,7 +235,7 @@ private slots:
     {
         CodeListFixture fx;
         CodeListForm* f = fx.open("SISTM");
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         test::enter(f, "naz_sm", "NOVO");
         fx.asAnotherStation("SIFRANTI", [](engine::Workspace& ws) {
             engine::Cursor stm(ws, "SIFRANTI", "STM");
@@ -243,14 +243,14 @@ private slots:
             QVERIFY(stm.seek({"01"}));
             stm.setValue("naz_sm", "DRUGO");
         });
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(fx.prompter().shown.size(), 1);
         QCOMPARE(fx.prompter().shown.first().title, QString("Napaka"));
         QVERIFY(fx.prompter().shown.first().text.contains("druga delovna postaja"));
         QVERIFY(f->isEditing());
         QCOMPARE(qobject_cast<QLineEdit*>(f->fieldWidget("naz_sm"))->text(), QString("NOVO"));
         QCOMPARE(fx.stored("SIFRANTI", "STM", "sif_sm", "01", "naz_sm").toText().trimmed(), QString("DRUGO"));
-        f->run(NavButton::Undo);
+        test::clickTool(fx, NavButton::Undo);
         QCOMPARE(qobject_cast<QLineEdit*>(f->fieldWidget("naz_sm"))->text(), QString("DRUGO"));
     }
 
@@ -260,10 +260,10 @@ private slots:
         CodeListForm* f = fx.open("SISTM");
         f->pages()->setCurrentIndex(CodeListForm::PregledPage);
         QCOMPARE(f->overviewModel()->rowCount(), 3);
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         test::enter(f, "sif_sm", "00");
         test::enter(f, "naz_sm", "NABAVA");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         f->pages()->setCurrentIndex(CodeListForm::PregledPage);
         QCOMPARE(f->overviewModel()->rowCount(), 4);
         QCOMPARE(f->overviewModel()->index(0, 1).data().toString(), QString("NABAVA"));

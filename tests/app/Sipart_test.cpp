@@ -131,7 +131,7 @@ private slots:
                     domain::appendRecord(part, {{"sif_pp", c}, {"sif_va", "30"}});
             });
         Sipart* f = openPartners(fx);
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         QVERIFY(f->isEditing());
         QCOMPARE(f->codeEdit()->text(), proposed);
         QVERIFY(f->codeEdit()->isEnabled());
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(fx.storedCount("SIFRANTI", "PART", "sif_pp", proposed), 0);
         test::enter(f, "naz_pp", "NOVI PARTNER");
         test::choose(f, "sif_va", "15");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QVERIFY(fx.prompter().shown.isEmpty());
         QCOMPARE(storedText(fx, proposed, "naz_pp"), QString("NOVI PARTNER"));
         QCOMPARE(storedText(fx, proposed, "sif_va"), QString("15"));
@@ -165,15 +165,15 @@ private slots:
         app::ChoiceList* sectors = f->sectorList();
         QCOMPARE(sectors->count(), 8);
         QCOMPARE(sectors->currentIndex(), -1); // the demo partner has none
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         const int row = sectors->findText(name);
         QVERIFY(row >= 0);
         sectors->setCurrentIndex(row);
         emit sectors->activated(row);
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedText(fx, "1", "tip_pp"), code);
-        f->run(NavButton::Next);
-        f->run(NavButton::Previous);
+        test::clickTool(fx, NavButton::Next);
+        test::clickTool(fx, NavButton::Previous);
         QCOMPARE(sectors->currentText(), name);
     }
 
@@ -190,7 +190,7 @@ private slots:
         });
         Sipart* f = openPartners(fx);
         QVERIFY(!f->kopirajButton()->isEnabled());
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(f->kopirajButton()->isEnabled());
         test::enter(f, "naz1_pp", "PODRUŽNICA KRANJ");
         QTest::mouseClick(f->kopirajButton(), Qt::LeftButton);
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(shown(f, "posta_pl_pp"), QString("4000"));
         QCOMPARE(shown(f, "kraj_pl_pp"), QString("Kranj"));
         QCOMPARE(storedText(fx, "1", "naz_pl_pp"), QString("STARI PLAČNIK"));
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedText(fx, "1", "naz_pl_pp"), QString("ALPINA TRGOVINA D.O.O."));
         QCOMPARE(storedText(fx, "1", "naz2_pl_pp"), QString());
         QCOMPARE(storedText(fx, "1", "kraj_pl_pp"), QString("Kranj"));
@@ -212,12 +212,12 @@ private slots:
         CodeListFixture fx;
         Sipart* f = openPartners(fx);
         QVERIFY(f->overview()->isEnabled());
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(!f->codeEdit()->isEnabled());
         QVERIFY(!f->overview()->isEnabled());
         test::enter(f, "naz_pp", "DRUGO IME");
         QCOMPARE(storedText(fx, "1", "naz_pp"), QString("ALPINA TRGOVINA D.O.O."));
-        f->run(NavButton::Undo);
+        test::clickTool(fx, NavButton::Undo);
         QCOMPARE(shown(f, "naz_pp"), QString("ALPINA TRGOVINA D.O.O."));
         QCOMPARE(f->windowTitle(), QString("ALPINA TRGOVINA D.O.O."));
         QVERIFY(f->overview()->isEnabled());
@@ -280,10 +280,10 @@ private slots:
         // "Vnos" shows the account the grid wrote, and an edit there starts from it.
         f->pages()->setCurrentIndex(Sipart::VnosPage);
         QCOMPARE(shown(f, "ziro_pp"), QString("SI56 0201 0009 8765 432"));
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(!f->envelopes()->grid()->isEnabled());
         test::enter(f, "tel_pp", "04 201 00 00");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QVERIFY(fx.prompter().shown.isEmpty());
         QCOMPARE(storedText(fx, "1", "tel_pp"), QString("04 201 00 00"));
         QCOMPARE(storedText(fx, "1", "ziro_pp"), QString("SI56 0201 0009 8765 432"));
@@ -414,11 +414,11 @@ private slots:
         QCOMPARE(terms->currentIndex(), row); // partner 1 pays in 30 days
         QCOMPARE(terms->model()->index(row, 1).data().toString(), QString("30 DNI"));
         QCOMPARE(terms->model()->index(row, 2).data().toString(), QString("30"));
-        f->run(NavButton::Next);
+        test::clickTool(fx, NavButton::Next);
         QCOMPARE(terms->currentIndex(), terms->indexOfValue("15"));
         QCOMPARE(f->windowTitle(), QString("SONČEK D.O.O."));
     }
 };
 
-QTEST_MAIN(SipartTest)
+GK_FORM_TEST_MAIN(SipartTest)
 #include "Sipart_test.moc"
