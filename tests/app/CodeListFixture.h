@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -95,6 +96,16 @@ inline void clickTool(CodeListFixture& fx, app::NavButton b)
     clickButton(button);
 }
 
+// Clicks the tab of a page, as the mouse does.
+inline void clickTab(QTabWidget* pages, int index)
+{
+    activate(pages);
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCoreApplication::processEvents();
+    QCOMPARE(pages->currentIndex(), index);
+}
+
 // Types into a bound line edit and leaves it, as the user would.
 inline void enter(app::CodeListForm* form, const QString& field, const QString& text)
 {
@@ -113,7 +124,8 @@ inline void choose(app::CodeListForm* form, const QString& field, const QString&
         if (combo->itemData(i, app::FieldBinder::ValueRole).toString().trimmed() == value)
             index = i;
     QVERIFY2(index >= 0, qPrintable("no entry " + value + " in " + field));
-    // The shortest start of the entry's text that no other entry shares (keys type ASCII only).
+    // The shortest start of the entry's text that no other entry shares; where that start is
+    // no plain word (a blank opens the list, keys type ASCII only), the arrow keys step there.
     const QString entry = combo->itemText(index);
     QString prefix;
     for (int n = 1; n <= entry.size() && prefix.isEmpty(); ++n) {
@@ -124,9 +136,15 @@ inline void choose(app::CodeListForm* form, const QString& field, const QString&
         if (sharing == 1 || n == entry.size())
             prefix = start;
     }
-    QVERIFY2(std::all_of(prefix.begin(), prefix.end(), [](QChar c) { return c.unicode() < 128; }),
-             qPrintable("no typed start for " + entry));
-    chooseByKeys(combo, prefix);
+    const bool typable = std::all_of(prefix.begin(), prefix.end(), [](QChar c) { return c.unicode() < 128 && c != u' '; });
+    if (typable) {
+        chooseByKeys(combo, prefix);
+    } else {
+        activate(combo);
+        combo->setFocus(Qt::TabFocusReason);
+        for (int steps = 0; combo->currentIndex() != index && steps < combo->count(); ++steps)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    }
     QCOMPARE(combo->currentIndex(), index);
 }
 

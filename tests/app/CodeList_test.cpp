@@ -3,6 +3,7 @@
 #include "app/framework/MoverList.h"
 #include "app/report/ReportPreview.h"
 
+#include <QListWidget>
 #include <QPushButton>
 
 using namespace gk;
@@ -135,7 +136,7 @@ private slots:
         test::clickTool(fx, NavButton::New);
         test::enter(f, codeField, code);
         fill(f, others);
-        f->pages()->setCurrentIndex(CodeListForm::PregledPage);
+        test::clickTab(f->pages(), CodeListForm::PregledPage);
         test::clickTool(fx, NavButton::Save);
         if (!refused) {
             QVERIFY(fx.prompter().shown.isEmpty());
@@ -258,13 +259,13 @@ private slots:
     {
         CodeListFixture fx;
         CodeListForm* f = fx.open("SISTM");
-        f->pages()->setCurrentIndex(CodeListForm::PregledPage);
+        test::clickTab(f->pages(), CodeListForm::PregledPage);
         QCOMPARE(f->overviewModel()->rowCount(), 3);
         test::clickTool(fx, NavButton::New);
         test::enter(f, "sif_sm", "00");
         test::enter(f, "naz_sm", "NABAVA");
         test::clickTool(fx, NavButton::Save);
-        f->pages()->setCurrentIndex(CodeListForm::PregledPage);
+        test::clickTab(f->pages(), CodeListForm::PregledPage);
         QCOMPARE(f->overviewModel()->rowCount(), 4);
         QCOMPARE(f->overviewModel()->index(0, 1).data().toString(), QString("NABAVA"));
         QCOMPARE(f->overviewModel()->headerData(0, Qt::Horizontal).toString(), QString("Šifra"));
@@ -297,13 +298,13 @@ private slots:
         QFETCH(QStringList, added);
         CodeListFixture fx;
         CodeListForm* f = fx.open(form);
-        f->pages()->setCurrentIndex(CodeListForm::IzpisiPage);
+        test::clickTab(f->pages(), CodeListForm::IzpisiPage);
         const QStringList before = storedKeys(fx, db, table, order, listed);
         QVERIFY(!before.isEmpty());
         QCOMPARE(f->mover()->source(), before);
-        f->mover()->addAll();
+        test::clickButton(f->mover()->addAllButton());
         QVERIFY(f->mover()->source().isEmpty());
-        f->pages()->setCurrentIndex(CodeListForm::VnosPage);
+        test::clickTab(f->pages(), CodeListForm::VnosPage);
         fx.asAnotherStation(db, [&](engine::Workspace& ws) {
             engine::Cursor c(ws, db, table);
             QList<engine::Value> row = engine::blankRow(c.def());
@@ -311,7 +312,7 @@ private slots:
             row[c.def().fieldIndex(added[2])] = added[3];
             c.appendRow(row);
         });
-        f->pages()->setCurrentIndex(CodeListForm::IzpisiPage);
+        test::clickTab(f->pages(), CodeListForm::IzpisiPage);
         const QStringList after = storedKeys(fx, db, table, order, listed);
         QCOMPARE(after.size(), before.size() + 1);
         QVERIFY(after.contains(added[added.indexOf(listed) + 1]));
@@ -340,13 +341,14 @@ private slots:
         QFETCH(QString, left);
         CodeListFixture fx;
         CodeListForm* f = fx.open(form);
-        f->pages()->setCurrentIndex(CodeListForm::IzpisiPage);
+        test::clickTab(f->pages(), CodeListForm::IzpisiPage);
         QTest::mouseClick(f->izpisButton(), Qt::LeftButton);
         QVERIFY(previews(fx).isEmpty());
         QVERIFY(fx.prompter().shown.isEmpty());
 
-        f->mover()->sourceList()->item(chosen)->setSelected(true);
-        f->mover()->addSelected();
+        QListWidget* source = f->mover()->sourceList();
+        QTest::mouseClick(source->viewport(), Qt::LeftButton, {}, source->visualItemRect(source->item(chosen)).center());
+        test::clickButton(f->mover()->addSelectedButton());
         QTest::mouseClick(f->izpisButton(), Qt::LeftButton);
         QVERIFY2(fx.prompter().shown.isEmpty(), qPrintable(fx.prompter().texts().join(u'|')));
         const QList<app::reports::ReportPreview*> shownPreviews = previews(fx);

@@ -168,8 +168,8 @@ private slots:
         test::clickTool(fx, NavButton::Uredi);
         const int row = sectors->findText(name);
         QVERIFY(row >= 0);
-        sectors->setCurrentIndex(row);
-        emit sectors->activated(row);
+        test::choose(f, "tip_pp", code);
+        QCOMPARE(sectors->currentIndex(), row);
         test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedText(fx, "1", "tip_pp"), code);
         test::clickTool(fx, NavButton::Next);
@@ -234,7 +234,7 @@ private slots:
             part.setValue("izbira_pp", true);
         });
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         app::EnvelopePage* page = f->envelopes();
         QVERIFY(page->grid()->isEnabled());
         const QStringList partners{"1", "2", "3", "4", "5"};
@@ -262,7 +262,7 @@ private slots:
     {
         CodeListFixture fx;
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         app::EnvelopeModel* model = f->envelopes()->model();
         QCOMPARE(model->headerData(app::EnvelopeModel::ZiroColumn, Qt::Horizontal).toString(), QString());
         const QModelIndex mark = model->index(2, app::EnvelopeModel::IzbiraColumn);
@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(storedText(fx, "1", "ziro_pp"), QString("SI56 0201 0009 8765 432"));
         QCOMPARE(ziro.data().toString(), QString("SI56 0201 0009 8765 432"));
         // "Vnos" shows the account the grid wrote, and an edit there starts from it.
-        f->pages()->setCurrentIndex(Sipart::VnosPage);
+        test::clickTab(f->pages(), Sipart::VnosPage);
         QCOMPARE(shown(f, "ziro_pp"), QString("SI56 0201 0009 8765 432"));
         test::clickTool(fx, NavButton::Uredi);
         QVERIFY(!f->envelopes()->grid()->isEnabled());
@@ -305,7 +305,7 @@ private slots:
         QFETCH(QStringList, codes);
         CodeListFixture fx;
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         app::EnvelopePage* page = f->envelopes();
         QCOMPARE(envelopeCodes(page), (QStringList{"1", "2", "3", "4", "5"}));
         clickHeader(page, section);
@@ -329,7 +329,7 @@ private slots:
         CodeListFixture fx;
         markPartners(fx, marked);
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         QPushButton* pregled = f->envelopes()->previewButton();
         QVERIFY(pregled->isEnabled());
         fx.prompter().files << ":/reports/" + layout + ".layout";
@@ -359,7 +359,7 @@ private slots:
         CodeListFixture fx;
         markPartners(fx, {"1"});
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         QTest::mouseClick(f->envelopes()->previewButton(), Qt::LeftButton);
         QTest::mouseClick(f->envelopes()->printButton(), Qt::LeftButton);
         QCOMPARE(fx.prompter().kinds(), (QStringList{"openFile", "openFile"}));
@@ -376,7 +376,7 @@ private slots:
         auto outputs = std::make_shared<PdfOutputs>();
         outputs->path = QDir(fx.dir.path()).filePath("kuverte.pdf");
         f->setReportOutputs(outputs);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         fx.prompter().files << layout;
         QTest::mouseClick(f->envelopes()->printButton(), Qt::LeftButton);
         QCOMPARE(fx.prompter().kinds(), QStringList{"openFile"});
@@ -390,7 +390,7 @@ private slots:
     {
         CodeListFixture fx;
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::PregledPage);
+        test::clickTab(f->pages(), Sipart::PregledPage);
         app::CursorTableModel* grid = f->overviewModel();
         QStringList headers;
         for (int c = 0; c < grid->columnCount(); ++c)

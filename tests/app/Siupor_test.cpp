@@ -80,7 +80,7 @@ private slots:
         QVERIFY(domain::verifyPassword("x", storedHash(fx, "ADM")));
 
         test::clickTool(fx, NavButton::Uredi);
-        f->passwordEdit()->setText("NOVO");
+        test::typeText(f->passwordEdit(), "NOVO"); // Save clicked with the cursor still in the field
         test::clickTool(fx, NavButton::Save);
         const QString after = storedHash(fx, "ADM");
         QVERIFY(after != before);
