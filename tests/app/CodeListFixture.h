@@ -91,9 +91,7 @@ struct CodeListFixture {
 // Clicks a button of the navigation toolbar, which leaves the focus where it was.
 inline void clickTool(CodeListFixture& fx, app::NavButton b)
 {
-    auto* button = qobject_cast<QAbstractButton*>(fx.shell.tool().widgetForAction(fx.shell.tool().button(b)));
-    QVERIFY(button);
-    clickButton(button);
+    clickTool(fx.shell, b);
 }
 
 // Clicks the tab of a page, as the mouse does.
