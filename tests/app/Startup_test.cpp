@@ -1,3 +1,4 @@
+#include "MenuInput.h"
 #include "ScriptedPrompter.h"
 #include "UserInput.h"
 #include "app/shell/FormRegistry.h"
@@ -303,7 +304,8 @@ private slots:
                     if (a->text().remove(u'&') == u"Spremeni leto")
                         spremeni = a;
         QVERIFY(spremeni && spremeni->isEnabled());
-        spremeni->trigger(); // the menu's entry chosen
+        window.show();
+        test::chooseFromMenu(menu->menuBar(), spremeni);
         QCOMPARE(podaText(poda, "pot_gk"), QString());
         QCOMPARE(run.prompter.shown.last().kind, QString("wait"));
         QCOMPARE(run.prompter.shown.last().text, QString("Spremenite obdobje pri naslednjem zagonu"));

@@ -1,3 +1,4 @@
+#include "MenuInput.h"
 #include "ScriptedPrompter.h"
 #include "UserInput.h"
 #include "app/shell/FormRegistry.h"
@@ -336,10 +337,11 @@ private slots:
                     if (a->text() == bar)
                         action = a;
         QVERIFY(action && action->isEnabled());
-        action->trigger(); // cancelled
+        main.show();
+        test::chooseFromMenu(menu->menuBar(), action); // the file choice cancelled
         QVERIFY(main.workspace()->subWindowList().isEmpty());
         t.prompter.files.enqueue(t.path);
-        action->trigger();
+        test::chooseFromMenu(menu->menuBar(), action);
         QCOMPARE(t.prompter.kinds(), (QStringList{"openFile", "openFile"}));
         const QList<QMdiSubWindow*> open = main.workspace()->subWindowList();
         QCOMPARE(open.size(), 1);
