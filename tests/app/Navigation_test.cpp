@@ -1,4 +1,5 @@
 #include "FrameworkFixture.h"
+#include "MenuInput.h"
 #include "app/framework/Mpgoto.h"
 #include "app/framework/RecordPads.h"
 
@@ -235,7 +236,7 @@ private slots:
         QVERIFY(bar->isEnabled());
         int clicks = 0;
         connect(toolButton, &QAction::triggered, this, [&] { ++clicks; });
-        bar->trigger();
+        test::pressKey(&shell.main, key[0].key(), key[0].keyboardModifiers());
         QCOMPARE(clicks, 1);
         toolButton->setEnabled(false);
         QVERIFY(!bar->isEnabled());
@@ -277,7 +278,7 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(shell.buttonStates(), Browsing3);
         QVERIFY(pads.bar(NavButton::Next)->isEnabled());
-        pads.bar(NavButton::Next)->trigger();
+        QTest::mouseClick(pads.premiki, Qt::LeftButton, {}, pads.premiki->actionGeometry(pads.bar(NavButton::Next)).center());
         QCOMPARE(form->calls.last(), QString("next"));
         pads.premiki->close();
     }
@@ -289,14 +290,12 @@ private slots:
         const app::RecordPads pads = app::appendRecordPads(shell.main.menuBar(), shell.main);
         FrameworkForm* form = shell.openForm(db.path);
         test::clickTool(shell, NavButton::Uredi);
-        form->naziv->setFocus();
-        form->naziv->selectAll();
-        QTest::keyClicks(form->naziv, "ABC");
+        test::clickInto(form->naziv);
+        test::typeText(form->naziv, "ABC");
         const QList<QAction*> bars = pads.uredi->actions();
-        // The pad's entries have no keys: chosen from the menu, which triggers them.
-        bars[0]->trigger(); // Razveljavi
+        test::chooseFromMenu(shell.main.menuBar(), bars[0]); // Razveljavi
         QCOMPARE(form->naziv->text(), QString("NAZIV 0001"));
-        bars[1]->trigger(); // Uveljavi
+        test::chooseFromMenu(shell.main.menuBar(), bars[1]); // Uveljavi
         QCOMPARE(form->naziv->text(), QString("ABC"));
     }
 

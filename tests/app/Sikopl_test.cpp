@@ -247,9 +247,10 @@ private slots:
         Run run;
         run.form->konto()->setSearchRunner([](app::SearchDialog& d) {
             QVERIFY(d.grid()->addButton()->isEnabled());
-            d.grid()->addButton()->click();
+            d.show();
+            test::clickButton(d.grid()->addButton());
         });
-        run.form->konto()->search();
+        test::clickButton(run.form->konto()->searchButton()); // "..."
         const QList<QMdiSubWindow*> windows = run.fx.shell.main.workspace()->subWindowList();
         QCOMPARE(windows.size(), 2);
         QVERIFY(qobject_cast<Sikopl*>(windows.last()->widget()));
