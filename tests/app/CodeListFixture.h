@@ -20,9 +20,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 namespace gk::test {
@@ -96,9 +98,17 @@ struct CodeListFixture {
 // Clicks a button of the navigation toolbar, which leaves the focus where it was.
 inline void clickTool(CodeListFixture& fx, app::NavButton b)
 {
-    auto* button = qobject_cast<QAbstractButton*>(fx.shell.tool().widgetForAction(fx.shell.tool().button(b)));
-    QVERIFY(button);
-    clickButton(button);
+    clickTool(fx.shell, b);
+}
+
+// Clicks the tab of a page, as the mouse does.
+inline void clickTab(QTabWidget* pages, int index)
+{
+    activate(pages);
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCoreApplication::processEvents();
+    QCOMPARE(pages->currentIndex(), index);
 }
 
 // Types into a bound line edit and leaves it, as the user would.
@@ -106,11 +116,10 @@ inline void enter(app::CodeListForm* form, const QString& field, const QString& 
 {
     auto* edit = qobject_cast<QLineEdit*>(form->fieldWidget(field));
     QVERIFY2(edit, qPrintable("no line edit for " + field));
-    edit->setText(text);
-    emit edit->editingFinished();
+    typeAndTab(edit, text);
 }
 
-// Chooses the entry of a bound drop-down list that stores `value`.
+// Chooses the entry of a bound drop-down list that stores `value`, by typing its text.
 inline void choose(app::CodeListForm* form, const QString& field, const QString& value)
 {
     auto* combo = qobject_cast<QComboBox*>(form->fieldWidget(field));
@@ -120,8 +129,28 @@ inline void choose(app::CodeListForm* form, const QString& field, const QString&
         if (combo->itemData(i, app::FieldBinder::ValueRole).toString().trimmed() == value)
             index = i;
     QVERIFY2(index >= 0, qPrintable("no entry " + value + " in " + field));
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    // The shortest start of the entry's text that no other entry shares; where that start is
+    // no plain word (a blank opens the list, keys type ASCII only), the arrow keys step there.
+    const QString entry = combo->itemText(index);
+    QString prefix;
+    for (int n = 1; n <= entry.size() && prefix.isEmpty(); ++n) {
+        const QString start = entry.left(n);
+        int sharing = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            sharing += combo->itemText(i).startsWith(start, Qt::CaseInsensitive) ? 1 : 0;
+        if (sharing == 1 || n == entry.size())
+            prefix = start;
+    }
+    const bool typable = std::all_of(prefix.begin(), prefix.end(), [](QChar c) { return c.unicode() < 128 && c != u' '; });
+    if (typable) {
+        chooseByKeys(combo, prefix);
+    } else {
+        activate(combo);
+        combo->setFocus(Qt::TabFocusReason);
+        for (int steps = 0; combo->currentIndex() != index && steps < combo->count(); ++steps)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    }
+    QCOMPARE(combo->currentIndex(), index);
 }
 
 } // namespace gk::test

@@ -34,11 +34,11 @@ private slots:
         // 100 DENARNA SREDSTVA V BLAGAJNI: no income-statement position, balance sheet A01.
         QCOMPARE(f->incomePositions()->currentIndex(), -1);
         QCOMPARE(f->balancePositions()->currentText(), QString("A01"));
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(!f->codeEdit()->isEnabled());
         test::choose(f, "bu", "B02");
         test::choose(f, "bs", "P01");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QVERIFY(fx.prompter().shown.isEmpty());
         QCOMPARE(fx.stored("GK", "SIKOPL", "sif_sikon", "100", "bu").toText(), QString("B02"));
         QCOMPARE(fx.stored("GK", "SIKOPL", "sif_sikon", "100", "bs").toText(), QString("P01"));
@@ -54,11 +54,11 @@ private slots:
         auto* f = qobject_cast<Sisikopl*>(fx.open("SISIKOPL"));
         QCOMPARE(f->incomePositions()->count(), 0);
         QCOMPARE(f->balancePositions()->count(), 0);
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         QVERIFY(f->codeEdit()->isEnabled());
         test::enter(f, "sif_sikon", "130");
         test::enter(f, "naz_sikon", "DANI PREDUJMI");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QVERIFY(fx.prompter().shown.isEmpty());
         QVERIFY(!f->isEditing());
         QVERIFY(!f->codeEdit()->isEnabled());
@@ -68,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CodeListSisikoplTest)
+GK_FORM_TEST_MAIN(CodeListSisikoplTest)
 #include "CodeListSisikopl_test.moc"

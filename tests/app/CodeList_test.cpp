@@ -3,6 +3,7 @@
 #include "app/framework/MoverList.h"
 #include "app/report/ReportPreview.h"
 
+#include <QListWidget>
 #include <QPushButton>
 
 using namespace gk;
@@ -130,11 +131,11 @@ private slots:
         CodeListForm* f = fx.open(form);
         QVERIFY(f);
         const QString codeField = f->setup().codeField;
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         test::enter(f, codeField, code);
         fill(f, others);
-        f->pages()->setCurrentIndex(CodeListForm::PregledPage);
-        f->run(NavButton::Save);
+        test::clickTab(f->pages(), CodeListForm::PregledPage);
+        test::clickTool(fx, NavButton::Save);
         if (!refused) {
             QVERIFY(fx.prompter().shown.isEmpty());
             QVERIFY(!f->isEditing());
@@ -177,9 +178,9 @@ private slots:
         QFETCH(QString, focus);
         CodeListFixture fx;
         CodeListForm* f = fx.open(form);
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         fill(f, fields);
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(fx.prompter().texts(), QStringList{text});
         QCOMPARE(fx.prompter().shown.first().title, QString("Napaka"));
         QCOMPARE(fx.prompter().shown.first().icon, app::Icon::Stop);
@@ -192,13 +193,13 @@ private slots:
     {
         CodeListFixture fx;
         CodeListForm* f = fx.open("SISTM");
-        f->run(NavButton::Next);
+        test::clickTool(fx, NavButton::Next);
         QCOMPARE(f->codeEdit()->text(), QString("02"));
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         QVERIFY(f->codeEdit()->isEnabled());
         QVERIFY(f->codeEdit()->text().isEmpty());
         test::enter(f, "sif_sm", "09");
-        f->run(NavButton::Undo);
+        test::clickTool(fx, NavButton::Undo);
         QVERIFY(!f->isEditing());
         QVERIFY(!f->codeEdit()->isEnabled());
         QCOMPARE(f->codeEdit()->text(), QString("02"));
@@ -209,13 +210,13 @@ private slots:
     {
         CodeListFixture fx;
         CodeListForm* f = fx.open("SIVALU");
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(f->isEditing());
         QVERIFY(!f->codeEdit()->isEnabled());
         QVERIFY(f->fieldWidget("naz_va")->isEnabled());
         test::enter(f, "naz_va", "TAKOJ");
         test::enter(f, "dni_va", "0"); // a term of no days is a term
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QVERIFY(fx.prompter().shown.isEmpty());
         QVERIFY(!f->isEditing());
         QCOMPARE(fx.stored("SIFRANTI", "VALU", "sif_va", "08", "naz_va").toText().trimmed(), QString("TAKOJ"));
@@ -226,7 +227,7 @@ private slots:
     {
         CodeListFixture fx;
         CodeListForm* f = fx.open("SISTM");
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         test::enter(f, "naz_sm", "NOVO");
         fx.asAnotherStation("SIFRANTI", [](engine::Workspace& ws) {
             engine::Cursor stm(ws, "SIFRANTI", "STM");
@@ -234,14 +235,14 @@ private slots:
             QVERIFY(stm.seek({"01"}));
             stm.setValue("naz_sm", "DRUGO");
         });
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(fx.prompter().shown.size(), 1);
         QCOMPARE(fx.prompter().shown.first().title, QString("Napaka"));
         QVERIFY(fx.prompter().shown.first().text.contains("druga delovna postaja"));
         QVERIFY(f->isEditing());
         QCOMPARE(qobject_cast<QLineEdit*>(f->fieldWidget("naz_sm"))->text(), QString("NOVO"));
         QCOMPARE(fx.stored("SIFRANTI", "STM", "sif_sm", "01", "naz_sm").toText().trimmed(), QString("DRUGO"));
-        f->run(NavButton::Undo);
+        test::clickTool(fx, NavButton::Undo);
         QCOMPARE(qobject_cast<QLineEdit*>(f->fieldWidget("naz_sm"))->text(), QString("DRUGO"));
     }
 
@@ -249,13 +250,13 @@ private slots:
     {
         CodeListFixture fx;
         CodeListForm* f = fx.open("SISTM");
-        f->pages()->setCurrentIndex(CodeListForm::PregledPage);
+        test::clickTab(f->pages(), CodeListForm::PregledPage);
         QCOMPARE(f->overviewModel()->rowCount(), 3);
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         test::enter(f, "sif_sm", "00");
         test::enter(f, "naz_sm", "NABAVA");
-        f->run(NavButton::Save);
-        f->pages()->setCurrentIndex(CodeListForm::PregledPage);
+        test::clickTool(fx, NavButton::Save);
+        test::clickTab(f->pages(), CodeListForm::PregledPage);
         QCOMPARE(f->overviewModel()->rowCount(), 4);
         QCOMPARE(f->overviewModel()->index(0, 1).data().toString(), QString("NABAVA"));
         QCOMPARE(f->overviewModel()->headerData(0, Qt::Horizontal).toString(), QString("Šifra"));
@@ -288,13 +289,13 @@ private slots:
         QFETCH(QStringList, added);
         CodeListFixture fx;
         CodeListForm* f = fx.open(form);
-        f->pages()->setCurrentIndex(CodeListForm::IzpisiPage);
+        test::clickTab(f->pages(), CodeListForm::IzpisiPage);
         const QStringList before = storedKeys(fx, db, table, order, listed);
         QVERIFY(!before.isEmpty());
         QCOMPARE(f->mover()->source(), before);
-        f->mover()->addAll();
+        test::clickButton(f->mover()->addAllButton());
         QVERIFY(f->mover()->source().isEmpty());
-        f->pages()->setCurrentIndex(CodeListForm::VnosPage);
+        test::clickTab(f->pages(), CodeListForm::VnosPage);
         fx.asAnotherStation(db, [&](engine::Workspace& ws) {
             engine::Cursor c(ws, db, table);
             QList<engine::Value> row = engine::blankRow(c.def());
@@ -302,7 +303,7 @@ private slots:
             row[c.def().fieldIndex(added[2])] = added[3];
             c.appendRow(row);
         });
-        f->pages()->setCurrentIndex(CodeListForm::IzpisiPage);
+        test::clickTab(f->pages(), CodeListForm::IzpisiPage);
         const QStringList after = storedKeys(fx, db, table, order, listed);
         QCOMPARE(after.size(), before.size() + 1);
         QVERIFY(after.contains(added[added.indexOf(listed) + 1]));
@@ -331,13 +332,14 @@ private slots:
         QFETCH(QString, left);
         CodeListFixture fx;
         CodeListForm* f = fx.open(form);
-        f->pages()->setCurrentIndex(CodeListForm::IzpisiPage);
+        test::clickTab(f->pages(), CodeListForm::IzpisiPage);
         QTest::mouseClick(f->izpisButton(), Qt::LeftButton);
         QVERIFY(previews(fx).isEmpty());
         QVERIFY(fx.prompter().shown.isEmpty());
 
-        f->mover()->sourceList()->item(chosen)->setSelected(true);
-        f->mover()->addSelected();
+        QListWidget* source = f->mover()->sourceList();
+        QTest::mouseClick(source->viewport(), Qt::LeftButton, {}, source->visualItemRect(source->item(chosen)).center());
+        test::clickButton(f->mover()->addSelectedButton());
         QTest::mouseClick(f->izpisButton(), Qt::LeftButton);
         QVERIFY2(fx.prompter().shown.isEmpty(), qPrintable(fx.prompter().texts().join(u'|')));
         const QList<app::reports::ReportPreview*> shownPreviews = previews(fx);

@@ -1,4 +1,5 @@
 #include "ScriptedPrompter.h"
+#include "UserInput.h"
 #include "app/shell/CommandInterpreter.h"
 #include "app/shell/CommandPrompt.h"
 #include "app/shell/FormRegistry.h"
@@ -55,7 +56,7 @@ struct Console {
 
     void type(const QString& line)
     {
-        prompt->input()->setText(line);
+        test::typeText(prompt->input(), line);
         QTest::keyClick(prompt->input(), Qt::Key_Return);
     }
     QStringList output() const { return prompt->output()->toPlainText().split(u'\n'); }
@@ -121,14 +122,14 @@ private slots:
         ScriptedPrompter prompter;
         app::CommandPrompt prompt(session, prompter, [](const QString&) { return true; });
         QStringList seen;
-        prompt.input()->setText("typed");
+        test::typeText(prompt.input(), "typed");
         for (const QString& step : steps) {
             if (step.startsWith(u'+')) {
                 // DO FORM runs without a database, so the lines are real commands.
-                prompt.input()->setText("DO FORM " + step.mid(1));
+                test::typeText(prompt.input(), "DO FORM " + step.mid(1));
                 QTest::keyClick(prompt.input(), Qt::Key_Return);
                 QCOMPARE(prompt.input()->text(), QString());
-                prompt.input()->setText("typed");
+                test::typeText(prompt.input(), "typed");
                 continue;
             }
             QTest::keyClick(prompt.input(), step == "up" ? Qt::Key_Up : Qt::Key_Down);
@@ -321,5 +322,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CommandPromptTest)
+GK_FORM_TEST_MAIN(CommandPromptTest)
 #include "CommandPrompt_test.moc"

@@ -37,12 +37,12 @@ private slots:
         test::CodeListFixture fx;
         app::CodeListForm* f = fx.open("SIVALU");
         test::activate(f);
-        fx.shell.tool().button(NavButton::Uredi)->trigger();
+        test::clickTool(fx, NavButton::Uredi);
         auto* dni = qobject_cast<QLineEdit*>(f->fieldWidget("dni_va"));
         QVERIFY(dni && dni->isEnabled());
         test::typeText(dni, typed);
         test::pressTab();
-        fx.shell.tool().button(NavButton::Save)->trigger();
+        test::clickTool(fx, NavButton::Save);
         const QString code = f->codeEdit()->text();
         if (refusal.isEmpty()) {
             QVERIFY2(fx.prompter().shown.isEmpty(), qPrintable(fx.prompter().texts().join('|')));

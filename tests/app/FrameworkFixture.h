@@ -4,6 +4,7 @@
 // tests of the record-form framework.
 
 #include "ScriptedPrompter.h"
+#include "UserInput.h"
 #include "app/framework/ControlSwitch.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Mkfform.h"
@@ -214,5 +215,14 @@ struct FrameworkShell {
         return s;
     }
 };
+
+// Clicks a button of the navigation toolbar, which leaves the focus where it was.
+inline void clickTool(FrameworkShell& shell, app::NavButton b)
+{
+    auto* button = qobject_cast<QAbstractButton*>(shell.tool().widgetForAction(shell.tool().button(b)));
+    QVERIFY(button);
+    QVERIFY2(button->isEnabled(), "a disabled toolbar button takes no click");
+    clickButton(button);
+}
 
 } // namespace gk::test

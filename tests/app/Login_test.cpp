@@ -48,7 +48,7 @@ private slots:
         app::LoginForm form(u.session, u.prompter);
         QCOMPARE(form.userList()->currentText(), QString("ADM"));
         QCOMPARE(form.nameField()->text(), QString("ADMINISTRATOR"));
-        form.userList()->setCurrentIndex(1);
+        test::chooseByKeys(form.userList(), "ANA");
         QCOMPARE(form.nameField()->text(), QString("ANA NOVAK"));
         QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -75,10 +75,13 @@ private slots:
         QFETCH(bool, accepted);
         Users u;
         app::LoginForm form(u.session, u.prompter);
-        form.userList()->setCurrentIndex(user);
+        if (user == 1)
+            test::chooseByKeys(form.userList(), "ANA");
+        QCOMPARE(form.userList()->currentIndex(), user);
+        test::clickInto(form.passwordField());
         QTest::keyClicks(form.passwordField(), typed);
         QVERIFY(form.passwordField()->text() == form.passwordField()->text().toUpper());
-        form.okButton()->click();
+        test::clickButton(form.okButton());
         QCOMPARE(form.result() == QDialog::Accepted, accepted);
         if (accepted) {
             QCOMPARE(u.session.sif_up.trimmed(), user == 0 ? QString("ADM") : QString("ANA"));
@@ -92,8 +95,9 @@ private slots:
     {
         Users u;
         app::LoginForm form(u.session, u.prompter);
+        test::clickInto(form.passwordField());
         QTest::keyClicks(form.passwordField(), "skrivno");
-        form.cancelButton()->click();
+        test::clickButton(form.cancelButton());
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(u.session.sto_up, 0);
     }

@@ -4,6 +4,7 @@
 // form holding the three lookup fields, for the tests of the lookups and the search dialogs.
 
 #include "ScriptedPrompter.h"
+#include "UserInput.h"
 #include "app/framework/Mkfform.h"
 #include "app/framework/Navigation.h"
 #include "app/lookups/LookupField.h"
@@ -167,17 +168,6 @@ inline void showDialog(app::SearchDialog& dialog)
     dialog.activateWindow();
     // The window counts as active before the application has made it its active window.
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&dialog));
-}
-
-// Types text as the keyboard would, letters beyond ASCII included.
-inline void typeText(QWidget* widget, const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(widget, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
 }
 
 // The codes the list shows, trimmed, in its order.

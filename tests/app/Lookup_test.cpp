@@ -357,5 +357,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LookupTest)
+GK_FORM_TEST_MAIN(LookupTest)
 #include "Lookup_test.moc"

@@ -1,3 +1,4 @@
+#include "MenuInput.h"
 #include "ScriptedPrompter.h"
 #include "UserInput.h"
 #include "app/shell/FormRegistry.h"
@@ -282,8 +283,9 @@ private slots:
         Program p(2);
         p.registerAll();
         p.install();
-        find(p.bar(), "Poslovni partnerji")->trigger();
-        p.bar()->actions().first()->trigger(); // "Knjiženje"
+        p.activate();
+        test::chooseFromMenu(p.bar(), find(p.bar(), "Poslovni partnerji"));
+        test::chooseFromMenu(p.bar(), p.bar()->actions().first()); // "Knjiženje", a pad without a menu
         QCOMPARE(p.openChildren(), (QStringList{"SIPART", "PROM"}));
     }
 
@@ -386,7 +388,8 @@ private slots:
         Program p(1);
         p.session.programVersion = "1.0.0";
         p.install();
-        find(p.bar(), "Vizitka")->trigger();
+        p.activate();
+        test::chooseFromMenu(p.bar(), find(p.bar(), "Vizitka"));
         auto* box = p.window->findChild<app::Gkvizi*>();
         QVERIFY(box);
         QVERIFY(box->isVisible());
@@ -406,7 +409,7 @@ private slots:
         for (const char* start : {"Elektronski naslov:", "Internet:", "Telefon:"})
             QVERIFY2(std::any_of(lines.begin(), lines.end(), [start](const QString& l) { return l.startsWith(start); }),
                      start);
-        box->findChild<QPushButton*>("vredu")->click();
+        test::clickButton(box->findChild<QPushButton*>("vredu"));
         QVERIFY(!box->isVisible());
     }
 
@@ -452,7 +455,8 @@ private slots:
     {
         Program p(5);
         p.install();
-        find(p.bar(), "Osnovni podatki")->trigger();
+        p.activate();
+        test::chooseFromMenu(p.bar(), find(p.bar(), "Osnovni podatki"));
         QWidget* form = p.window->findChild<QWidget*>("PODA");
         QVERIFY(form);
         QVERIFY(form->isVisible());

@@ -14,11 +14,20 @@ using gk::test::FrameworkShell;
 
 namespace {
 
-// Moves the form's cursor to the row with this code.
+// The form in its browsing state on the row with this code, as the user left it.
 void goToCode(FrameworkForm* form, const QString& code)
 {
     QVERIFY(form->arti->seek({code}));
+    form->enatoolbar();
     form->refresh();
+}
+
+// Types the number into the go-to dialog's field, as the keyboard does.
+void typeNumber(app::Mpgoto& dialog, qint64 number)
+{
+    test::clickInto(dialog.numberField());
+    QTest::keyClick(dialog.numberField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.numberField(), QString::number(number));
 }
 
 } // namespace
@@ -61,9 +70,9 @@ private slots:
         } else if (state == "browsing") {
             form->enatoolbar();
         } else {
-            form->run(NavButton::Uredi);
+            test::clickTool(shell, NavButton::Uredi);
             if (state == "undone")
-                form->run(NavButton::Undo);
+                test::clickTool(shell, NavButton::Undo);
         }
         QCOMPARE(shell.buttonStates(), expected);
     }
@@ -133,9 +142,9 @@ private slots:
         FrameworkShell shell;
         QPointer<FrameworkForm> form = shell.openForm(db.path);
         QMdiSubWindow* sub = shell.subOf(form);
-        form->run(NavButton::Uredi);
+        test::clickTool(shell, NavButton::Uredi);
         if (!editing)
-            form->run(NavButton::Undo);
+            test::clickTool(shell, NavButton::Undo);
         QCOMPARE(bool(sub->windowFlags() & Qt::WindowCloseButtonHint), !editing);
         QCOMPARE(sub->close(), !editing);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -164,7 +173,7 @@ private slots:
         FrameworkShell shell;
         FrameworkForm* form = shell.openForm(db.path);
         goToCode(form, start);
-        form->run(NavButton(button));
+        test::clickTool(shell, NavButton(button));
         QCOMPARE(form->code->text(), expected);
         QVERIFY(form->arti->hasRow());
     }
@@ -174,9 +183,10 @@ private slots:
         FrameworkDatabase db;
         FrameworkShell shell(3);
         FrameworkForm* form = shell.openForm(db.path);
-        form->run(NavButton::Last);
+        form->enatoolbar(); // a form just opened offers no "Briši"
+        test::clickTool(shell, NavButton::Last);
         shell.prompter.answers.enqueue(true);
-        form->run(NavButton::Delete);
+        test::clickTool(shell, NavButton::Delete);
 
         QCOMPARE(shell.prompter.shown.size(), 1);
         const auto& asked = shell.prompter.shown.first();
@@ -190,10 +200,10 @@ private slots:
         QCOMPARE(form->code->text(), QString());
         QCOMPARE(form->naziv->text(), QString());
         QCOMPARE(db.storedCount(), 4); // the move off the row stored its deletion
-        form->run(NavButton::Previous);
+        test::clickTool(shell, NavButton::Previous);
         QCOMPARE(form->code->text(), QString("0004"));
-        form->run(NavButton::Next);
-        form->run(NavButton::Next);
+        test::clickTool(shell, NavButton::Next);
+        test::clickTool(shell, NavButton::Next);
         QCOMPARE(form->code->text(), QString("0004"));
     }
 
@@ -215,7 +225,7 @@ private slots:
         FrameworkForm* form = shell.openForm(db.path);
         goToCode(form, "0003");
         shell.prompter.answers.enqueue(yes);
-        form->run(NavButton::Delete);
+        test::clickTool(shell, NavButton::Delete);
         QCOMPARE(form->code->text(), shown);
         QCOMPARE(db.storedCount(), stored);
         QCOMPARE(shell.prompter.kinds(), QStringList{"ask"});
@@ -226,7 +236,8 @@ private slots:
         FrameworkDatabase db(QStringList{});
         FrameworkShell shell;
         FrameworkForm* form = shell.openForm(db.path);
-        form->run(NavButton::Delete);
+        form->enatoolbar(); // a form just opened offers no "Briši"
+        test::clickTool(shell, NavButton::Delete);
         QVERIFY(shell.prompter.shown.isEmpty());
     }
 
@@ -245,13 +256,13 @@ private slots:
             arti.setValue("naz_ar", "DRUGA POSTAJA");
         }
         shell.prompter.answers.enqueue(true);
-        form->run(NavButton::Delete);
+        test::clickTool(shell, NavButton::Delete);
         QCOMPARE(shell.prompter.kinds(), (QStringList{"ask", "message"}));
         QCOMPARE(shell.prompter.shown.last().title, QString("Napaka"));
         QCOMPARE(db.storedCount(), 5);
         QCOMPARE(form->code->text(), QString("0003"));
         QCOMPARE(form->naziv->text(), QString("DRUGA POSTAJA"));
-        form->run(NavButton::Next); // the buffer holds nothing that would refuse the move
+        test::clickTool(shell, NavButton::Next); // the buffer holds nothing that would refuse the move
         QCOMPARE(form->code->text(), QString("0004"));
         QCOMPARE(shell.prompter.shown.size(), 2);
     }
@@ -285,19 +296,20 @@ private slots:
         if (!deleted.isEmpty()) {
             goToCode(form, deleted);
             shell.prompter.answers.enqueue(true);
-            form->run(NavButton::Delete);
+            test::clickTool(shell, NavButton::Delete);
             shell.prompter.shown.clear();
         }
         if (!filteredOut.isEmpty())
             form->arti->setFilter({"sif_ar <> ?", {filteredOut}});
-        form->run(NavButton::First);
+        test::clickTool(shell, NavButton::First);
         int result = -1;
         form->setGotoRunner([&](app::Mpgoto& dialog) {
-            dialog.setNumber(number);
+            dialog.show();
+            typeNumber(dialog, number);
             QTest::mouseClick(dialog.skoci(), Qt::LeftButton);
             result = dialog.result();
         });
-        form->run(NavButton::Goto);
+        test::clickTool(shell, NavButton::Goto);
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(form->code->text(), expected);
         QCOMPARE(shell.prompter.shown.size(), told ? 1 : 0);
@@ -310,7 +322,7 @@ private slots:
         FrameworkDatabase db;
         FrameworkShell shell;
         FrameworkForm* form = shell.openForm(db.path);
-        form->run(NavButton::First);
+        test::clickTool(shell, NavButton::First);
         app::Mpgoto dialog(*form->arti, shell.prompter, &shell.main);
         QCOMPARE(dialog.windowTitle(), QString("Skoči na"));
         QVERIFY(dialog.isModal());
@@ -321,9 +333,12 @@ private slots:
         QCOMPARE(dialog.skoci()->text(), QString("&Skoči"));
         QCOMPARE(dialog.prekini()->text(), QString("&Prekini"));
         QCOMPARE(dialog.number(), 1);
-        dialog.numberField()->setValue(0);
+        dialog.show();
+        typeNumber(dialog, 0);
+        test::pressTab();
         QCOMPARE(dialog.number(), 1); // nothing below 1
-        dialog.setNumber(4);
+        typeNumber(dialog, 4);
+        QCOMPARE(dialog.number(), 4);
         QTest::mouseClick(dialog.prekini(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(form->arti->text("sif_ar"), QString("0001"));
@@ -347,10 +362,11 @@ private slots:
         FrameworkDatabase db;
         FrameworkShell shell;
         FrameworkForm* form = shell.openForm(db.path);
-        form->run(NavButton::Uredi);
+        test::clickTool(shell, NavButton::Uredi);
         form->saveSucceeds = form->undoSucceeds = succeeds;
         form->calls.clear();
         shell.prompter.answers.enqueue(yes);
+        // No button or key runs exit: the forms call it when they close (tested with them).
         QCOMPARE(form->exit(), succeeds);
         QCOMPARE(form->calls, QStringList{ran});
         QCOMPARE(form->isEditing(), !succeeds);
@@ -365,12 +381,12 @@ private slots:
         FrameworkDatabase db;
         FrameworkShell shell;
         FrameworkForm* form = shell.openForm(db.path);
-        form->run(NavButton::First);
-        form->run(NavButton::Uredi);
-        form->naziv->setFocus();
+        test::clickTool(shell, NavButton::First);
+        test::clickTool(shell, NavButton::Uredi);
+        test::clickInto(form->naziv);
         QVERIFY(form->naziv->hasFocus());
-        form->naziv->setText("NOVI NAZIV");
-        form->run(NavButton::Save); // as a toolbar click: the focus stays in the field
+        test::typeText(form->naziv, "NOVI NAZIV");
+        test::clickTool(shell, NavButton::Save); // as a toolbar click: the focus stays in the field
         QVERIFY(!form->isEditing());
         engine::Workspace other;
         other.attach(db.path, "TEST");
@@ -380,5 +396,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MkfformTest)
+GK_FORM_TEST_MAIN(MkfformTest)
 #include "Mkfform_test.moc"

@@ -1,5 +1,6 @@
 #include "app/framework/MoverList.h"
 #include "app/framework/Mpmover.h"
+#include "UserInput.h"
 
 #include <QMimeData>
 #include <QPushButton>
@@ -9,22 +10,6 @@ using namespace gk;
 
 namespace {
 
-// Source A C E, selected B D: B and D were marked and moved with ">".
-void prepare(app::Mpmover& mover)
-{
-    mover.setSource({"A", "B", "C", "D", "E"});
-    mover.sourceList()->item(1)->setSelected(true);
-    mover.sourceList()->item(3)->setSelected(true);
-    mover.addSelectedButton()->click();
-}
-
-void mark(QListWidget* list, const QStringList& entries)
-{
-    list->clearSelection();
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setSelected(entries.contains(list->item(i)->text()));
-}
-
 QStringList marked(const QListWidget* list)
 {
     QStringList entries;
@@ -32,6 +17,39 @@ QStringList marked(const QListWidget* list)
         if (list->item(i)->isSelected())
             entries << list->item(i)->text();
     return entries;
+}
+
+// Source A C E, selected B D: B and D were marked and moved with ">".
+// Marks the entries with the mouse: a click on the first, CTRL+click on the others; none
+// marked is a click on the first entry and a CTRL+click that unmarks it again.
+void mark(QListWidget* list, const QStringList& entries)
+{
+    test::activate(list);
+    const auto click = [list](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
+    };
+    bool first = true;
+    for (int i = 0; i < list->count(); ++i)
+        if (entries.contains(list->item(i)->text())) {
+            click(i, first ? Qt::NoModifier : Qt::ControlModifier);
+            first = false;
+        }
+    if (first && list->count() > 0) {
+        click(0, Qt::NoModifier);
+        click(0, Qt::ControlModifier);
+    }
+    QStringList wanted = entries;
+    wanted.sort();
+    QStringList shown = marked(list);
+    shown.sort();
+    QCOMPARE(shown, wanted);
+}
+
+void prepare(app::Mpmover& mover)
+{
+    mover.setSource({"A", "B", "C", "D", "E"});
+    mark(mover.sourceList(), {"B", "D"});
+    test::clickButton(mover.addSelectedButton());
 }
 
 } // namespace
@@ -130,7 +148,7 @@ private slots:
         app::Mpmover mover;
         mover.setSource({"A", "B", "C"});
         if (!inSource)
-            mover.addAllButton()->click();
+            test::clickButton(mover.addAllButton());
         QListWidget* list = inSource ? mover.sourceList() : mover.selectedList();
         QTest::keyClick(list, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(marked(list).size() == 3, all);
@@ -165,6 +183,7 @@ private slots:
         QMimeData mime;
         mime.setData(app::MoverList::MimeType,
                      QByteArray::number(reinterpret_cast<quintptr>(fromPartner ? from : &stranger)));
+        // QTest cannot drag (a drag runs its own event loop): the drop's events are sent.
         // A drop goes to the widget that accepted the drag's entry.
         QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target->viewport(), &enter);
@@ -185,5 +204,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MoverTest)
+GK_FORM_TEST_MAIN(MoverTest)
 #include "Mover_test.moc"

@@ -1,4 +1,5 @@
 #include "FrameworkFixture.h"
+#include "MenuInput.h"
 #include "app/framework/Mpgoto.h"
 #include "app/framework/RecordPads.h"
 
@@ -93,7 +94,7 @@ private slots:
         if (editing)
             form->distoolbar();
         form->calls.clear();
-        shell.tool().button(NavButton(button))->trigger();
+        test::clickTool(shell, NavButton(button));
         QCOMPARE(form->calls, QStringList{operation});
         QVERIFY(other->calls.isEmpty());
     }
@@ -104,10 +105,13 @@ private slots:
         FrameworkShell shell;
         FrameworkForm* form = shell.openForm(db.path);
         form->setGotoRunner([](app::Mpgoto& dialog) {
-            dialog.setNumber(2);
-            dialog.jump();
+            dialog.show();
+            test::clickInto(dialog.numberField());
+            QTest::keyClick(dialog.numberField(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog.numberField(), "2");
+            test::clickButton(dialog.skoci());
         });
-        shell.tool().button(NavButton::Goto)->trigger();
+        test::clickTool(shell, NavButton::Goto);
         QCOMPARE(form->code->text(), QString("0003"));
     }
 
@@ -137,7 +141,7 @@ private slots:
         FrameworkDatabase db;
         FrameworkShell shell;
         FrameworkForm* form = shell.openForm(db.path);
-        form->run(NavButton::Uredi);
+        test::clickTool(shell, NavButton::Uredi);
         QCOMPARE(shell.buttonStates(), Editing);
         openPlainWindow(shell);
         QCOMPARE(shell.buttonStates(), Off);
@@ -150,7 +154,7 @@ private slots:
         FrameworkDatabase db;
         FrameworkShell shell(3);
         FrameworkForm* editing = shell.openForm(db.path, "EDITING");
-        editing->run(NavButton::Uredi);
+        test::clickTool(shell, NavButton::Uredi);
         FrameworkForm* browsing = shell.openForm(db.path, "BROWSING");
         browsing->enatoolbar();
         // Buttons set on the toolbar itself go back into the form's flags when it loses the toolbar.
@@ -173,7 +177,8 @@ private slots:
         FrameworkShell shell(3);
         FrameworkForm* back = shell.openForm(db.path, "BACK");
         FrameworkForm* front = shell.openForm(db.path, "FRONT");
-        front->run(NavButton::Uredi);
+        QCOMPARE(shell.tool().activeForm(), front);
+        test::clickTool(shell, NavButton::Uredi);
         back->enatoolbar(); // not the active form: the toolbar stays the front form's
         QCOMPARE(shell.buttonStates(), Editing);
         shell.activate(back);
@@ -185,13 +190,13 @@ private slots:
         FrameworkDatabase db;
         FrameworkShell shell(3);
         FrameworkForm* back = shell.openForm(db.path, "BACK");
-        back->run(NavButton::Uredi);
+        test::clickTool(shell, NavButton::Uredi);
         FrameworkForm* front = shell.openForm(db.path, "FRONT");
         QVERIFY(shell.subOf(front)->close());
         QApplication::processEvents();
         QCOMPARE(shell.tool().activeForm(), back);
         QCOMPARE(shell.buttonStates(), Editing);
-        back->run(NavButton::Undo);
+        test::clickTool(shell, NavButton::Undo);
         QVERIFY(shell.subOf(back)->close());
         QApplication::processEvents();
         QCOMPARE(shell.buttonStates(), Off);
@@ -231,7 +236,7 @@ private slots:
         QVERIFY(bar->isEnabled());
         int clicks = 0;
         connect(toolButton, &QAction::triggered, this, [&] { ++clicks; });
-        bar->trigger();
+        test::pressKey(&shell.main, key[0].key(), key[0].keyboardModifiers());
         QCOMPARE(clicks, 1);
         toolButton->setEnabled(false);
         QVERIFY(!bar->isEnabled());
@@ -273,7 +278,7 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(shell.buttonStates(), Browsing3);
         QVERIFY(pads.bar(NavButton::Next)->isEnabled());
-        pads.bar(NavButton::Next)->trigger();
+        QTest::mouseClick(pads.premiki, Qt::LeftButton, {}, pads.premiki->actionGeometry(pads.bar(NavButton::Next)).center());
         QCOMPARE(form->calls.last(), QString("next"));
         pads.premiki->close();
     }
@@ -284,14 +289,13 @@ private slots:
         FrameworkShell shell;
         const app::RecordPads pads = app::appendRecordPads(shell.main.menuBar(), shell.main);
         FrameworkForm* form = shell.openForm(db.path);
-        form->run(NavButton::Uredi);
-        form->naziv->setFocus();
-        form->naziv->selectAll();
-        QTest::keyClicks(form->naziv, "ABC");
+        test::clickTool(shell, NavButton::Uredi);
+        test::clickInto(form->naziv);
+        test::typeText(form->naziv, "ABC");
         const QList<QAction*> bars = pads.uredi->actions();
-        bars[0]->trigger(); // Razveljavi
+        test::chooseFromMenu(shell.main.menuBar(), bars[0]); // Razveljavi
         QCOMPARE(form->naziv->text(), QString("NAZIV 0001"));
-        bars[1]->trigger(); // Uveljavi
+        test::chooseFromMenu(shell.main.menuBar(), bars[1]); // Uveljavi
         QCOMPARE(form->naziv->text(), QString("ABC"));
     }
 
@@ -320,8 +324,10 @@ private slots:
         for (int i = 0; i < forms; ++i)
             form = shell.openForm(db.path, QString("FORM%1").arg(i));
         QCOMPARE(pads.zapriOkno->isEnabled(), enabled);
-        if (editing)
-            form->run(NavButton::Uredi);
+        if (editing) {
+            QCOMPARE(shell.tool().activeForm(), form);
+            test::clickTool(shell, NavButton::Uredi);
+        }
         QTest::keyClick(shell.main.workspace(), Qt::Key_Escape);
         QApplication::processEvents();
         QCOMPARE(shell.main.workspace()->subWindowList().size(), left);
@@ -356,7 +362,7 @@ private slots:
         if (situation == "browsing")
             form->enatoolbar();
         if (situation == "editing") {
-            form->run(NavButton::Uredi);
+            test::clickTool(shell, NavButton::Uredi);
             form->naziv->setFocus();
         }
         if (situation == "other")
@@ -376,5 +382,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(NavigationTest)
+GK_FORM_TEST_MAIN(NavigationTest)
 #include "Navigation_test.moc"

@@ -40,7 +40,7 @@ private slots:
             lines.setValue("debet", engine::Decimal(1, 2)); // document 1 no longer balances
         }
         app::Orpreveri form(*d.window);
-        form.checkButton()->click();
+        test::clickButton(form.checkButton());
         QCOMPARE(d.prompter.shown.size(), 1);
         QCOMPARE(d.prompter.shown[0].title, QString("Napaka "));
         QCOMPARE(d.prompter.shown[0].icon, app::Icon::None);
@@ -53,19 +53,24 @@ private slots:
         const std::int64_t before = d.linesOn("2200");
         QVERIFY(before > 0);
         app::OrprenosKonto form(*d.window);
-        form.fromField()->setText("2200");
-        form.zamenjaj(); // the new account is missing
+        QPushButton* zamenjaj = nullptr;
+        for (QPushButton* b : form.findChildren<QPushButton*>())
+            if (b->text() == u"Zamenjaj")
+                zamenjaj = b;
+        QVERIFY(zamenjaj);
+        test::typeAndTab(form.fromField(), "2200");
+        test::clickButton(zamenjaj); // the new account is missing
         QCOMPARE(d.prompter.shown.last().text, QString("Šifra konta je obvezen podatek"));
         QCOMPARE(d.prompter.shown.last().title, QString("Pozor "));
-        form.toField()->setText("2210");
+        test::typeAndTab(form.toField(), "2210");
         d.prompter.answers.enqueue(false);
-        form.zamenjaj();
+        test::clickButton(zamenjaj);
         QCOMPARE(d.prompter.shown.last().text, QString("Ali res želiš zamenjati konto z novim kontom?"));
         QCOMPARE(d.prompter.shown.last().icon, app::Icon::Stop);
         QVERIFY(!d.prompter.shown.last().defaultYes);
         QCOMPARE(d.linesOn("2200"), before);
         d.prompter.answers.enqueue(true);
-        form.zamenjaj();
+        test::clickButton(zamenjaj);
         QCOMPARE(d.linesOn("2200"), 0);
         QCOMPARE(d.linesOn("2210"), before);
     }
@@ -78,7 +83,10 @@ private slots:
             engine::Cursor prom(*ws, "GK", "PROM");
             prom.setValue("salddebet", engine::Decimal(1, 2));
         }
-        app::Orsumi::recompute(*d.window);
+        // Shown as the menu shows it: it sums at once and closes.
+        app::Orsumi sumiranje(*d.window);
+        sumiranje.show();
+        QTRY_VERIFY(!sumiranje.isVisible());
         auto ws = app::ledgerWorkspace(*d.window, "check");
         engine::Cursor prom(*ws, "GK", "PROM");
         engine::Cursor lines(*ws, "GK", "PROMGK");
@@ -87,5 +95,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PostingToolsTest)
+GK_FORM_TEST_MAIN(PostingToolsTest)
 #include "PostingTools_test.moc"

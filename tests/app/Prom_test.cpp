@@ -1,7 +1,10 @@
 #include "DemoSession.h"
+#include "PostingInput.h"
 #include "ScriptedPrompter.h"
 #include "app/framework/DisplayFormat.h"
 #include "app/framework/Mpgoto.h"
+#include "app/framework/RecordPads.h"
+#include "app/shell/MainMenu.h"
 #include "app/lookups/LookupField.h"
 #include "app/posting/Prom.h"
 #include "domain/posting/Document.h"
@@ -18,6 +21,7 @@
 #include "app/report/ReportPreview.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -38,6 +42,14 @@ namespace {
 
 // The demo company as a session: five balanced documents "1".."5" of twelve lines.
 struct Demo : test::DemoSession {
+    app::FormRegistry forms;
+    // The menu bar with the record pads, whose keys (F3, F5-F9, CTRL+U) reach the active form.
+    Demo()
+    {
+        app::registerForms(forms);
+        auto* menu = new app::MainMenu(*window, forms);
+        app::appendRecordPads(menu->menuBar(), *window);
+    }
     app::Prom* open()
     {
         auto* form = new app::Prom(*window);
@@ -58,6 +70,15 @@ struct Demo : test::DemoSession {
         engine::Cursor prom(*ws, "GK", "PROM");
         prom.first();
         return prom.number(field);
+    }
+    // The date and period of the document last on screen, which the form opens with.
+    void rememberHeader()
+    {
+        auto ws = other();
+        engine::Cursor prom(*ws, "GK", "PROM");
+        QVERIFY(prom.first());
+        prom.setValue("datum_nal", Value(QDate(2024, 3, 5)));
+        prom.setValue("sif_ob", Value("03"));
     }
     void setAccountFlag(const QString& account, const QString& flag, bool on)
     {
@@ -87,9 +108,13 @@ struct Entry {
     QString contra;
 };
 
+// The entry runner: the dialog shown, the line typed field by field and left by Tab, a cost
+// centre chosen by keys where the account asks for one, then "Zapiši" clicked (or Escape).
 app::Prom::EntryRunner enter(const Entry& e)
 {
     return [e](app::Promvnos& d) {
+        d.show();
+        test::activate(&d);
         if (!e.account.isNull())
             account(d, e.account);
         if (!e.contra.isNull())
@@ -104,34 +129,65 @@ app::Prom::EntryRunner enter(const Entry& e)
         if (!e.partner.isNull())
             partner(d, e.partner);
         if (!e.linked.isNull())
-            d.linkedDocumentField()->setText(e.linked);
+            type(d.linkedDocumentField(), e.linked);
         if (d.costCentreEnabled())
-            d.costCentreList()->setCurrentIndex(1);
+            test::chooseByKeys(d.costCentreList(), d.costCentreList()->itemText(1).left(2));
         if (e.accept)
-            d.zapisi();
+            test::clickButton(d.zapisiButton());
+        else
+            test::pressKey(&d, Qt::Key_Escape);
     };
 }
 
-// Starts a new document with a date and a period.
-void startDocument(app::Prom& form, const QString& number)
+void click(Demo& d, app::NavButton b)
 {
-    form.newRecord();
-    type(form.documentField(), number);
-    type(form.dateField(), QDate(2024, 3, 5).toString(Qt::ISODate));
-    form.periodList()->setCurrentIndex(form.periodList()->findData("03"));
-    emit form.periodList()->activated(form.periodList()->currentIndex());
+    test::clickToolbar(*d.window, b);
 }
 
-// Date and period of new lines, as the user last entered them.
-void datedHeader(app::Prom& form)
+// "Dodaj" or "Protiknj" clicked, the dialog it opens driven by `runner`.
+void dodaj(app::Prom& form, app::Prom::EntryRunner runner)
 {
-    form.workingRecord().setValue("datum_nal", Value(QDate(2024, 3, 5)));
-    form.workingRecord().setValue("sif_ob", Value("03"));
+    form.setEntryRunner(std::move(runner));
+    test::clickButton(form.dodajButton());
+}
+
+void protiknj(app::Prom& form, app::Prom::EntryRunner runner)
+{
+    form.setEntryRunner(std::move(runner));
+    test::clickButton(form.protiknjButton());
+}
+
+// A new document from the toolbar, its number, date and period typed.
+void startDocument(Demo& d, app::Prom& form, const QString& number)
+{
+    click(d, app::NavButton::New);
+    test::typeHeader(form, number, "5.3.2024", "03");
+}
+
+// "Skoči na zapis" from the toolbar, the line's number typed into the go-to dialog.
+void gotoLine(Demo& d, app::Prom& form, int number)
+{
+    form.setGotoRunner([number](app::Mpgoto& g) {
+        g.show();
+        test::clickInto(g.numberField());
+        QTest::keyClick(g.numberField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(g.numberField(), QString::number(number));
+        test::clickButton(g.skoci());
+    });
+    click(d, app::NavButton::Goto);
+}
+
+// A form just opened offers no "Briši"; the browsing state it returns to after F3 and
+// CTRL+U offers it to a user of level 3.
+void browse(Demo& d)
+{
+    click(d, app::NavButton::New);
+    click(d, app::NavButton::Undo);
 }
 
 QString shownDocument(app::Prom& form)
 {
-    return form.workingRecord().text("sif_nal").trimmed();
+    return form.documentField()->text().trimmed();
 }
 
 } // namespace
@@ -143,23 +199,20 @@ private slots:
     {
         Demo d;
         app::Prom* form = d.open();
-        startDocument(*form, "6");
-        form->setEntryRunner(enter({"1000", "1000", {}, {}, {}}));
-        form->dodaj();
-        form->setEntryRunner(enter({"9000", {}, "850", {}, {}}));
-        form->dodaj();
-        QCOMPARE(form->naldebet(), Decimal(100000, 2));
-        QCOMPARE(form->nalkredit(), Decimal(85000, 2));
+        startDocument(d, *form, "6");
+        dodaj(*form, enter({"1000", "1000", {}, {}, {}}));
+        dodaj(*form, enter({"9000", {}, "850", {}, {}}));
+        QCOMPARE(form->documentDebit()->text(), app::formatAmount(Decimal(100000, 2)));
+        QCOMPARE(form->documentCredit()->text(), app::formatAmount(Decimal(85000, 2)));
         d.prompter.shown.clear();
-        QVERIFY(!form->save());
+        click(d, app::NavButton::Save);
         QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 150.00"});
         QCOMPARE(d.prompter.shown[0].title, QString("Napaka"));
         QVERIFY(form->isEditing());
         QCOMPARE(d.stored("PROMGK"), 12);
         // Balanced, it is written: lines numbered on from the whole table.
-        form->setEntryRunner(enter({"9000", {}, "150", {}, {}}));
-        form->dodaj();
-        QVERIFY(form->save());
+        dodaj(*form, enter({"9000", {}, "150", {}, {}}));
+        click(d, app::NavButton::Save);
         QVERIFY(!form->isEditing());
         QCOMPARE(d.stored("PROMGK"), 15);
         auto ws = d.other();
@@ -178,27 +231,31 @@ private slots:
         struct Case {
             QString number, date, period, message;
         };
-        const QList<Case> cases{{"", "2024-03-05", "03", "Šifra naloga je obvezen podatek"},
+        const QList<Case> cases{{"", "5.3.2024", "03", "Šifra naloga je obvezen podatek"},
                                 {"7", "", "03", "Datum naloga je obvezen podatek"},
-                                {"7", "2024-03-05", "", "Šifra obdobja je obvezen podatek"}};
+                                {"7", "5.3.2024", "", "Šifra obdobja je obvezen podatek"}};
         for (const Case& c : cases) {
             Demo d;
             app::Prom* form = d.open();
-            form->newRecord();
-            form->workingRecord().setValue("sif_nal", Value(c.number));
-            form->workingRecord().setValue("datum_nal", Value(QDate::fromString(c.date, Qt::ISODate)));
-            form->workingRecord().setValue("sif_ob", Value(c.period));
-            form->refresh();
+            click(d, app::NavButton::New);
+            // A field left empty is only tabbed through.
+            test::typeAndTab(form->documentField(), c.number);
+            test::typeAndTab(form->dateField(), c.date);
+            if (!c.period.isEmpty())
+                test::chooseByKeys(form->periodList(), c.period);
             bool opened = false;
-            form->setEntryRunner([&](app::Promvnos&) { opened = true; });
-            form->dodaj();
+            const auto runner = [&](app::Promvnos&) { opened = true; };
+            d.prompter.shown.clear();
+            dodaj(*form, runner);
             QVERIFY(!opened);
             QCOMPARE(d.prompter.texts(), QStringList{c.message});
             d.prompter.shown.clear();
-            form->protiknj();
+            protiknj(*form, runner);
+            QVERIFY(!opened);
             QCOMPARE(d.prompter.texts(), QStringList{c.message});
             d.prompter.shown.clear();
-            QVERIFY(!form->save());
+            click(d, app::NavButton::Save);
+            QVERIFY(form->isEditing());
             QCOMPARE(d.prompter.texts(), QStringList{c.message});
         }
     }
@@ -207,57 +264,57 @@ private slots:
     {
         Demo d;
         app::Prom* form = d.open();
-        form->last(); // document 5, its last line 1000 / 4100 credit 150.00
+        click(d, app::NavButton::Last); // document 5, its last line 1000 / 4100 credit 150.00
         QCOMPARE(shownDocument(*form), QString("5"));
-        startDocument(*form, "6");
-        QString account, contra, text;
-        Decimal debit, credit;
-        std::int64_t zap = 0;
-        form->setEntryRunner([&](app::Promvnos& dlg) {
+        startDocument(d, *form, "6");
+        QString account, contra, text, debit, credit;
+        dodaj(*form, [&](app::Promvnos& dlg) {
             account = dlg.kontoField()->text();
             contra = dlg.protikontoField()->text();
             text = dlg.tekstField()->text();
-            engine::Cursor& line = form->lines();
-            zap = line.number("zap_st").units();
-            debit = line.number("debet");
-            credit = line.number("kredit");
+            debit = dlg.debetField()->text();
+            credit = dlg.kreditField()->text();
+            enter({"1000", "1", {}})(dlg);
         });
-        form->dodaj();
         QCOMPARE(account, QString("1000"));
         QCOMPARE(contra, QString("4100"));
         QCOMPARE(text, QString("GOTOVINSKO PLAČILO"));
-        QCOMPARE(zap, 13);
-        QVERIFY(debit.isZero() && credit.isZero());
+        QCOMPARE(debit, QString()); // zero shows blank
+        QCOMPARE(credit, QString());
+        // The line stored in the grid has the next number of the whole table.
+        QAbstractItemModel* grid = form->linesGrid()->model();
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->index(0, 0).data().toString().trimmed(), QString("13"));
     }
 
     void counterLineCrossesTheLineAndKeepsThePartner()
     {
         Demo d;
         app::Prom* form = d.open();
-        startDocument(*form, "6");
-        form->setEntryRunner(enter({"1200", "100", {}, "1", "815"}));
-        form->dodaj();
-        QCOMPARE(form->workingRecord().text("sif_pp").trimmed(), QString("1"));
-        QString account, contra, text, partner;
-        Decimal debit, credit;
-        std::int64_t zap = 0;
-        form->setEntryRunner([&](app::Promvnos& dlg) {
+        startDocument(d, *form, "6");
+        dodaj(*form, enter({"1200", "100", {}, "1", "815"}));
+        QCOMPARE(form->openItemsGrid()->model()->index(0, 3).data().toString().trimmed(), QString("1"));
+        QString account, contra, text, partner, debit, credit;
+        protiknj(*form, [&](app::Promvnos& dlg) {
             account = dlg.kontoField()->text();
             contra = dlg.protikontoField()->text();
             text = dlg.tekstField()->text();
             partner = dlg.partnerField()->text();
-            debit = form->lines().number("debet");
-            credit = form->lines().number("kredit");
-            zap = form->lines().number("zap_st").units();
+            debit = dlg.debetField()->text();
+            credit = dlg.kreditField()->text();
+            enter({{}, {}, {}})(dlg);
         });
-        form->protiknj();
         QCOMPARE(account, QString("9000"));
         QCOMPARE(contra, QString("1200"));
         QCOMPARE(text, QString("VPLAČILO OSNOVNEGA KAPITALA")); // proposed to the first line, kept
         QCOMPARE(partner, QString("1"));
-        QCOMPARE(debit, Decimal(0, 2));
-        QCOMPARE(credit, Decimal(10000, 2));
-        QCOMPARE(zap, 14);
+        QCOMPARE(debit, QString());
+        QCOMPARE(credit, QString("100,00"));
+        QAbstractItemModel* grid = form->linesGrid()->model();
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->index(1, 0).data().toString().trimmed(), QString("14"));
+        QCOMPARE(grid->index(1, 2).data().toString().trimmed(), QString("9000"));
+        QCOMPARE(grid->index(1, 5).data().toString(), app::formatAmount(Decimal(10000, 2)));
     }
 
     void acceptedLinesAreHandedToTheVatBooks()
@@ -280,20 +337,17 @@ private slots:
             Demo d;
             d.setAccountFlag("1200", "prenos_ireu", c.issuedEu);
             app::Prom* form = d.open();
-            startDocument(*form, "6");
+            startDocument(d, *form, "6");
             QList<QList<domain::VatBookEntry>> handed;
             form->setVatBookOpener([&](const QList<domain::VatBookEntry>& books) { handed << books; });
             if (c.counter) {
                 // A credit line on the customer's counter-account, crossed into a debit on 1200.
-                form->setEntryRunner(enter({"7600", {}, "240", {}, {}, true, "1200"}));
-                form->dodaj();
+                dodaj(*form, enter({"7600", {}, "240", {}, {}, true, "1200"}));
                 handed.clear();
-                // The user leaves "Konto" on the proposed 1200, so the lookup finds its flags.
-                form->setEntryRunner(enter({"1200", {}, {}, "1", "815"}));
-                form->protiknj();
+                // The user tabs past the proposed 1200, only the partner and invoice typed.
+                protiknj(*form, enter({{}, {}, {}, "1", "815"}));
             } else {
-                form->setEntryRunner(enter(c.entry));
-                form->dodaj();
+                dodaj(*form, enter(c.entry));
             }
             QVERIFY2(handed.size() == 1, c.name);
             QStringList names;
@@ -314,33 +368,30 @@ private slots:
     {
         Demo d;
         app::Prom* form = d.open();
-        form->first();
+        click(d, app::NavButton::First);
         QCOMPARE(shownDocument(*form), QString("1"));
-        form->previous();
+        // At the first document "Prejšnji zapis" is the pad's key F6; its button is off.
+        test::pressKey(form, Qt::Key_F6);
         QCOMPARE(shownDocument(*form), QString("1"));
         QStringList seen;
         for (int i = 0; i < 5; ++i) {
-            form->next();
+            test::pressKey(form, Qt::Key_F7);
             seen << shownDocument(*form);
         }
         QCOMPARE(seen, (QStringList{"2", "3", "4", "5", "5"}));
-        QCOMPARE(form->naldebet(), Decimal(15000, 2));
-        QCOMPARE(form->nalkredit(), Decimal(15000, 2));
+        QCOMPARE(form->documentDebit()->text(), app::formatAmount(Decimal(15000, 2)));
+        QCOMPARE(form->documentCredit()->text(), app::formatAmount(Decimal(15000, 2)));
         seen.clear();
         for (int i = 0; i < 5; ++i) {
-            form->previous();
+            test::pressKey(form, Qt::Key_F6);
             seen << shownDocument(*form);
         }
         QCOMPARE(seen, (QStringList{"4", "3", "2", "1", "1"}));
-        QCOMPARE(form->naldebet(), Decimal(750000, 2));
-        form->last();
+        QCOMPARE(form->documentDebit()->text(), app::formatAmount(Decimal(750000, 2)));
+        click(d, app::NavButton::Last);
         QCOMPARE(shownDocument(*form), QString("5"));
         // Go-to makes a line current without changing the document shown.
-        form->setGotoRunner([](app::Mpgoto& g) {
-            g.setNumber(3);
-            g.jump();
-        });
-        form->gotoRecord();
+        gotoLine(d, *form, 3);
         QCOMPARE(form->lines().recno(), 3);
         QCOMPARE(shownDocument(*form), QString("5"));
     }
@@ -373,9 +424,13 @@ private slots:
             QCOMPARE(form->isEditing(), editing);
         };
         check(false);
-        form->newRecord();
+        click(d, app::NavButton::New);
         check(true);
-        form->undo();
+        click(d, app::NavButton::Undo);
+        check(false);
+        test::pressKey(form, Qt::Key_F3);
+        check(true);
+        test::pressKey(form, Qt::Key_U, Qt::ControlModifier);
         check(false);
         QCOMPARE(form->dodajButton()->toolTip(), QString("Dodaj vrstico"));
         QCOMPARE(form->protiknjButton()->toolTip(), QString("Dodaj vrstico"));
@@ -402,25 +457,21 @@ private slots:
         QCOMPARE(headers, (QStringList{"Zap.št.", "Datum", "Konto", "Šifra PP", "Debet", "Kredit", "Tekst"}));
         QCOMPARE(lines->index(0, 2).data().toString(), QString("4000"));
         QCOMPARE(lines->index(0, 5).data().toString(), QString()); // no credit: blank
-        QCOMPARE(lines->index(2, 5).data().toString(), app::formatAmount(Decimal(120000, 2)));
+        QCOMPARE(lines->index(2, 5).data().toString(), QString("1.200,00"));
         QCOMPARE(items->index(0, 3).data().toString().trimmed(), QString("3"));
-        QCOMPARE(form->documentDebit()->text(), app::formatAmount(Decimal(120000, 2)));
-        QCOMPARE(form->documentCredit()->text(), app::formatAmount(Decimal(120000, 2)));
-        QCOMPARE(form->turnoverDebit()->text(), app::formatAmount(Decimal(1245000, 2)));
+        QCOMPARE(form->documentDebit()->text(), QString("1.200,00"));
+        QCOMPARE(form->documentCredit()->text(), QString("1.200,00"));
+        QCOMPARE(form->turnoverDebit()->text(), QString("12.450,00"));
     }
 
     void nalogShowsTheDocumentOfTheCurrentLine()
     {
         Demo d;
         app::Prom* form = d.open();
-        form->last();
-        form->setGotoRunner([](app::Mpgoto& g) {
-            g.setNumber(3); // the first line of document 2
-            g.jump();
-        });
-        form->gotoRecord();
+        click(d, app::NavButton::Last);
+        gotoLine(d, *form, 3); // the first line of document 2
         QCOMPARE(shownDocument(*form), QString("5"));
-        form->pregled();
+        click(d, app::NavButton::Pregled);
         QCOMPARE(d.prompter.texts(), QStringList{});
         app::reports::ReportPreview* preview = nullptr;
         for (QMdiSubWindow* sub : d.window->workspace()->subWindowList())
@@ -445,39 +496,46 @@ private slots:
                 lines.deleteRow();
         }
         app::Prom* form = d.open();
-        for (auto step : {&app::Prom::first, &app::Prom::next, &app::Prom::previous, &app::Prom::last}) {
-            (form->*step)();
+        // The pads' keys, which reach the form whether or not its buttons are on.
+        for (const int key : {Qt::Key_F5, Qt::Key_F7, Qt::Key_F6, Qt::Key_F8}) {
+            test::pressKey(form, key);
             QCOMPARE(shownDocument(*form), QString());
-            QVERIFY(form->naldebet().isZero());
-            QVERIFY(form->nalkredit().isZero());
-            QCOMPARE(form->documentDebit()->text(), QString("0.00"));
+            QCOMPARE(form->documentDebit()->text(), app::formatAmount(Decimal(0, 2)));
+            QCOMPARE(form->documentCredit()->text(), app::formatAmount(Decimal(0, 2)));
         }
+        QVERIFY(d.prompter.shown.isEmpty());
     }
 
     void cancelledDialogLeavesEverythingAsItWas()
     {
         Demo d;
         app::Prom* form = d.open();
-        startDocument(*form, "6");
-        form->setEntryRunner(enter({"2200", {}, "300", "3", "77"}));
-        form->dodaj();
+        startDocument(d, *form, "6");
+        dodaj(*form, enter({"2200", {}, "300", "3", "77"}));
         // Counted on screen at once, stored with the document.
         const Decimal credit = d.turnover("saldkredit");
         QCOMPARE(credit, Decimal(1245000, 2));
         const QString shownTotal = form->turnoverCredit()->text();
         QCOMPARE(shownTotal, app::formatAmount(Decimal(1245000 + 30000, 2)));
-        // Everything typed, then the close box instead of "Zapiši".
+        // Everything typed, then Escape instead of "Zapiši".
         Entry cancelled{"1200", "500", {}, "1", "815"};
         cancelled.accept = false;
-        form->setEntryRunner(enter(cancelled));
-        form->dodaj();
-        form->protiknj();
-        QCOMPARE(form->naldebet(), Decimal(0, 2));
-        QCOMPARE(form->nalkredit(), Decimal(30000, 2));
+        dodaj(*form, enter(cancelled));
+        protiknj(*form, enter(cancelled));
+        QCOMPARE(form->documentDebit()->text(), app::formatAmount(Decimal(0, 2)));
+        QCOMPARE(form->documentCredit()->text(), app::formatAmount(Decimal(30000, 2)));
+        QCOMPARE(form->linesGrid()->model()->rowCount(), 1);
+        QCOMPARE(form->openItemsGrid()->model()->rowCount(), 1);
         QCOMPARE(d.turnover("salddebet"), Decimal(1245000, 2));
         QCOMPARE(d.turnover("saldkredit"), credit);
         QCOMPARE(form->turnoverCredit()->text(), shownTotal);
-        QCOMPARE(form->workingRecord().text("sif_pp").trimmed(), QString("3"));
+        // The next counter-line still proposes the partner and invoice of the stored line.
+        QString partner, linked;
+        protiknj(*form, [&](app::Promvnos& dlg) {
+            partner = dlg.partnerField()->text();
+            linked = dlg.linkedDocumentField()->text();
+        });
+        QCOMPARE(partner, QString("3"));
         QCOMPARE(form->workingRecord().number("veznidok"), Decimal(77, 0));
         engine::Cursor& items = form->openItems();
         std::int64_t pendingItems = 0;
@@ -491,34 +549,32 @@ private slots:
     {
         Demo d;
         app::Prom* form = d.open();
-        startDocument(*form, "6");
-        form->setEntryRunner(enter({"1000", "400", {}, {}, {}}));
-        form->dodaj();
+        startDocument(d, *form, "6");
+        dodaj(*form, enter({"1000", "400", {}, {}, {}}));
         QCOMPARE(d.turnover("salddebet"), Decimal(1245000, 2));
         QCOMPARE(form->turnoverDebit()->text(), app::formatAmount(Decimal(1245000 + 40000, 2)));
-        QVERIFY(form->undo());
+        click(d, app::NavButton::Undo);
         QVERIFY(!form->isEditing());
         QCOMPARE(d.turnover("salddebet"), Decimal(1245000, 2));
         QCOMPARE(form->turnoverDebit()->text(), app::formatAmount(Decimal(1245000, 2)));
         QCOMPARE(d.stored("PROMGK"), 12);
-        QVERIFY(form->naldebet().isZero());
+        QCOMPARE(form->documentDebit()->text(), app::formatAmount(Decimal(0, 2)));
     }
 
     void turnoverKeepsWhatAnotherStationAdded()
     {
         Demo d;
         app::Prom* form = d.open();
-        startDocument(*form, "6");
+        startDocument(d, *form, "6");
         {
             auto ws = d.other();
             domain::addToTurnover(*ws, Decimal(5000, 2), Decimal(0, 2));
         }
-        form->setEntryRunner(enter({"1000", "100", {}, {}, {}}));
-        form->dodaj();
-        form->setEntryRunner(enter({"9000", {}, "100", {}, {}}));
-        form->dodaj();
+        dodaj(*form, enter({"1000", "100", {}, {}, {}}));
+        dodaj(*form, enter({"9000", {}, "100", {}, {}}));
         QCOMPARE(form->turnoverDebit()->text(), app::formatAmount(Decimal(1245000 + 5000 + 10000, 2)));
-        QVERIFY(form->save());
+        click(d, app::NavButton::Save);
+        QVERIFY(!form->isEditing());
         QCOMPARE(d.turnover("salddebet"), Decimal(1245000 + 5000 + 10000, 2));
         QCOMPARE(d.turnover("saldkredit"), Decimal(1245000 + 10000, 2));
     }
@@ -527,17 +583,18 @@ private slots:
     {
         Demo d;
         app::Prom* form = d.open();
-        datedHeader(*form);
-        form->first();
+        browse(d);
+        click(d, app::NavButton::First);
         d.prompter.answers.enqueue(true);
-        form->deleteRecord();
+        click(d, app::NavButton::Delete);
         QCOMPARE(d.stored("PROMGK"), 12);
-        form->newRecord();
-        form->refresh();
+        startDocument(d, *form, "6");
         d.prompter.shown.clear();
-        QVERIFY(!form->save());
-        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 7500.00"});
-        QVERIFY(form->undo());
+        click(d, app::NavButton::Save);
+        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 7500.00 (nalog 1)"});
+        QVERIFY(form->isEditing());
+        click(d, app::NavButton::Undo);
+        QVERIFY(!form->isEditing());
         QCOMPARE(d.stored("PROMGK"), 12);
     }
 
@@ -545,19 +602,21 @@ private slots:
     {
         for (const bool store : {false, true}) {
             Demo d;
+            d.rememberHeader();
             app::Prom* form = d.open();
-            datedHeader(*form);
-            form->first();
+            browse(d);
+            click(d, app::NavButton::First);
             // Both lines of document 1 go: it stays balanced.
             d.prompter.answers.enqueue(true);
-            form->deleteRecord();
+            click(d, app::NavButton::Delete);
             d.prompter.answers.enqueue(true);
-            form->deleteRecord();
+            click(d, app::NavButton::Delete);
             d.prompter.shown.clear();
             d.prompter.answers.enqueue(store);
+            // The close box of the form's window.
             const bool closed = form->parentWidget()->close();
             QCOMPARE(d.prompter.texts(), QStringList{"Shranim podatke ?"});
-            QVERIFY(closed);
+            QVERIFY2(closed, qPrintable(d.prompter.texts().join('|')));
             QCOMPARE(d.stored("PROMGK"), store ? 10 : 12);
         }
     }
@@ -566,21 +625,22 @@ private slots:
     {
         Demo d;
         app::Prom* form = d.open();
-        datedHeader(*form);
-        form->first();
-        form->newRecord();
+        browse(d);
+        click(d, app::NavButton::First);
         d.prompter.answers.enqueue(true);
-        form->deleteRecord();
+        click(d, app::NavButton::Delete);
         d.prompter.answers.enqueue(true);
-        form->deleteRecord();
+        click(d, app::NavButton::Delete);
         {
             auto ws = d.other();
             engine::Cursor lines(*ws, "GK", "PROMGK");
             QVERIFY(lines.first());
             lines.setValue("tekst", Value("SPREMENJENO DRUGJE"));
         }
+        // The deletions wait through F3 into the new document's save.
+        startDocument(d, *form, "6");
         d.prompter.shown.clear();
-        QVERIFY(!form->save());
+        click(d, app::NavButton::Save);
         QCOMPARE(d.prompter.texts(), QStringList{domain::storeConflictMessage()});
         QVERIFY(form->isEditing());
         QVERIFY(form->lines().hasPendingChanges());
@@ -588,5 +648,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PromTest)
+GK_FORM_TEST_MAIN(PromTest)
 #include "Prom_test.moc"

@@ -1,4 +1,5 @@
 #include "ScriptedPrompter.h"
+#include "UserInput.h"
 #include "app/report/ReportDesigner.h"
 #include "app/report/ReportPreview.h"
 #include "app/shell/MainWindow.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -77,6 +79,65 @@ struct Books {
     }
 };
 
+
+// Types the text at the cursor as the keyboard does, Return for each line's end.
+void typeLines(QWidget* editor, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(editor, Qt::Key_Return);
+        else if (c.unicode() < 128)
+            QTest::keyClick(editor, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QCoreApplication::processEvents();
+}
+
+// Types at the end of the layout's text.
+void typeAtEnd(app::reports::ReportDesigner* designer, const QString& text)
+{
+    QPlainTextEdit* editor = designer->editor();
+    test::clickInto(editor);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    typeLines(editor, text);
+}
+
+// Types at the start of the layout's text.
+void typeAtStart(app::reports::ReportDesigner* designer, const QString& text)
+{
+    QPlainTextEdit* editor = designer->editor();
+    test::clickInto(editor);
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    typeLines(editor, text);
+}
+
+// Replaces the whole text by typing: all selected, then the new text typed over it.
+void retype(app::reports::ReportDesigner* designer, const QString& text)
+{
+    QPlainTextEdit* editor = designer->editor();
+    test::clickInto(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    typeLines(editor, text);
+}
+
+void clickNamed(app::reports::ReportDesigner* designer, const char* button)
+{
+    auto* b = designer->findChild<QPushButton*>(QString::fromLatin1(button));
+    QVERIFY(b);
+    test::clickButton(b);
+}
+
+// The preview "Predogled" opened in the main window, if any.
+app::reports::ReportPreview* shownPreview(app::MainWindow& window)
+{
+    for (QMdiSubWindow* sub : window.workspace()->subWindowList())
+        if (auto* p = qobject_cast<app::reports::ReportPreview*>(sub->widget()))
+            return p;
+    return nullptr;
+}
+
 } // namespace
 
 class ReportDesignerTest : public QObject {
@@ -106,18 +167,19 @@ private slots:
     {
         Books b;
         auto* designer = b.open();
-        QTextCursor end(designer->editor()->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText("summary\n  line: str(count(1))\n  totals: naz\n");
+        typeAtEnd(designer, "summary\n  line: str(count(1))\n  totals: naz\n");
         QCOMPARE(designer->issueTexts(), (QStringList{"Vrstica 9: blok ni zaključen z »end«"}));
-        end.insertText("end\n");
+        typeLines(designer->editor(), "end\n");
         QCOMPARE(designer->issueTexts(),
                  (QStringList{"Vrstica 10: napačno število argumentov funkcije count",
                               "Vrstica 11: neznano ime »naz«"}));
-        designer->findChild<QListWidget*>("issues")->setCurrentRow(1);
+        // A click on a fault takes the cursor to its line.
+        auto* issues = designer->findChild<QListWidget*>("issues");
+        QTest::mouseClick(issues->viewport(), Qt::LeftButton, {}, issues->visualItemRect(issues->item(1)).center());
         QCOMPARE(designer->editor()->textCursor().blockNumber(), 10);
 
-        designer->editor()->setPlainText(QString::fromUtf8(Stm));
+        retype(designer, QString::fromUtf8(Stm));
+        QCOMPARE(designer->editor()->toPlainText().toUtf8(), Stm);
         QVERIFY(designer->issueTexts().isEmpty());
     }
 
@@ -125,11 +187,9 @@ private slots:
     {
         Books b;
         auto* designer = b.open();
-        QTextCursor end(designer->editor()->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText("title \"Mesta\"\n");
+        typeAtEnd(designer, "title \"Mesta\"\n");
         QVERIFY(designer->isModified());
-        designer->findChild<QPushButton*>("save")->click();
+        clickNamed(designer, "save");
         QCOMPARE(b.stored(), Stm + "title \"Mesta\"\n");
         QVERIFY(!designer->isModified());
         QVERIFY(b.prompter.kinds() == QStringList{"openFile"});
@@ -139,9 +199,10 @@ private slots:
     {
         Books b;
         auto* designer = b.open();
-        QTextCursor(designer->editor()->document()).insertText("# opomba\n");
+        typeAtStart(designer, "# opomba\n");
         b.prompter.answers.enqueue(true);
-        QVERIFY(designer->close());
+        clickNamed(designer, "close");
+        QVERIFY(!designer->isVisible());
         QCOMPARE(b.prompter.shown.last().text, QString("Shranim spremembe poročila?"));
         QCOMPARE(b.stored(), "# opomba\n" + Stm);
     }
@@ -150,22 +211,24 @@ private slots:
     {
         Books b;
         auto* designer = b.open();
-        designer->editor()->setPlainText("report stm\nbogus\n");
-        QVERIFY(!designer->save());
+        retype(designer, "report stm\nbogus\n");
+        clickNamed(designer, "save");
         QCOMPARE(b.stored(), Stm);
         QCOMPARE(b.prompter.shown.last().kind, QString("ask"));
         QVERIFY(!b.prompter.shown.last().defaultYes);
         b.prompter.answers.enqueue(true);
-        QVERIFY(designer->save());
+        clickNamed(designer, "save");
         QCOMPARE(b.stored(), QByteArray("report stm\nbogus\n"));
+        QVERIFY(!designer->isModified());
     }
 
     void previewsTheTextAsItStandsOverTheCurrentData()
     {
         Books b;
         auto* designer = b.open();
-        designer->editor()->setPlainText(QString::fromUtf8(Stm).replace("line: naz_po", "line: 'NEShranjeno'"));
-        app::reports::ReportPreview* preview = designer->preview();
+        retype(designer, QString::fromUtf8(Stm).replace("line: naz_po", "line: 'NEShranjeno'"));
+        clickNamed(designer, "preview");
+        app::reports::ReportPreview* preview = shownPreview(*b.window);
         QVERIFY(preview);
         const QString text = preview->currentPageText();
         QVERIFY(text.startsWith("NEShranjeno\n"));
@@ -178,8 +241,9 @@ private slots:
     {
         Books b;
         auto* designer = b.open();
-        designer->editor()->setPlainText("report stm\ncolumns\n column naz \"Naziv\" width 10\nend\n");
-        QVERIFY(!designer->preview());
+        retype(designer, "report stm\ncolumns\n column naz \"Naziv\" width 10\nend\n");
+        clickNamed(designer, "preview");
+        QVERIFY(!shownPreview(*b.window));
         QCOMPARE(b.prompter.shown.last().text, QString("Poročilo %1, vrstica 3: neznano ime »naz«").arg(b.layout));
     }
 
@@ -194,10 +258,11 @@ private slots:
         auto* designer = app::reports::openReportDesigner(*b.window);
         QVERIFY(designer->issues().isEmpty());
         QVERIFY(designer->findChild<QLabel*>("status")->text().contains("imen polj ni mogoče preveriti"));
-        QVERIFY(!designer->preview());
+        clickNamed(designer, "preview");
+        QVERIFY(!shownPreview(*b.window));
         QCOMPARE(b.prompter.shown.last().text, QString("Za poročilo posebno ni znanih podatkov za predogled."));
     }
 };
 
-QTEST_MAIN(ReportDesignerTest)
+GK_FORM_TEST_MAIN(ReportDesignerTest)
 #include "ReportDesigner_test.moc"

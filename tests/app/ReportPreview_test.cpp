@@ -1,4 +1,5 @@
 #include "ScriptedPrompter.h"
+#include "UserInput.h"
 #include "app/report/CodeListReports.h"
 #include "app/report/ReportOutputs.h"
 #include "app/report/ReportPreview.h"
@@ -20,8 +21,9 @@
 #include <QMdiArea>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QStandardPaths>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace gk;
@@ -126,6 +128,19 @@ int pdfPages(const QString& path)
     return static_cast<int>(b.count("/Type /Page\n") + b.count("/Type /Page ") + b.count("/Type /Page\r"));
 }
 
+// Clicks the preview's toolbar button of this action.
+void clickTool(QWidget* preview, const char* action)
+{
+    auto* a = preview->findChild<QAction*>(QString::fromLatin1(action));
+    QVERIFY(a);
+    QAbstractButton* button = nullptr;
+    for (QToolBar* bar : preview->findChildren<QToolBar*>())
+        if (!button)
+            button = qobject_cast<QAbstractButton*>(bar->widgetForAction(a));
+    QVERIFY(button);
+    test::clickButton(button);
+}
+
 } // namespace
 
 class ReportPreviewTest : public QObject {
@@ -144,13 +159,13 @@ private slots:
         QCOMPARE(preview->findChild<QLabel*>("pageLabel")->text(), QString("Stran 1"));
         QVERIFY(!preview->findChild<QAction*>("previous")->isEnabled());
 
-        preview->findChild<QAction*>("next")->trigger();
+        test::pressKey(preview, Qt::Key_PageDown);
         QCOMPARE(preview->currentPage(), 2);
         QVERIFY(preview->currentPageText().contains("Stran 2"));
-        preview->findChild<QAction*>("previous")->trigger();
+        test::pressKey(preview, Qt::Key_PageUp);
         QCOMPARE(preview->currentPageText(), first);
 
-        preview->findChild<QAction*>("last")->trigger();
+        test::pressKey(preview, Qt::Key_End, Qt::ControlModifier);
         const int last = preview->currentPage();
         QVERIFY(last > 2);
         QCOMPARE(preview->findChild<QLabel*>("pageLabel")->text(), QString("Stran %1 od %1").arg(last));
@@ -266,7 +281,7 @@ private slots:
         outputs->acceptPrinter = true;
         QVERIFY(runner.print(request));
         auto* preview = runner.preview(request);
-        preview->lastPage();
+        test::pressKey(preview, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(pdfPages(outputs->printTo), preview->currentPage());
     }
 
@@ -281,15 +296,17 @@ private slots:
             {"kopl", report::codeListQuery(*report::codeListReport("kopl"), "sif_kon"), {}, report::Form::Detailed});
         QVERIFY(preview);
         outputs->acceptPrinter = true;
-        QVERIFY(preview->print());
-        QVERIFY(preview->exportPdf());
+        test::pressKey(preview, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(QFile::exists(outputs->printTo));
+        clickTool(preview, "pdf"); // "Shrani v PDF" has no key
+        QVERIFY(QFile::exists(outputs->pdfPath));
         // Offered as the report's name in the user's documents, and told where it went.
         QCOMPARE(QFileInfo(outputs->suggested).fileName(), QString("kopl.pdf"));
         QCOMPARE(QFileInfo(outputs->suggested).absolutePath(),
                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         QCOMPARE(b.prompter.shown.last().text, "Poročilo je shranjeno v datoteko\n" + outputs->pdfPath);
         QCOMPARE(preview->currentPage(), 1);
-        preview->lastPage();
+        test::pressKey(preview, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(pdfPages(outputs->printTo), preview->currentPage());
         QCOMPARE(pdfPages(outputs->pdfPath), preview->currentPage());
     }
@@ -300,13 +317,13 @@ private slots:
         auto* preview = app::reports::previewCodeList(*b.window, "kopl", "KOPL", "sif_kon", b.codes(2));
         QVERIFY(preview);
         QCOMPARE(preview->zoom(), 1.0);
-        preview->zoomIn();
+        test::pressKey(preview, Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(preview->zoom(), 1.25);
-        preview->zoomOut();
-        preview->zoomOut();
+        test::pressKey(preview, Qt::Key_Minus, Qt::ControlModifier);
+        test::pressKey(preview, Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(preview->zoom(), 0.75);
     }
 };
 
-QTEST_MAIN(ReportPreviewTest)
+GK_FORM_TEST_MAIN(ReportPreviewTest)
 #include "ReportPreview_test.moc"

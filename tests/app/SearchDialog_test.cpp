@@ -310,6 +310,7 @@ private slots:
 
         // Scrolling to the top reads the rows above, and the current row stays current.
         const int before = grid.model()->rowCount();
+        // The scroll bar dragged to its top: QTest has no drag of a slider, the bar takes the value.
         grid.list()->verticalScrollBar()->setValue(grid.list()->verticalScrollBar()->minimum());
         QVERIFY(grid.model()->rowCount() > before);
         QCOMPARE(grid.currentCode().trimmed(), QString("P0700"));
@@ -398,5 +399,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SearchDialogTest)
+GK_FORM_TEST_MAIN(SearchDialogTest)
 #include "SearchDialog_test.moc"

@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(run.form->syntheticList()->currentData(app::FieldBinder::ValueRole).toString(), QString("220"));
         QVERIFY(run.form->flagBox("kontosaldakonto")->isChecked());
         QVERIFY(!run.form->isEditing());
-        run.form->run(NavButton::Next);
+        test::clickTool(run.fx, NavButton::Next);
         QCOMPARE(run.form->windowTitle(), QString("OBRAČUNANI DDV"));
         QCOMPARE(run.konto()->text(), QString("2600"));
     }
@@ -100,7 +100,7 @@ private slots:
         QTest::keyClicks(run.naziv(), "zaloge");
         QTest::keyClick(run.naziv(), Qt::Key_Tab);
         test::choose(run.form, "sif_skon", "220");
-        QVERIFY(run.form->save());
+        test::clickTool(run.fx, NavButton::Save);
         QVERIFY(!run.form->isEditing());
         QCOMPARE(run.stored("3000"), 1);
         QCOMPARE(run.fx.stored("SIFRANTI", "KOPL", "sif_kon", "3000", "naz_kon").toText().trimmed(), QString("ZALOGE"));
@@ -114,7 +114,7 @@ private slots:
         Run run;
         run.typeCode("3000", true);
         test::enter(run.form, "naz_kon", "zaloge");
-        QVERIFY(run.form->undo());
+        test::clickTool(run.fx, NavButton::Undo);
         QVERIFY(!run.form->isEditing());
         QCOMPARE(run.form->workspace().transactionLevel(), 0);
         QCOMPARE(run.stored("3000"), 0);
@@ -142,14 +142,14 @@ private slots:
                 engine::Cursor kopl(ws, "SIFRANTI", "KOPL");
                 domain::appendRecord(kopl, {{"naz_kon", "BREZ ŠIFRE"}});
             });
-            run.form->run(NavButton::First);
+            test::clickTool(run.fx, NavButton::First);
             QCOMPARE(run.form->windowTitle(), QString("BREZ ŠIFRE"));
-            run.form->run(NavButton::Uredi);
+            test::clickTool(run.fx, NavButton::Uredi);
         } else {
             run.typeCode("3000", true);
         }
         run.fx.prompter().shown.clear();
-        QVERIFY(!run.form->save());
+        test::clickTool(run.fx, NavButton::Save);
         QCOMPARE(run.fx.prompter().kinds(), QStringList{"message"});
         QCOMPARE(run.fx.prompter().shown.first().title, QString("Napaka"));
         QCOMPARE(run.fx.prompter().shown.first().text, message);
@@ -186,13 +186,13 @@ private slots:
                 domain::appendRecord(kopl, {{"sif_kon", "3000"}, {"naz_kon", "DRUGA POSTAJA"}});
             });
         run.fx.prompter().shown.clear();
-        QVERIFY(!run.form->save());
+        test::clickTool(run.fx, NavButton::Save);
         QCOMPARE(run.fx.prompter().texts(), QStringList{"Šifra že obstaja"});
         QCOMPARE(run.fx.prompter().shown.first().title, QString("Napaka"));
         QVERIFY(run.form->isEditing());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(run.konto()));
         QCOMPARE(run.stored(code), deleted ? 0 : 1);
-        QVERIFY(run.form->undo());
+        test::clickTool(run.fx, NavButton::Undo);
         QCOMPARE(run.form->workspace().transactionLevel(), 0);
     }
 
@@ -211,7 +211,7 @@ private slots:
     void newPutsTheCursorIntoKonto()
     {
         Run run;
-        run.form->run(NavButton::New);
+        test::clickTool(run.fx, NavButton::New);
         QVERIFY(!run.form->isEditing());
         QVERIFY(run.konto()->hasFocus());
         QCOMPARE(run.form->table().text("sif_kon").trimmed(), QString("1000")); // no row was added
@@ -223,11 +223,11 @@ private slots:
         QVERIFY(run.konto()->isEnabled());
         QVERIFY(!run.naziv()->isEnabled());
         QVERIFY(!run.form->flagBox("kontostm")->isEnabled());
-        run.form->run(NavButton::Uredi);
+        test::clickTool(run.fx, NavButton::Uredi);
         QVERIFY(run.konto()->isEnabled());
         QVERIFY(run.naziv()->isEnabled());
         QVERIFY(run.form->flagBox("kontostm")->isEnabled());
-        QVERIFY(run.form->undo());
+        test::clickTool(run.fx, NavButton::Undo);
         QVERIFY(run.konto()->isEnabled());
     }
 
@@ -247,14 +247,15 @@ private slots:
         Run run;
         run.form->konto()->setSearchRunner([](app::SearchDialog& d) {
             QVERIFY(d.grid()->addButton()->isEnabled());
-            d.grid()->addButton()->click();
+            d.show();
+            test::clickButton(d.grid()->addButton());
         });
         bool hosted = false;
         run.form->konto()->setFormHostRunner([&](app::FormHost& h) {
             hosted = qobject_cast<Sikopl*>(h.form()) != nullptr;
             h.reject();
         });
-        run.form->konto()->search();
+        test::clickButton(run.form->konto()->searchButton()); // "..."
         QVERIFY(hosted);
         // In a window of its own, not another child window.
         QCOMPARE(run.fx.shell.main.workspace()->subWindowList().size(), 1);
@@ -262,5 +263,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SikoplTest)
+GK_FORM_TEST_MAIN(SikoplTest)
 #include "Sikopl_test.moc"

@@ -131,7 +131,7 @@ private slots:
                     domain::appendRecord(part, {{"sif_pp", c}, {"sif_va", "30"}});
             });
         Sipart* f = openPartners(fx);
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         QVERIFY(!f->isEditing()); // no row until the code is left and adding it confirmed
         QCOMPARE(f->codeEdit()->text(), proposed);
         QVERIFY(f->codeEdit()->isEnabled());
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(f->isEditing());
         test::enter(f, "naz_pp", "NOVI PARTNER");
         test::choose(f, "sif_va", "15");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(fx.prompter().texts(), QStringList{"Želiš dodati zapis ?"});
         QCOMPARE(storedText(fx, proposed, "naz_pp"), QString("NOVI PARTNER"));
         QCOMPARE(storedText(fx, proposed, "sif_va"), QString("15"));
@@ -168,15 +168,15 @@ private slots:
         app::ChoiceList* sectors = f->sectorList();
         QCOMPARE(sectors->count(), 8);
         QCOMPARE(sectors->currentIndex(), -1); // the demo partner has none
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         const int row = sectors->findText(name);
         QVERIFY(row >= 0);
-        sectors->setCurrentIndex(row);
-        emit sectors->activated(row);
-        f->run(NavButton::Save);
+        test::choose(f, "tip_pp", code);
+        QCOMPARE(sectors->currentIndex(), row);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedText(fx, "1", "tip_pp"), code);
-        f->run(NavButton::Next);
-        f->run(NavButton::Previous);
+        test::clickTool(fx, NavButton::Next);
+        test::clickTool(fx, NavButton::Previous);
         QCOMPARE(sectors->currentText(), name);
     }
 
@@ -193,7 +193,7 @@ private slots:
         });
         Sipart* f = openPartners(fx);
         QVERIFY(!f->kopirajButton()->isEnabled());
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(f->kopirajButton()->isEnabled());
         test::enter(f, "naz1_pp", "PODRUŽNICA KRANJ");
         QTest::mouseClick(f->kopirajButton(), Qt::LeftButton);
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(shown(f, "posta_pl_pp"), QString("4000"));
         QCOMPARE(shown(f, "kraj_pl_pp"), QString("Kranj"));
         QCOMPARE(storedText(fx, "1", "naz_pl_pp"), QString("STARI PLAČNIK"));
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedText(fx, "1", "naz_pl_pp"), QString("ALPINA TRGOVINA D.O.O."));
         QCOMPARE(storedText(fx, "1", "naz2_pl_pp"), QString());
         QCOMPARE(storedText(fx, "1", "kraj_pl_pp"), QString("Kranj"));
@@ -215,12 +215,12 @@ private slots:
         CodeListFixture fx;
         Sipart* f = openPartners(fx);
         QVERIFY(f->overview()->isEnabled());
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(!f->codeEdit()->isEnabled());
         QVERIFY(!f->overview()->isEnabled());
         test::enter(f, "naz_pp", "DRUGO IME");
         QCOMPARE(storedText(fx, "1", "naz_pp"), QString("ALPINA TRGOVINA D.O.O."));
-        f->run(NavButton::Undo);
+        test::clickTool(fx, NavButton::Undo);
         QCOMPARE(shown(f, "naz_pp"), QString("ALPINA TRGOVINA D.O.O."));
         QCOMPARE(f->windowTitle(), QString("ALPINA TRGOVINA D.O.O."));
         QVERIFY(f->overview()->isEnabled());
@@ -237,7 +237,7 @@ private slots:
             part.setValue("izbira_pp", true);
         });
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         app::EnvelopePage* page = f->envelopes();
         QVERIFY(page->grid()->isEnabled());
         const QStringList partners{"1", "2", "3", "4", "5"};
@@ -265,7 +265,7 @@ private slots:
     {
         CodeListFixture fx;
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         app::EnvelopeModel* model = f->envelopes()->model();
         QCOMPARE(model->headerData(app::EnvelopeModel::ZiroColumn, Qt::Horizontal).toString(), QString());
         const QModelIndex mark = model->index(2, app::EnvelopeModel::IzbiraColumn);
@@ -281,12 +281,12 @@ private slots:
         QCOMPARE(storedText(fx, "1", "ziro_pp"), QString("SI56 0201 0009 8765 432"));
         QCOMPARE(ziro.data().toString(), QString("SI56 0201 0009 8765 432"));
         // "Vnos" shows the account the grid wrote, and an edit there starts from it.
-        f->pages()->setCurrentIndex(Sipart::VnosPage);
+        test::clickTab(f->pages(), Sipart::VnosPage);
         QCOMPARE(shown(f, "ziro_pp"), QString("SI56 0201 0009 8765 432"));
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(!f->envelopes()->grid()->isEnabled());
         test::enter(f, "tel_pp", "04 201 00 00");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QVERIFY(fx.prompter().shown.isEmpty());
         QCOMPARE(storedText(fx, "1", "tel_pp"), QString("04 201 00 00"));
         QCOMPARE(storedText(fx, "1", "ziro_pp"), QString("SI56 0201 0009 8765 432"));
@@ -308,7 +308,7 @@ private slots:
         QFETCH(QStringList, codes);
         CodeListFixture fx;
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         app::EnvelopePage* page = f->envelopes();
         QCOMPARE(envelopeCodes(page), (QStringList{"1", "2", "3", "4", "5"}));
         clickHeader(page, section);
@@ -332,7 +332,7 @@ private slots:
         CodeListFixture fx;
         markPartners(fx, marked);
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         QPushButton* pregled = f->envelopes()->previewButton();
         QVERIFY(pregled->isEnabled());
         fx.prompter().files << ":/reports/" + layout + ".layout";
@@ -362,7 +362,7 @@ private slots:
         CodeListFixture fx;
         markPartners(fx, {"1"});
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         QTest::mouseClick(f->envelopes()->previewButton(), Qt::LeftButton);
         QTest::mouseClick(f->envelopes()->printButton(), Qt::LeftButton);
         QCOMPARE(fx.prompter().kinds(), (QStringList{"openFile", "openFile"}));
@@ -379,7 +379,7 @@ private slots:
         auto outputs = std::make_shared<PdfOutputs>();
         outputs->path = QDir(fx.dir.path()).filePath("kuverte.pdf");
         f->setReportOutputs(outputs);
-        f->pages()->setCurrentIndex(Sipart::KuvertePage);
+        test::clickTab(f->pages(), Sipart::KuvertePage);
         fx.prompter().files << layout;
         QTest::mouseClick(f->envelopes()->printButton(), Qt::LeftButton);
         QCOMPARE(fx.prompter().kinds(), QStringList{"openFile"});
@@ -393,7 +393,7 @@ private slots:
     {
         CodeListFixture fx;
         Sipart* f = openPartners(fx);
-        f->pages()->setCurrentIndex(Sipart::PregledPage);
+        test::clickTab(f->pages(), Sipart::PregledPage);
         app::CursorTableModel* grid = f->overviewModel();
         QStringList headers;
         for (int c = 0; c < grid->columnCount(); ++c)
@@ -417,11 +417,11 @@ private slots:
         QCOMPARE(terms->currentIndex(), row); // partner 1 pays in 30 days
         QCOMPARE(terms->model()->index(row, 1).data().toString(), QString("30 DNI"));
         QCOMPARE(terms->model()->index(row, 2).data().toString(), QString("30"));
-        f->run(NavButton::Next);
+        test::clickTool(fx, NavButton::Next);
         QCOMPARE(terms->currentIndex(), terms->indexOfValue("15"));
         QCOMPARE(f->windowTitle(), QString("SONČEK D.O.O."));
     }
 };
 
-QTEST_MAIN(SipartTest)
+GK_FORM_TEST_MAIN(SipartTest)
 #include "Sipart_test.moc"

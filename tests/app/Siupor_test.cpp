@@ -44,7 +44,7 @@ private slots:
     {
         CodeListFixture fx(4);
         Siupor* f = openUsers(fx);
-        f->run(NavButton::New);
+        test::clickTool(fx, NavButton::New);
         test::enter(f, "sif_up", "NOV");
         test::enter(f, "naz_up", "NOVI UPORABNIK");
         QLineEdit* password = f->passwordEdit();
@@ -54,7 +54,7 @@ private slots:
         QTest::keyClicks(password, "tajno123456"); // eleven: the tenth is the last taken
         QCOMPARE(password->text(), QString("TAJNO12345"));
         test::choose(f, "sto_up", "3");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QVERIFY(fx.prompter().shown.isEmpty());
         QVERIFY(!f->isEditing());
 
@@ -72,16 +72,16 @@ private slots:
         CodeListFixture fx(4);
         const QString before = storedHash(fx, "ADM");
         Siupor* f = openUsers(fx);
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         QVERIFY(!f->codeEdit()->isEnabled());
         test::enter(f, "naz_up", "GLAVNI");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedHash(fx, "ADM"), before);
         QVERIFY(domain::verifyPassword("x", storedHash(fx, "ADM")));
 
-        f->run(NavButton::Uredi);
-        f->passwordEdit()->setText("NOVO");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Uredi);
+        test::typeText(f->passwordEdit(), "NOVO"); // Save clicked with the cursor still in the field
+        test::clickTool(fx, NavButton::Save);
         const QString after = storedHash(fx, "ADM");
         QVERIFY(after != before);
         QVERIFY(domain::verifyPassword("NOVO", after));
@@ -135,10 +135,10 @@ private slots:
         // The user sees the name and its number.
         QCOMPARE(list->model()->index(row, 0).data().toString(), name);
         QCOMPARE(list->model()->index(row, 1).data().toString(), QString::number(level));
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         list->setCurrentIndex(row);
         emit list->activated(row);
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedLevel(fx, "ADM"), level);
         QCOMPARE(list->currentText(), name);
     }
@@ -150,15 +150,15 @@ private slots:
         Siupor* f = openUsers(fx);
         QCOMPARE(f->levelList()->currentIndex(), -1);
         QVERIFY(f->levelList()->currentText().isEmpty());
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         test::enter(f, "naz_up", "ŠEF");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedLevel(fx, "ADM"), 4);
         QCOMPARE(f->levelList()->currentIndex(), -1);
 
-        f->run(NavButton::Uredi);
+        test::clickTool(fx, NavButton::Uredi);
         test::choose(f, "sto_up", "5");
-        f->run(NavButton::Save);
+        test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedLevel(fx, "ADM"), 5);
     }
 

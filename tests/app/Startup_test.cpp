@@ -1,4 +1,8 @@
+#include "MenuInput.h"
 #include "ScriptedPrompter.h"
+#include "UserInput.h"
+#include "app/shell/FormRegistry.h"
+#include "app/shell/MainMenu.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "app/shell/Startup.h"
@@ -14,6 +18,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -262,8 +268,8 @@ private slots:
         app::MainWindow window(run.session, run.prompter);
         window.show();
         auto* form = new QLineEdit;
-        form->setText("NESHRANJENO");
         window.workspace()->addSubWindow(form)->show();
+        test::typeText(form, "NESHRANJENO");
         run.prompter.answers.enqueue(false);
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
@@ -287,7 +293,19 @@ private slots:
         const QString poda = run.install();
         QVERIFY(run.start());
         app::MainWindow window(run.session, run.prompter);
-        window.changeYear();
+        app::FormRegistry forms;
+        run.session.sto_up = 5; // the administrator logged in
+        auto* menu = new app::MainMenu(window, forms);
+        menu->refresh();
+        QAction* spremeni = nullptr;
+        for (QAction* pad : menu->menuBar()->actions())
+            if (pad->menu())
+                for (QAction* a : pad->menu()->actions())
+                    if (a->text().remove(u'&') == u"Spremeni leto")
+                        spremeni = a;
+        QVERIFY(spremeni && spremeni->isEnabled());
+        window.show();
+        test::chooseFromMenu(menu->menuBar(), spremeni);
         QCOMPARE(podaText(poda, "pot_gk"), QString());
         QCOMPARE(run.prompter.shown.last().kind, QString("wait"));
         QCOMPARE(run.prompter.shown.last().text, QString("Spremenite obdobje pri naslednjem zagonu"));
@@ -301,5 +319,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StartupTest)
+GK_FORM_TEST_MAIN(StartupTest)
 #include "Startup_test.moc"

@@ -1,4 +1,6 @@
+#include "MenuInput.h"
 #include "ScriptedPrompter.h"
+#include "UserInput.h"
 #include "app/shell/FormRegistry.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MainWindow.h"
@@ -82,6 +84,64 @@ int rowOf(QTableWidget* grid, const QString& field)
     return -1;
 }
 
+
+// The table chosen in the structure editor's list by a click.
+void chooseTable(QWidget& editor, const QString& table)
+{
+    auto* tables = editor.findChild<QListWidget*>("tabele");
+    QVERIFY(tables);
+    const QList<QListWidgetItem*> items = tables->findItems(table, Qt::MatchExactly);
+    QVERIFY(!items.isEmpty());
+    test::activate(tables);
+    QTest::mouseClick(tables->viewport(), Qt::LeftButton, {}, tables->visualItemRect(items.first()).center());
+}
+
+// The table chosen in the grid window's drop-down list by keys.
+void chooseTable(app::tools::TableGridWindow& window, const QString& table)
+{
+    auto* tables = window.findChild<QComboBox*>("tabele");
+    QVERIFY(tables);
+    test::chooseByKeys(tables, table);
+    QCOMPARE(tables->currentText(), table);
+}
+
+// A number typed into a spin box over what it shows.
+void typeNumber(QSpinBox* box, int value)
+{
+    test::clickInto(box);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::number(value));
+    test::pressTab(box);
+}
+
+void click(QWidget& w, const char* button)
+{
+    auto* b = w.findChild<QPushButton*>(QString::fromLatin1(button));
+    QVERIFY(b);
+    test::clickButton(b);
+}
+
+// The row of a field chosen in the structure's grid by a click.
+void chooseField(QTableWidget* fields, int row)
+{
+    test::activate(fields);
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(fields->item(row, 0)).center());
+}
+
+// A cell of the grid edited as the user does: clicked, F2, the text typed, Enter.
+void editCell(QTableView* grid, int row, int column, const QString& text)
+{
+    test::activate(grid);
+    const QModelIndex index = grid->model()->index(row, column);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    QTest::keyClick(grid->viewport(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY2(editor, "F2 opened no editor");
+    test::typeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TableToolsTest : public QObject {
@@ -93,7 +153,7 @@ private slots:
         app::tools::StructureEditor editor(t.path, t.prompter);
         auto* tables = editor.findChild<QListWidget*>("tabele");
         QCOMPARE(tables->count(), 1);
-        tables->setCurrentRow(0);
+        chooseTable(editor, "KUPCI");
         QCOMPARE(editor.table(), QString("KUPCI"));
         auto* fields = editor.findChild<QTableWidget*>("polja");
         QStringList shown;
@@ -121,12 +181,17 @@ private slots:
         QFETCH(QString, notation);
         Table t;
         app::tools::StructureEditor editor(t.path, t.prompter);
-        editor.selectTable("KUPCI");
-        editor.findChild<QLineEdit*>("ime")->setText("opomba");
-        editor.findChild<QComboBox*>("tip")->setCurrentIndex(type);
-        editor.findChild<QSpinBox*>("sirina")->setValue(width);
-        editor.findChild<QSpinBox*>("decimalke")->setValue(decimals);
-        editor.findChild<QPushButton*>("dodaj")->click();
+        chooseTable(editor, "KUPCI");
+        test::typeAndTab(editor.findChild<QLineEdit*>("ime"), "opomba");
+        auto* types = editor.findChild<QComboBox*>("tip");
+        test::chooseByKeys(types, types->itemText(type).left(1));
+        QCOMPARE(types->currentIndex(), type);
+        // Width and decimals are typed where the type lets them be.
+        if (auto* box = editor.findChild<QSpinBox*>("sirina"); box->isEnabled())
+            typeNumber(box, width);
+        if (auto* box = editor.findChild<QSpinBox*>("decimalke"); box->isEnabled())
+            typeNumber(box, decimals);
+        click(editor, "dodaj");
         QVERIFY(t.prompter.shown.isEmpty());
         const engine::TableDef def = t.def();
         QCOMPARE(def.fields.size(), 4);
@@ -141,8 +206,8 @@ private slots:
     {
         Table t;
         app::tools::StructureEditor editor(t.path, t.prompter);
-        editor.selectTable("KUPCI");
-        editor.findChild<QPushButton*>("dodaj")->click();
+        chooseTable(editor, "KUPCI");
+        click(editor, "dodaj");
         QCOMPARE(t.prompter.texts(), QStringList{"Ime polja je obvezen podatek"});
         QCOMPARE(t.def().fields.size(), 3);
     }
@@ -160,12 +225,12 @@ private slots:
         QFETCH(QString, value);
         Table t;
         app::tools::StructureEditor editor(t.path, t.prompter);
-        editor.selectTable("KUPCI");
+        chooseTable(editor, "KUPCI");
         auto* fields = editor.findChild<QTableWidget*>("polja");
-        fields->setCurrentCell(rowOf(fields, "naz"), 0);
+        chooseField(fields, rowOf(fields, "naz"));
         QCOMPARE(editor.findChild<QSpinBox*>("novaSirina")->value(), 20);
-        editor.findChild<QSpinBox*>("novaSirina")->setValue(width);
-        editor.findChild<QPushButton*>("spremeni")->click();
+        typeNumber(editor.findChild<QSpinBox*>("novaSirina"), width);
+        click(editor, "spremeni");
         QVERIFY(t.prompter.shown.isEmpty());
         QCOMPARE(t.def().field("naz").width, width);
         QCOMPARE(t.stored(7, "naz"), value);
@@ -180,9 +245,14 @@ private slots:
         other.attach(t.path, "KUPCI");
         engine::Cursor open(other, "KUPCI", "KUPCI");
         app::tools::StructureEditor editor(t.path, t.prompter);
-        editor.selectTable("KUPCI");
-        QVERIFY(!editor.addField(engine::FieldDef::C("opomba", 10)));
-        QVERIFY(!editor.changeWidth("naz", 30));
+        chooseTable(editor, "KUPCI");
+        test::typeAndTab(editor.findChild<QLineEdit*>("ime"), "opomba");
+        typeNumber(editor.findChild<QSpinBox*>("sirina"), 10);
+        click(editor, "dodaj");
+        auto* fields = editor.findChild<QTableWidget*>("polja");
+        chooseField(fields, rowOf(fields, "naz"));
+        typeNumber(editor.findChild<QSpinBox*>("novaSirina"), 30);
+        click(editor, "spremeni");
         QCOMPARE(t.prompter.kinds(), (QStringList{"message", "message"}));
         QCOMPARE(t.prompter.shown[0].title, QString("Napaka"));
         QCOMPARE(t.prompter.shown[0].icon, app::Icon::Stop);
@@ -195,7 +265,7 @@ private slots:
     {
         Table t;
         app::tools::TableGridWindow window(t.path, t.prompter);
-        window.selectTable("KUPCI");
+        chooseTable(window, "KUPCI");
         app::tools::TableCursorModel* model = window.model();
         QCOMPARE(model->columnCount(), 3);
         QCOMPARE(model->rowCount(), app::tools::TableCursorModel::PageRows);
@@ -233,9 +303,9 @@ private slots:
         QFETCH(bool, refused);
         Table t;
         app::tools::TableGridWindow window(t.path, t.prompter);
-        window.selectTable("KUPCI");
+        chooseTable(window, "KUPCI");
         app::tools::TableCursorModel* model = window.model();
-        QCOMPARE(model->setData(model->index(0, column), typed, Qt::EditRole), !refused);
+        editCell(window.grid(), 0, column, typed);
         QCOMPARE(t.stored(1, column == 1 ? "naz" : "znesek"), stored);
         QCOMPARE(model->data(model->index(0, column), Qt::DisplayRole).toString(), stored.trimmed());
         QCOMPARE(t.prompter.kinds(), refused ? QStringList{"message"} : QStringList());
@@ -267,10 +337,11 @@ private slots:
                     if (a->text() == bar)
                         action = a;
         QVERIFY(action && action->isEnabled());
-        action->trigger(); // cancelled
+        main.show();
+        test::chooseFromMenu(menu->menuBar(), action); // the file choice cancelled
         QVERIFY(main.workspace()->subWindowList().isEmpty());
         t.prompter.files.enqueue(t.path);
-        action->trigger();
+        test::chooseFromMenu(menu->menuBar(), action);
         QCOMPARE(t.prompter.kinds(), (QStringList{"openFile", "openFile"}));
         const QList<QMdiSubWindow*> open = main.workspace()->subWindowList();
         QCOMPARE(open.size(), 1);
@@ -279,5 +350,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TableToolsTest)
+GK_FORM_TEST_MAIN(TableToolsTest)
 #include "TableTools_test.moc"

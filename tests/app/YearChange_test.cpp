@@ -1,6 +1,7 @@
 // "Spremeni leto" while a form is still editing: the form is named and nothing closes.
 
 #include "CodeListFixture.h"
+#include "MenuInput.h"
 #include "app/shell/MainMenu.h"
 
 #include <QMenuBar>
@@ -38,7 +39,7 @@ private slots:
         menu->refresh();
         QAction* spremeni = bar(menu->menuBar(), "Spremeni leto");
         QVERIFY(spremeni && spremeni->isEnabled());
-        spremeni->trigger();
+        test::chooseFromMenu(menu->menuBar(), spremeni);
         QCOMPARE(fx.prompter().texts(),
                  QStringList{"Okno \"Šifrant stroškovnih mest\" je v urejanju. Shrani ali razveljavi vnos, nato "
                              "ponovi \"Spremeni leto\"."});

@@ -58,6 +58,8 @@ void ReportPreview::buildToolbar()
         a->setObjectName(QLatin1String(name));
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        // The keys act wherever the focus is in the preview, not only in its toolbar.
+        addAction(a);
         return a;
     };
     m_first = add("first", QStringLiteral("Prva stran"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { firstPage(); });
