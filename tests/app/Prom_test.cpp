@@ -160,8 +160,7 @@ void protiknj(app::Prom& form, app::Prom::EntryRunner runner)
 // A new document from the toolbar, its number, date and period typed.
 void startDocument(Demo& d, app::Prom& form, const QString& number)
 {
-    click(d, app::NavButton::New);
-    test::typeHeader(form, number, "5.3.2024", "03");
+    test::startDocument(*d.window, form, number, "5.3.2024", "03");
 }
 
 // "Skoči na zapis" from the toolbar, the line's number typed into the go-to dialog.

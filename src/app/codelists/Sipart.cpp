@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -185,7 +186,8 @@ void Sipart::newRecord()
     pages()->setCurrentIndex(VnosPage);
     m_codeLookup->propose(domain::nextFreePartnerCode(*m_codes));
     codeEdit()->setFocus();
-    codeEdit()->setCursorPosition(0);
+    // After the selection that entering the field makes, which would put the caret at the end.
+    QTimer::singleShot(0, codeEdit(), [edit = codeEdit()] { edit->setCursorPosition(0); });
 }
 
 void Sipart::setCodeUsable(bool usable)
