@@ -1,4 +1,5 @@
 #include "DemoSession.h"
+#include "PostingInput.h"
 #include "ScriptedPrompter.h"
 #include "app/posting/PostingTools.h"
 #include "app/lookups/LookupField.h"
@@ -41,18 +42,16 @@ struct Posting : test::DemoSession {
     {
         form = new app::Prom(*window);
         form->open();
-        form->newRecord();
-        engine::Cursor& prom = form->workingRecord();
-        prom.setValue("sif_nal", Value("6"));
-        prom.setValue("datum_nal", Value(QDate(2024, 3, 5)));
-        prom.setValue("sif_ob", Value("03"));
-        form->refresh();
+        test::startDocument(*window, *form, "6", "5.3.2024", "03");
     }
     // Adds a line with "Dodaj", the dialog driven by `act`.
     void add(const std::function<void(app::Promvnos&)>& act)
     {
-        form->setEntryRunner(act);
-        form->dodaj();
+        form->setEntryRunner([act](app::Promvnos& d) {
+            d.show();
+            act(d);
+        });
+        test::clickButton(form->dodajButton());
     }
     std::int64_t storedItems()
     {
@@ -219,7 +218,8 @@ private slots:
             choose(d.costCentreList(), "02");
             zapisi(d);
         });
-        QVERIFY(p.form->save());
+        test::clickToolbar(*p.window, app::NavButton::Save);
+        QVERIFY(!p.form->isEditing());
         QCOMPARE(p.storedItems(), 4);
         auto ws = app::ledgerWorkspace(*p.window, "other");
         engine::Cursor stored(*ws, "GK", "PROMSA");
@@ -244,7 +244,7 @@ private slots:
             });
             QCOMPARE(p.prompter.shown.size(), 0);
             QCOMPARE(p.form->lines().text("sif_ob"), QString("05"));
-            QCOMPARE(p.form->workingRecord().text("sif_ob").trimmed(), c.expected);
+            QCOMPARE(p.form->periodList()->currentData().toString(), c.expected); // proposed for the next line
         }
     }
 
