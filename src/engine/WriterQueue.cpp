@@ -16,7 +16,7 @@ namespace {
 // Past the bytes of the tables (TableLock::byteOf stays below 2^30).
 constexpr off_t WaitingByte = off_t(1) << 30;
 
-bool lockWaiting(int fd, short type, int command)
+struct flock waitingByte(short type)
 {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
@@ -24,7 +24,7 @@ bool lockWaiting(int fd, short type, int command)
     fl.l_whence = SEEK_SET;
     fl.l_start = WaitingByte;
     fl.l_len = 1;
-    return fcntl(fd, command, &fl) == 0;
+    return fl;
 }
 
 } // namespace
@@ -46,12 +46,7 @@ void WriterQueue::setDatabase(const QString& databasePath)
 
 bool WriterQueue::othersWaiting() const
 {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = WaitingByte;
-    fl.l_len = 1;
+    struct flock fl = waitingByte(F_WRLCK); // would a write lock meet another's flag?
     return fcntl(m_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
@@ -68,7 +63,8 @@ void WriterQueue::setWaiting(bool waiting)
     if (m_fd < 0 || waiting == m_waiting)
         return;
     m_waiting = waiting;
-    lockWaiting(m_fd, waiting ? F_RDLCK : F_UNLCK, F_OFD_SETLK);
+    struct flock fl = waitingByte(waiting ? F_RDLCK : F_UNLCK);
+    fcntl(m_fd, F_OFD_SETLK, &fl);
 }
 
 void WriterQueue::ended()
