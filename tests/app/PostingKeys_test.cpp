@@ -194,7 +194,7 @@ private slots:
             typeAndTab(d.protikontoField(), "9000");
             typeAndTab(d.tekstField(), "GOTOVINA");
             typeAndTab(d.debetField(), "100");
-            clickButton(d.zapisiButton());
+            pressKey(&d, Qt::Key_Z, Qt::AltModifier); // "Zapiši"
         });
         pressKey(k.form, Qt::Key_D, Qt::AltModifier); // "Dodaj", not the pad "DDV"
         QCOMPARE(k.entries, 1);

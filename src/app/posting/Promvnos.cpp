@@ -26,7 +26,8 @@ namespace gk::app {
 
 namespace {
 
-const QString Zapisi = QStringLiteral("Zapiši");
+// Alt+Z accepts the line from any field, as the keyboard-first entry wants.
+const QString Zapisi = QStringLiteral("&Zapiši");
 
 QString code(const engine::Value& v)
 {
