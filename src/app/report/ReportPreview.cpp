@@ -75,7 +75,7 @@ void ReportPreview::buildToolbar()
     add("zoomIn", QStringLiteral("Povečaj"), QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn(); });
     bar->addSeparator();
     add("print", QStringLiteral("Natisni"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { print(); });
-    add("pdf", QStringLiteral("Shrani v PDF"), QKeySequence(), [this] { exportPdf(); });
+    add("pdf", QStringLiteral("Shrani v PDF"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { exportPdf(); });
 }
 
 bool ReportPreview::guarded(const std::function<void()>& work)
