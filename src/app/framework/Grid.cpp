@@ -10,7 +10,7 @@ namespace gk::app {
 
 namespace {
 
-constexpr int TextCap = 40;   // characters of the widest text column
+constexpr int TextCap = 30;   // characters of the widest text column
 constexpr int AmountCap = 16; // "-999.999.999,99" and a little room
 constexpr int MemoChars = 30;
 constexpr int CellMargin = 14; // the cell's padding and the grid line
