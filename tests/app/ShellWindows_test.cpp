@@ -3,9 +3,12 @@
 
 #include "DemoSession.h"
 #include "UserInput.h"
+#include "app/codelists/Sipart.h"
 #include "app/framework/MoverList.h"
 #include "app/framework/Mpmover.h"
+#include "app/framework/Navigation.h"
 #include "app/report/ReportDesigner.h"
+#include "app/shell/FormRegistry.h"
 #include "app/shell/LoginForm.h"
 
 #include <QElapsedTimer>
@@ -59,6 +62,24 @@ private slots:
         QVERIFY(!sub || !sub->isVisible());
         for (QMdiSubWindow* s : d.window->workspace()->subWindowList())
             QVERIFY(!s->isVisible());
+    }
+
+    // A partner being entered is named in the caption as its name is typed.
+    void theCaptionFollowsANewPartnersName()
+    {
+        test::DemoSession d;
+        d.window->show();
+        app::FormRegistry registry;
+        app::registerForms(registry);
+        auto* form = qobject_cast<app::Sipart*>(registry.open("SIPART", *d.window));
+        QVERIFY(form);
+        test::clickToolbar(*d.window, app::NavButton::New);
+        d.prompter.answers.enqueue(true); // "Želiš dodati zapis ?"
+        test::typeAndTab(form->codeEdit(), "777");
+        QVERIFY(form->isEditing());
+        auto* name = form->findChild<QLineEdit*>("naz_pp");
+        test::typeText(name, "NOVI PARTNER");
+        QCOMPARE(form->windowTitle(), QString("NOVI PARTNER"));
     }
 
     // Typing into the filter shows only the keys that hold the text, at once.

@@ -136,6 +136,14 @@ QLineEdit* CodeListForm::addLine(const QString& label, const QString& field, Fie
     return edit;
 }
 
+void CodeListForm::captionFollows(QLineEdit* name)
+{
+    connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (isEditing())
+            setWindowTitle(text.trimmed());
+    });
+}
+
 void CodeListForm::addRow(const QString& label, QWidget* widget)
 {
     m_entry->addRow(label, widget);

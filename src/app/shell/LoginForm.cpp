@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -102,6 +103,10 @@ bool LoginForm::event(QEvent* event)
     if (event->type() == QEvent::StatusTip) {
         m_status->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
+    }
+    if (event->type() == QEvent::Show && !event->spontaneous()) { // centred on the screen
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
     }
     return QDialog::event(event);
 }
