@@ -1,6 +1,7 @@
 #include "app/framework/KeyRules.h"
 #include "app/framework/Prompter.h"
 #include "app/framework/RecordPads.h"
+#include "app/framework/WindowPlaces.h"
 #include "app/shell/FormRegistry.h"
 #include "app/shell/GuardedApplication.h"
 #include "app/shell/LockWaitIndicator.h"
@@ -13,10 +14,11 @@
 #include "app/shell/Setit.h"
 #include "app/shell/Startup.h"
 #include "engine/Error.h"
+#include "schema/Files.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QStatusBar>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
@@ -25,6 +27,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Glavna knjiga"));
     QApplication::setApplicationVersion(QStringLiteral(GK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/glavnaknjiga.png")));
 
     gk::app::installKeyRules(app);
     gk::app::loadSlovenianPlatformTexts(app);
@@ -36,6 +39,9 @@ int main(int argc, char** argv)
     DialogPrompter prompter;
     FormRegistry forms; // outlives the window and its forms
     registerForms(forms);
+    // Every form and dialog opens where it was left, from the installation folder's gkres.
+    WindowPlaces places(
+        gk::schema::databaseFile(session.startFolder, QString::fromLatin1(gk::schema::GkresName)));
     MainWindow window(session, prompter);
     prompter.setParent(&window);
     LockWaitIndicator lockWait(&window);
@@ -49,12 +55,9 @@ int main(int argc, char** argv)
         form.exec();
     };
     windows.login = [&](Session& s) {
-        // The status bar shows the login's field texts, and only the login's.
-        window.statusBar()->show();
+        // The login shows its field texts in a status bar of its own; the main window has none.
         LoginForm form(s, prompter, &window);
-        const bool ok = form.exec() == QDialog::Accepted;
-        window.statusBar()->hide();
-        return ok;
+        return form.exec() == QDialog::Accepted;
     };
     try {
         if (!Startup(session, prompter, windows).run())

@@ -84,7 +84,7 @@ private slots:
         QTest::newRow("line edit") << "code" << true;
         QTest::newRow("check box") << "check" << true;
         QTest::newRow("combo box") << "combo" << true;
-        QTest::newRow("grid") << "grid" << true;
+        QTest::newRow("grid, kept readable while browsing") << "grid" << false;
         QTest::newRow("memo") << "memo" << true;
         QTest::newRow("text edit") << "text" << true;
         QTest::newRow("command button") << "button" << true;

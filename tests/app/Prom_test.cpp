@@ -414,8 +414,8 @@ private slots:
     {
         Demo d;
         app::Prom* form = d.open();
-        const QList<QWidget*> editingOnly{form->dateField(), form->periodList(), form->linesGrid(),
-                                          form->openItemsGrid(), form->dodajButton(), form->protiknjButton()};
+        const QList<QWidget*> editingOnly{form->dateField(), form->periodList(), form->dodajButton(),
+                                          form->protiknjButton()};
         const auto check = [&](bool editing) {
             QVERIFY(form->documentField()->isEnabled());
             for (QWidget* w : editingOnly)

@@ -50,6 +50,8 @@ QStringList envelopeCodes(app::EnvelopePage* page)
 
 void clickHeader(app::EnvelopePage* page, int section)
 {
+    // The columns are as wide as their fields: the user scrolls to the one to click.
+    page->grid()->scrollTo(page->grid()->model()->index(0, section));
     QHeaderView* header = page->grid()->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);

@@ -3,6 +3,7 @@
 #include "app/framework/ActionGuard.h"
 
 #include "app/framework/ControlSwitch.h"
+#include "app/framework/Grid.h"
 #include "app/framework/Mpmover.h"
 #include "app/framework/Navigation.h"
 #include "app/framework/Prompter.h"
@@ -65,7 +66,8 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
     m_entry = new QFormLayout(m_entryPage);
     m_pages->addTab(m_entryPage, QStringLiteral("Vnos"));
 
-    m_grid = new QTableView;
+    m_grid = new Grid;
+    m_grid->setObjectName(QStringLiteral("pregled"));
     m_gridModel = new CursorTableModel(*m_gridTable, m_setup.overview, m_grid);
     m_grid->setModel(m_gridModel);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -132,6 +134,14 @@ QLineEdit* CodeListForm::addLine(const QString& label, const QString& field, Fie
     m_binder->bind(edit, field, options);
     addRow(label, edit);
     return edit;
+}
+
+void CodeListForm::captionFollows(QLineEdit* name)
+{
+    connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (isEditing())
+            setWindowTitle(text.trimmed());
+    });
 }
 
 void CodeListForm::addRow(const QString& label, QWidget* widget)

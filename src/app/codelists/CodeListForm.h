@@ -82,6 +82,9 @@ protected:
     void attachDatabase(const QString& alias);
     FieldBinder& binder() const { return *m_binder; }
     QLineEdit* addLine(const QString& label, const QString& field, FieldBinder::Options options);
+    // The window's caption shows what is typed into `name` while the form edits, so that a
+    // record being entered is named before it is stored.
+    void captionFollows(QLineEdit* name);
     void addRow(const QString& label, QWidget* widget);
     void addRow(QWidget* widget);
     QWidget* entryPage() const { return m_entryPage; }

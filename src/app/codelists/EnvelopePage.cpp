@@ -2,6 +2,7 @@
 
 #include "app/codelists/EnvelopeModel.h"
 #include "app/framework/ControlSwitch.h"
+#include "app/framework/Grid.h"
 #include "app/framework/CursorTableModel.h"
 #include "app/framework/Prompter.h"
 #include "domain/codelists/PartnerRules.h"
@@ -49,7 +50,8 @@ EnvelopePage::EnvelopePage(engine::Cursor& rows, engine::Cursor& writer, Prompte
     : QWidget(parent), m_rows(rows), m_writer(writer), m_prompter(prompter)
 {
     auto* layout = new QVBoxLayout(this);
-    m_grid = new QTableView(this);
+    m_grid = new Grid(this);
+    m_grid->setObjectName(QStringLiteral("kuverte"));
     m_source = new CursorTableModel(m_rows, envelopeColumns(), this);
     m_model = new EnvelopeModel(*m_source, m_writer, m_prompter, this);
     m_grid->setModel(m_model);

@@ -71,7 +71,7 @@ Sikopl::Sikopl(MainWindow& main) : CodeListForm(main, sikoplSetup())
     setCodeLookup(m_konto);
     addRow(QStringLiteral("Konto"), m_konto);
 
-    addLine(QStringLiteral("Naziv konta"), NazKon, FieldBinder::Options{0, true, true});
+    captionFollows(addLine(QStringLiteral("Naziv konta"), NazKon, FieldBinder::Options{0, true, true}));
     m_synthetic = new ChoiceList(entryPage());
     m_synthetic->setObjectName(QStringLiteral("sif_skon"));
     // A small table, read when the list is used: synthetic accounts added while the form is

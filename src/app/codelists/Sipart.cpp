@@ -88,7 +88,7 @@ void Sipart::buildEntryPage()
     keepStateOnSwitch(m_codeLookup);
     setCodeLookup(m_codeLookup);
     addRow(QStringLiteral("Šifra "), m_codeLookup);
-    addLine(QStringLiteral("Naziv"), QStringLiteral("naz_pp"), Options{30, false, true});
+    captionFollows(addLine(QStringLiteral("Naziv"), QStringLiteral("naz_pp"), Options{30, false, true}));
     addLine(QString(), QStringLiteral("naz1_pp"), name);
     addLine(QString(), QStringLiteral("naz2_pp"), name);
     addLine(QStringLiteral("Naslov"), QStringLiteral("nas_pp"), Options{30, false, true});

@@ -17,11 +17,12 @@ namespace gk::app {
 namespace {
 
 constexpr const char* KeepStateProperty = "gkKeepsStateOnSwitch";
+constexpr const char* EditTriggersProperty = "gkEditTriggers";
 
 bool isSwitched(const QWidget* w)
 {
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QCheckBox*>(w) || qobject_cast<const QComboBox*>(w)
-           || qobject_cast<const QTableView*>(w) || qobject_cast<const QPlainTextEdit*>(w)
+           || qobject_cast<const QPlainTextEdit*>(w)
            || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPushButton*>(w);
 }
 
@@ -33,13 +34,32 @@ bool isControl(const QWidget* w)
            || qobject_cast<const QAbstractItemView*>(w);
 }
 
+// A grid stays enabled while the form browses, so that its rows can be scrolled and read;
+// it only takes no edits then, and gets back the edit triggers it had when editing begins.
+void switchGrid(QTableView* grid, bool editing)
+{
+    const QVariant kept = grid->property(EditTriggersProperty);
+    if (editing) {
+        if (kept.isValid())
+            grid->setEditTriggers(QAbstractItemView::EditTriggers(kept.toInt()));
+        grid->setProperty(EditTriggersProperty, QVariant());
+    } else {
+        if (!kept.isValid())
+            grid->setProperty(EditTriggersProperty, int(grid->editTriggers()));
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    grid->setEnabled(true);
+}
+
 void visit(QWidget* parent, bool enabled)
 {
     for (QObject* child : parent->children()) {
         auto* w = qobject_cast<QWidget*>(child);
         if (!w || w->isWindow() || keepsStateOnSwitch(w))
             continue;
-        if (isSwitched(w))
+        if (auto* grid = qobject_cast<QTableView*>(w))
+            switchGrid(grid, enabled);
+        else if (isSwitched(w))
             w->setEnabled(enabled);
         if (!isControl(w))
             visit(w, enabled);

@@ -11,8 +11,9 @@ void keepStateOnSwitch(QWidget* widget);
 bool keepsStateOnSwitch(const QWidget* widget);
 
 // Enables or disables every data control inside `form`: line edits, check boxes, combo boxes,
-// grids, text and memo edits and push buttons. Other kinds (labels, spin boxes, list boxes,
-// page frames) keep their state, and so do the parts inside a control.
+// text and memo edits and push buttons. Grids stay enabled, to be scrolled and read, and take
+// edits only while the form edits. Other kinds (labels, spin boxes, list boxes, page frames)
+// keep their state, and so do the parts inside a control.
 void switchControls(QWidget* form, bool enabled);
 
 } // namespace gk::app

@@ -1,6 +1,7 @@
 #include "app/framework/CursorTableModel.h"
 
 #include "app/framework/DisplayFormat.h"
+#include "app/framework/Grid.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 
@@ -43,6 +44,8 @@ QVariant CursorTableModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
         return m_columns[section].header;
+    if (orientation == Qt::Horizontal && role == ColumnCharsRole && section >= 0 && section < m_columns.size())
+        return displayChars(m_cursor.def().fields[m_fieldIndexes[section]]);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

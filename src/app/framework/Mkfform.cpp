@@ -54,6 +54,10 @@ void Mkfform::open()
     switchControls(this, false);
     sub->adjustSize();
     const QRect room = area->viewport()->rect();
+    // A form larger than the area opens as large as the area, its grids scrolling (an area
+    // not shown yet has no size to go by).
+    if (area->isVisible())
+        sub->resize(sub->size().boundedTo(room.size()));
     sub->move(std::max(0, (room.width() - sub->width()) / 2), std::max(0, (room.height() - sub->height()) / 2));
     sub->show();
     area->setActiveSubWindow(sub);

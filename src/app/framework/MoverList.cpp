@@ -20,11 +20,64 @@ QByteArray idOf(const MoverList* list)
 MoverList::MoverList(Role role, QWidget* parent) : QListWidget(parent), m_role(role)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows of one height, laid out in batches as the list scrolls: a code list of a hundred
+    // thousand keys opens and scrolls at once.
+    setUniformItemSizes(true);
+    setLayoutMode(QListView::Batched);
     // The drag is ours: it carries no entries, only which list it left, since a drop moves
     // the marked entries exactly as the buttons do.
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+}
+
+void MoverList::setFilter(const QString& text)
+{
+    m_filter = text.trimmed();
+    applyFilter(0);
+}
+
+void MoverList::applyFilter(int from)
+{
+    setUpdatesEnabled(false);
+    for (int i = from; i < count(); ++i) {
+        QListWidgetItem* it = item(i);
+        it->setHidden(!m_filter.isEmpty() && !it->text().contains(m_filter, Qt::CaseInsensitive));
+    }
+    setUpdatesEnabled(true);
+}
+
+QStringList MoverList::entries(bool shownOnly) const
+{
+    QStringList list;
+    list.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        if (!shownOnly || !item(i)->isHidden())
+            list << item(i)->text();
+    return list;
+}
+
+void MoverList::appendEntries(const QStringList& list)
+{
+    const int from = count();
+    addItems(list);
+    applyFilter(from);
+}
+
+void MoverList::moveTo(MoverList* to, bool markedOnly)
+{
+    QStringList moved;
+    QStringList kept;
+    for (int i = 0; i < count(); ++i) {
+        QListWidgetItem* it = item(i);
+        const bool moves = !it->isHidden() && (!markedOnly || it->isSelected());
+        (moves ? moved : kept) << it->text();
+    }
+    if (moved.isEmpty())
+        return;
+    clear();
+    appendEntries(kept);
+    to->appendEntries(moved);
 }
 
 bool MoverList::marksAll(const QKeyEvent* event) const
@@ -39,7 +92,7 @@ bool MoverList::marksAll(const QKeyEvent* event) const
 void MoverList::keyPressEvent(QKeyEvent* event)
 {
     if (marksAll(event)) {
-        selectAll();
+        selectAll(); // entries the filter hides are not moved for it
         event->accept();
         return;
     }

@@ -4,34 +4,13 @@
 #include "app/framework/MoverList.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace gk::app {
 
 namespace {
-
-QStringList entriesOf(const QListWidget* list)
-{
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i)
-        entries << list->item(i)->text();
-    return entries;
-}
-
-// Moves the entries to the end of `to`, keeping their order in `from`.
-void moveEntries(QListWidget* from, QListWidget* to, bool markedOnly)
-{
-    for (int i = 0; i < from->count();) {
-        if (markedOnly && !from->item(i)->isSelected()) {
-            ++i;
-            continue;
-        }
-        QListWidgetItem* item = from->takeItem(i);
-        item->setSelected(false);
-        to->addItem(item);
-    }
-}
 
 void moveOne(QListWidgetItem* item, QListWidget* to)
 {
@@ -55,7 +34,8 @@ Mpmover::Mpmover(QWidget* parent)
       m_add(button(QStringLiteral(">"), QStringLiteral("Add Selected Items"), this)),
       m_addAll(button(QStringLiteral(">>"), QStringLiteral("Add All Items"), this)),
       m_remove(button(QStringLiteral("<"), QStringLiteral("Remove Selected Items"), this)),
-      m_removeAll(button(QStringLiteral("<<"), QStringLiteral("Remove All Items"), this))
+      m_removeAll(button(QStringLiteral("<<"), QStringLiteral("Remove All Items"), this)),
+      m_filter(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("mpmover"));
     keepStateOnSwitch(this);
@@ -67,8 +47,17 @@ Mpmover::Mpmover(QWidget* parent)
     for (QPushButton* b : {m_add, m_addAll, m_remove, m_removeAll})
         buttons->addWidget(b);
     buttons->addStretch();
+    // A code list of many thousand keys is found in by typing a part of the key.
+    m_filter->setObjectName(QStringLiteral("filter"));
+    m_filter->setPlaceholderText(QStringLiteral("Išči ..."));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->setStatusTip(QStringLiteral("Prikaže le vnose, ki vsebujejo vpisano besedilo"));
+    connect(m_filter, &QLineEdit::textChanged, m_source, &MoverList::setFilter);
+    auto* sourceColumn = new QVBoxLayout;
+    sourceColumn->addWidget(m_filter);
+    sourceColumn->addWidget(m_source);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_source);
+    layout->addLayout(sourceColumn);
     layout->addLayout(buttons);
     layout->addWidget(m_selected);
 
@@ -88,37 +77,37 @@ void Mpmover::setSource(const QStringList& entries)
 {
     m_selected->clear();
     m_source->clear();
-    m_source->addItems(entries);
+    m_source->appendEntries(entries);
 }
 
 QStringList Mpmover::source() const
 {
-    return entriesOf(m_source);
+    return m_source->entries();
 }
 
 QStringList Mpmover::selected() const
 {
-    return entriesOf(m_selected);
+    return m_selected->entries();
 }
 
 void Mpmover::addSelected()
 {
-    moveEntries(m_source, m_selected, true);
+    m_source->moveTo(m_selected, true);
 }
 
 void Mpmover::addAll()
 {
-    moveEntries(m_source, m_selected, false);
+    m_source->moveTo(m_selected, false);
 }
 
 void Mpmover::removeSelected()
 {
-    moveEntries(m_selected, m_source, true);
+    m_selected->moveTo(m_source, true);
 }
 
 void Mpmover::removeAll()
 {
-    moveEntries(m_selected, m_source, false);
+    m_selected->moveTo(m_source, false);
 }
 
 } // namespace gk::app

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLineEdit;
 class QPushButton;
 
 namespace gk::app {
@@ -29,6 +30,8 @@ public:
     QPushButton* addAllButton() const { return m_addAll; }
     QPushButton* removeSelectedButton() const { return m_remove; }
     QPushButton* removeAllButton() const { return m_removeAll; }
+    // Typing here shows only the source entries that hold the text.
+    QLineEdit* filterField() const { return m_filter; }
 
     void addSelected();
     void addAll();
@@ -42,6 +45,7 @@ private:
     QPushButton* m_addAll;
     QPushButton* m_remove;
     QPushButton* m_removeAll;
+    QLineEdit* m_filter;
 };
 
 } // namespace gk::app

@@ -63,7 +63,8 @@ SearchDialog::SearchDialog(SearchSpec searchSpec, const QString& sifrantiPath, i
     layout->setContentsMargins(6, 2, 6, 6);
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
-    resize(720, 420);
+    // Every column with its whole heading, and room for a good many rows.
+    resize(sizeHint().expandedTo(QSize(720, 420)));
     m_grid->searchBox()->setFocus();
 }
 

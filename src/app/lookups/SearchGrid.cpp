@@ -1,6 +1,7 @@
 #include "app/lookups/SearchGrid.h"
 
 #include "app/framework/EntryBehaviour.h"
+#include "app/framework/Grid.h"
 #include "app/framework/KeyRules.h"
 #include "app/lookups/SearchListModel.h"
 #include "engine/Error.h"
@@ -20,9 +21,9 @@ namespace {
 
 // The view lays out its rows later by itself; rows put above the window must be counted in
 // the scroll range at once, so the rows on screen stay where they are.
-class SearchTable : public QTableView {
+class SearchTable : public Grid {
 public:
-    using QTableView::QTableView;
+    using Grid::Grid;
     using QTableView::updateGeometries;
 };
 

@@ -1,6 +1,7 @@
 #include "app/lookups/SearchListModel.h"
 
 #include "app/framework/DisplayFormat.h"
+#include "app/framework/Grid.h"
 #include "engine/Error.h"
 
 #include <algorithm>
@@ -55,6 +56,10 @@ QVariant SearchListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
         return m_columns[section].header;
+    if (orientation == Qt::Horizontal && role == ColumnCharsRole && section >= 0 && section < m_columns.size())
+        return m_columns[section].kind == SearchColumn::HasPicture
+                   ? 2
+                   : displayChars(m_cursor.def().fields[m_fieldIndexes[section]]);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -6,6 +6,7 @@
 #include "app/framework/DisplayFormat.h"
 #include "app/framework/EntryInput.h"
 #include "app/framework/FieldBinder.h"
+#include "app/framework/Grid.h"
 #include "app/framework/Prompter.h"
 #include "app/posting/PostingTools.h"
 #include "app/report/ReportRunner.h"
@@ -54,9 +55,10 @@ engine::Cursor& documentOrdered(engine::Cursor& c, bool positioned)
 
 QTableView* grid(QWidget* parent, CursorTableModel* model, const char* name)
 {
-    auto* view = new QTableView(parent);
+    auto* view = new Grid(parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setModel(model);
+    view->setVisibleRows(6);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -79,7 +79,13 @@ ReportDesigner::ReportDesigner(Session& session, Prompter& prompter, const QStri
     connect(m_issueList, &QListWidget::currentRowChanged, this, &ReportDesigner::goToIssue);
     onAction(previewButton, &QPushButton::clicked, this, m_prompter, nullptr, [this] { preview(); });
     onAction(saveButton, &QPushButton::clicked, this, m_prompter, nullptr, [this] { save(); });
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    // The designer's window is the child window that holds it, when it has one.
+    connect(closeButton, &QPushButton::clicked, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
     resize(800, 600);
     check();
 }
@@ -199,8 +205,8 @@ void ReportDesigner::closeEvent(QCloseEvent* event)
 
 ReportDesigner* openReportDesigner(MainWindow& window)
 {
-    const QString path = window.prompter().openFile(QStringLiteral(" Poročilo"), window.session().ledgerFolder,
-                                                    report::layoutFilter());
+    const QString path = window.prompter().openFile(QStringLiteral(" Poročilo"),
+                                                    ReportRunner(window).layoutFolderOnDisk(), report::layoutFilter());
     if (path.isEmpty())
         return nullptr;
     auto* designer = new ReportDesigner(window.session(), window.prompter(), path, window.workspace());

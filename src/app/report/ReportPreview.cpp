@@ -2,6 +2,7 @@
 
 #include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
+#include "app/framework/WindowPlaces.h"
 #include "app/report/PageView.h"
 #include "app/report/ReportOutputs.h"
 #include "report/PageRenderer.h"
@@ -44,6 +45,7 @@ ReportPreview::ReportPreview(std::unique_ptr<report::PagedReport> report, Prompt
     box->addWidget(m_scroll);
     m_view->setZoom(1.0);
     resize(900, 700);
+    WindowPlaces::opensMaximized(this);
     showPage(1);
 }
 

@@ -12,6 +12,7 @@
 #include "report/PageRenderer.h"
 
 #include <QDate>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
@@ -42,6 +43,15 @@ QStringList ReportRunner::layoutFolders() const
         folders << m_session.ledgerFolder;
     folders << m_session.searchPath << report::builtInLayoutFolder();
     return folders;
+}
+
+QString ReportRunner::layoutFolderOnDisk() const
+{
+    const QStringList pattern{QStringLiteral("*") + QString::fromLatin1(report::LayoutSuffix)};
+    for (const QString& folder : layoutFolders())
+        if (!folder.startsWith(u':') && !QDir(folder).entryList(pattern, QDir::Files).isEmpty())
+            return folder;
+    return m_session.ledgerFolder;
 }
 
 QString ReportRunner::locate(const QString& name)

@@ -43,6 +43,9 @@ public:
 
     // Where a layout is looked for, in order.
     QStringList layoutFolders() const;
+    // The first folder on disk along layoutFolders() that holds layout files, where the user
+    // looks for one to open; the current folder when none does.
+    QString layoutFolderOnDisk() const;
     // The layout's file; the file-open dialog " Poročilo" when it is found nowhere. Empty when
     // the user cancels.
     QString locate(const QString& name);

@@ -2,17 +2,22 @@
 
 #include "app/framework/ActionGuard.h"
 #include "app/framework/EntryBehaviour.h"
+#include "app/framework/WindowPlaces.h"
 #include "app/shell/Session.h"
 #include "domain/users/Login.h"
 #include "engine/Cursor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTreeView>
 
 namespace gk::app {
@@ -23,6 +28,7 @@ LoginForm::LoginForm(Session& session, Prompter& prompter, QWidget* parent) : QD
     setWindowTitle(QStringLiteral("Vnos Uporabnika"));
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    WindowPlaces::keepOwnPlace(this); // always centred
 
     auto* model = new QStandardItemModel(0, 2, this);
     if (session.workspace) {
@@ -69,6 +75,19 @@ LoginForm::LoginForm(Session& session, Prompter& prompter, QWidget* parent) : QD
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     grid->addLayout(buttons, 3, 0, 1, 2);
+    // A dialog is a window of its own, which the platform's status tips do not pass: the
+    // login has its status bar, showing the text of the field the cursor is in, or under the mouse.
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setSizeGripEnabled(false);
+    grid->addWidget(m_status, 4, 0, 1, 2);
+    grid->setColumnMinimumWidth(1, 220);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this)
+            m_status->showMessage(now->statusTip());
+    });
+    // The whole caption, with room for the frame's buttons and icon.
+    setMinimumWidth(QFontMetrics(font()).horizontalAdvance(windowTitle()) * 3 / 2 + 160);
 
     connect(m_users, &QComboBox::currentIndexChanged, this, &LoginForm::showChosenName);
     onAction(m_ok, &QPushButton::clicked, this, prompter, nullptr, &LoginForm::confirm);
@@ -77,6 +96,19 @@ LoginForm::LoginForm(Session& session, Prompter& prompter, QWidget* parent) : QD
         m_users->setCurrentIndex(0);
     showChosenName();
     m_password->setFocus();
+}
+
+bool LoginForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        m_status->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    if (event->type() == QEvent::Show && !event->spontaneous()) { // centred on the screen
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    return QDialog::event(event);
 }
 
 void LoginForm::showChosenName()

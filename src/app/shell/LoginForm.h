@@ -5,6 +5,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
 
 namespace gk::app {
 
@@ -26,6 +27,10 @@ public:
     QLineEdit* passwordField() const { return m_password; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
+    QStatusBar* statusBar() const { return m_status; }
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     void confirm();
@@ -37,6 +42,7 @@ private:
     QLineEdit* m_password;
     QPushButton* m_ok;
     QPushButton* m_cancel;
+    QStatusBar* m_status = nullptr;
 };
 
 } // namespace gk::app

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSessionManager>
@@ -23,6 +24,7 @@ MainWindow::MainWindow(Session& session, Prompter& prompter, QWidget* parent)
     m_area->setBackground(QBrush(QColor(192, 192, 192)));
     setCentralWidget(m_area);
     setWindowTitle(QStringLiteral("Glavna knjiga"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/glavnaknjiga.png")));
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::ApplicationShortcut);
     connect(help, &QShortcut::activated, this, &MainWindow::showHelp);

@@ -1,6 +1,7 @@
 #include "app/tools/TableGridWindow.h"
 
 #include "app/framework/ActionGuard.h"
+#include "app/framework/Grid.h"
 #include "app/framework/Prompter.h"
 #include "app/shell/Setit.h"
 #include "engine/Cursor.h"
@@ -57,6 +58,8 @@ QVariant TableCursorModel::data(const QModelIndex& index, int role) const
 
 QVariant TableCursorModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == ColumnCharsRole)
+        return displayChars(m_cursor.def().fields.at(section));
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
@@ -137,7 +140,7 @@ TableGridWindow::TableGridWindow(const QString& databasePath, Prompter& prompter
     : QWidget(parent), m_prompter(prompter),
       m_workspace(std::make_unique<engine::Workspace>(QStringLiteral("Spremeni tabelo"))),
       m_alias(QFileInfo(databasePath).completeBaseName().toUpper()), m_tables(new QComboBox(this)),
-      m_grid(new QTableView(this))
+      m_grid(new Grid(this))
 {
     setObjectName(QStringLiteral("SPREMENI_TABELO"));
     setWindowTitle(QStringLiteral("Spremeni tabelo – ") + QFileInfo(databasePath).fileName());
@@ -151,7 +154,8 @@ TableGridWindow::TableGridWindow(const QString& databasePath, Prompter& prompter
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tables);
     layout->addWidget(m_grid, 1);
-    resize(800, 500);
+    static_cast<Grid*>(m_grid)->setVisibleRows(18);
+    resize(1100, 560);
 }
 
 TableGridWindow::~TableGridWindow()
