@@ -171,19 +171,35 @@ keys Return # "Poročilo je shranjeno v datoteko ..."
 [[ -s "$pdf" && "$(head -c 4 "$pdf")" == "%PDF" ]] || fail "no PDF written to $pdf"
 # ---------------------------------------------------------------- ended and started again
 
+place() {
+    sqlite3 "$work/books/gkres.db" "SELECT data FROM gkres WHERE trim(id) = 'PROM' AND _del = 0" |
+        grep -o '"x":[0-9-]*,"y":[0-9-]*' || true
+}
+quit() {
+    keys alt+k # "Konec"
+    sleep 0.5
+    shot "konec"
+    keys alt+d # "Da"
+    for _ in $(seq 100); do
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "${pids[-1]}" 2>/dev/null && fail "the program did not end"
+    return 0
+}
+
 keys Escape # the preview's "Zapri okno"
-keys alt+k # "Konec"
 sleep 0.5
-shot "konec"
-keys alt+d # "Da"
-for _ in $(seq 100); do
-    kill -0 "${pids[-1]}" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "${pids[-1]}" 2>/dev/null && fail "the program did not end"
+quit
+[[ -n "$(place)" ]] || fail "the journal's place was not kept"
+# As if the bookkeeper had left the journal elsewhere: it must open there again.
+sqlite3 "$work/books/gkres.db" \
+    "UPDATE gkres SET data = json_set(data, '$.x', 120, '$.y', 40, '$.w', 900, '$.h', 600, '$.max', json('false')) WHERE trim(id) = 'PROM'"
 start
 login
 keys alt+n
 inside "Knjiženje"
 shot "znova"
+quit
+[[ "$(place)" == '"x":120,"y":40' ]] || fail "the journal opened at $(place), not where it was left (120, 40)"
 echo "main path walked: screenshots in $shots"
