@@ -41,6 +41,7 @@ QStringList anchorsOnTop(app::HelpViewer& viewer)
     QStringList names = block.charFormat().anchorNames();
     for (auto it = block.begin(); !it.atEnd(); ++it)
         names += it.fragment().charFormat().anchorNames();
+    names.removeDuplicates();
     return names;
 }
 
@@ -120,7 +121,8 @@ private slots:
             test::clickInto(d.tekstField());
             if (app::HelpViewer* viewer = pressF1()) {
                 shown = anchorsOnTop(*viewer);
-                usable = QApplication::activeModalWidget() == &d && d.isAncestorOf(viewer);
+                // A window of the modal dialog's own is not blocked by it.
+                usable = QApplication::activeModalWidget() == &d && viewer->parentWidget() == &d;
             }
             d.reject();
         });

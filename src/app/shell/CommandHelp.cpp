@@ -10,8 +10,9 @@ bool isHelpRequest(const QString& line)
     return word == QLatin1String("help") || word == QStringLiteral("pomoč") || word == QLatin1String("?");
 }
 
-QStringList commandHelp(const QStringList& aliases, const QStringList& forms)
+QStringList commandHelp(QStringList aliases, const QStringList& forms)
 {
+    aliases.sort();
     const QString databases = aliases.isEmpty() ? QStringLiteral("(nobena baza ni odprta)")
                                                 : aliases.join(QStringLiteral(", "));
     QStringList lines{

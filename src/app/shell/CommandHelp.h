@@ -10,6 +10,6 @@ bool isHelpRequest(const QString& line);
 
 // What the command window accepts, as the lines it prints: the databases open under their
 // aliases, the forms DO FORM opens, what is refused, and the window's keys.
-QStringList commandHelp(const QStringList& aliases, const QStringList& forms);
+QStringList commandHelp(QStringList aliases, const QStringList& forms);
 
 } // namespace gk::app
