@@ -1,5 +1,6 @@
 #include "app/shell/CommandInterpreter.h"
 
+#include "app/shell/CommandHelp.h"
 #include "app/shell/Session.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
@@ -124,8 +125,8 @@ void runStatement(engine::Connection& c, const QString& sql, const CommandInterp
 
 } // namespace
 
-CommandInterpreter::CommandInterpreter(Session& session, FormOpener openForm)
-    : m_session(session), m_openForm(std::move(openForm))
+CommandInterpreter::CommandInterpreter(Session& session, FormOpener openForm, QStringList forms)
+    : m_session(session), m_openForm(std::move(openForm)), m_forms(std::move(forms))
 {
 }
 
@@ -147,6 +148,12 @@ QString CommandInterpreter::run(const QString& line, const Writer& write)
     }
     if (line.trimmed().isEmpty())
         return {};
+    if (isHelpRequest(line)) {
+        const QStringList aliases = m_session.workspace ? m_session.workspace->connection().aliases() : QStringList();
+        for (const QString& text : commandHelp(aliases, m_forms))
+            write(text);
+        return {};
+    }
     if (!m_session.workspace)
         return QStringLiteral("Nobena baza ni odprta.");
     engine::Connection& c = m_session.workspace->connection();

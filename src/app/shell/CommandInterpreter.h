@@ -27,7 +27,7 @@ private:
 };
 
 // The command window's language: SQL over the databases of the session's default workspace,
-// named by their aliases (GK.PROMGK, SIFRANTI.UPOR), and DO FORM name. Values are shown and
+// named by their aliases (GK.PROMGK, SIFRANTI.UPOR), DO FORM name, and "help". Values are shown and
 // taken as stored: amounts are integer hundredths, text padded to its width.
 class CommandInterpreter {
 public:
@@ -37,7 +37,8 @@ public:
 
     static constexpr int PrintedRows = 1000;
 
-    CommandInterpreter(Session& session, FormOpener openForm);
+    // `forms`: the names DO FORM opens, which "help" lists.
+    CommandInterpreter(Session& session, FormOpener openForm, QStringList forms = {});
 
     // QUIT and EXIT would end the program in the platform's console; here they do nothing.
     static bool isQuit(const QString& line);
@@ -57,6 +58,7 @@ public:
 private:
     Session& m_session;
     FormOpener m_openForm;
+    QStringList m_forms;
 };
 
 } // namespace gk::app

@@ -11,8 +11,8 @@
 namespace gk::app {
 
 CommandPrompt::CommandPrompt(Session& session, Prompter& prompter, CommandInterpreter::FormOpener openForm,
-                             QWidget* parent)
-    : QWidget(parent), m_prompter(prompter), m_interpreter(session, std::move(openForm)),
+                             QStringList forms, QWidget* parent)
+    : QWidget(parent), m_prompter(prompter), m_interpreter(session, std::move(openForm), std::move(forms)),
       m_output(new QPlainTextEdit(this)), m_input(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("COMMAND_PROMPT"));

@@ -18,7 +18,7 @@ class CommandPrompt : public QWidget {
     Q_OBJECT
 public:
     CommandPrompt(Session& session, Prompter& prompter, CommandInterpreter::FormOpener openForm,
-                  QWidget* parent = nullptr);
+                  QStringList forms = {}, QWidget* parent = nullptr);
     // Whatever the window's statements left open ends with it.
     ~CommandPrompt() override;
 

@@ -110,7 +110,7 @@ void registerForms(FormRegistry& registry)
                 return false;
             registry.open(name, w); // a form that refuses to open has said why itself
             return true;
-        });
+        }, registry.names());
     });
 }
 

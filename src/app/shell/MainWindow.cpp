@@ -13,7 +13,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSessionManager>
-#include <QShortcut>
 
 namespace gk::app {
 
@@ -25,9 +24,7 @@ MainWindow::MainWindow(Session& session, Prompter& prompter, QWidget* parent)
     setCentralWidget(m_area);
     setWindowTitle(QStringLiteral("Glavna knjiga"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/glavnaknjiga.png")));
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, &MainWindow::showHelp);
+    HelpViewer::installHelpKey(m_session, this);
     // The operating system's shutdown asks the same question as the close box.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!manager.allowsInteraction() || !zapri())

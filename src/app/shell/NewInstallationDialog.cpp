@@ -28,6 +28,7 @@ QString newInstallationFault(const NewInstallation& install, const QString& repe
 
 NewInstallationDialog::NewInstallationDialog(QWidget* parent, const QString& startFolder) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("NOVA_NAMESTITEV"));
     setWindowTitle(QStringLiteral("Glavna knjiga"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
