@@ -1,6 +1,7 @@
 #include "engine/NameKeys.h"
 
 #include "engine/Connection.h"
+#include "engine/Error.h"
 #include "engine/SortKey.h"
 #include "engine/Workspace.h"
 
@@ -109,12 +110,17 @@ void repair(Workspace& ws, const QString& alias, const TableDef& def)
             missing << field;
     if (missing.isEmpty() || c.isReadOnly(alias))
         return;
-    ws.atomically([&] {
-        ws.ensureWriting();
-        for (const QString& field : missing)
-            fill(c, alias, def.name, field);
-        return true;
-    });
+    try {
+        ws.atomically([&] {
+            ws.ensureWriting();
+            for (const QString& field : missing)
+                fill(c, alias, def.name, field);
+            return true;
+        });
+    } catch (const WaitAbandoned&) {
+        // The user would not wait for another station: the rows keep their place at the head
+        // of the order until the next time.
+    }
 }
 
 } // namespace gk::engine::namekeys

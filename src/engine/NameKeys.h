@@ -33,7 +33,8 @@ bool hasKeyColumn(Connection& c, const QString& alias, const QString& table, con
 // Computes the keys that are NULL (or every key, `all`), in the caller's write transaction.
 void fill(Connection& c, const QString& alias, const QString& table, const QString& field, bool all = false);
 // Fills the missing keys of every name field of the table, in a transaction of its own, when
-// there are any and the file may be written (a read-only file is ordered as it stands).
+// there are any and the file may be written (a read-only file is ordered as it stands, and
+// so is one whose lock the user gave up waiting for).
 void repair(Workspace& ws, const QString& alias, const TableDef& def);
 
 } // namespace namekeys

@@ -274,10 +274,10 @@ private slots:
         for (int c = 0; c < m->columnCount(); ++c)
             headers << m->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(headers, (QStringList{"Naziv - F5", "Šifra - F6", "Gr-F7", "Prodajna cena", "MP Cena - F8", "Zaloga", ""}));
-        QCOMPARE(m->data(m->index(2, 3)).toString(), QString("1.234,50"));
-        QCOMPARE(m->data(m->index(2, 4)).toString(), QString("0,00"));
-        QCOMPARE(m->data(m->index(0, 6), Qt::CheckStateRole).toInt(), int(Qt::Checked));
-        QCOMPARE(m->data(m->index(2, 6), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(m->data(m->index(3, 3)).toString(), QString("1.234,50"));
+        QCOMPARE(m->data(m->index(3, 4)).toString(), QString("0,00"));
+        QCOMPARE(m->data(m->index(1, 6), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(m->data(m->index(3, 6), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         QCOMPARE(run.grid().list()->toolTip(), QString("Klikni naslov za urejenost"));
     }
 
