@@ -2,6 +2,7 @@
 
 #include "engine/DatabaseFile.h"
 #include "engine/Error.h"
+#include "engine/NameKeys.h"
 
 #include <sqlite3.h>
 
@@ -498,7 +499,7 @@ TableDef Connection::tableDef(const QString& alias, const QString& table)
         while (st.step()) {
             const QString name = st.columnText(1);
             FieldDef f;
-            if (name == QLatin1String(RecnoColumn) || name == QLatin1String(DeletedColumn))
+            if (isEngineColumn(name))
                 continue;
             if (FieldDef::fromSqlType(name, st.columnText(2), &f, st.columnText(4)))
                 def.fields << f;
@@ -524,8 +525,15 @@ TableDef Connection::tableDef(const QString& alias, const QString& table)
         tag.name = index.mid(prefix.size());
         tag.primary = list.columnInt(2) != 0;
         Statement info(*this, QStringLiteral("PRAGMA %1.index_info(%2)").arg(schema, quoteIdent(index)));
-        while (info.step())
-            tag.fields << info.columnText(2);
+        while (info.step()) {
+            const QString column = info.columnText(2);
+            if (column.startsWith(QLatin1String(SortKeyPrefix))) {
+                tag.fields << column.mid(int(qstrlen(SortKeyPrefix)));
+                tag.byName << tag.fields.constLast();
+            } else {
+                tag.fields << column;
+            }
+        }
         tags.prepend(tag); // index_list lists the newest first
     }
     def.tags = tags;
@@ -660,15 +668,19 @@ void createTable(Connection& c, const QString& alias, const TableDef& def)
                         QStringLiteral("\"_del\" INTEGER NOT NULL DEFAULT 0")};
     for (const FieldDef& f : def.fields)
         columns << QStringLiteral("%1 %2 NOT NULL DEFAULT %3").arg(quoteIdent(f.name), f.sqlType(), f.sqlDefault());
-    QString sql = QStringLiteral("CREATE TABLE %1 (%2);").arg(c.qualified(alias, def.name), columns.join(u", "));
-    for (const TagDef& t : def.tags) {
-        QStringList cols;
-        for (const QString& f : t.fields)
-            cols << quoteIdent(def.field(f).name);
-        sql += QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5);")
-                   .arg(t.primary ? QStringLiteral("UNIQUE ") : QString(), c.schemaOf(alias),
-                        quoteIdent(indexName(def.name, t.name)), quoteIdent(def.name), cols.join(u", "));
+    const QStringList byName = def.byNameFields();
+    for (const QString& f : byName) {
+        const FieldType type = def.field(f).type;
+        if (type != FieldType::Char && type != FieldType::Memo)
+            throw EngineError(QStringLiteral("Polje %1 tabele %2 ni besedilo: po nazivu ga ni mogoče urediti.")
+                                  .arg(f, def.name));
+        columns << namekeys::columnSql(f);
     }
+    QString sql = QStringLiteral("CREATE TABLE %1 (%2);").arg(c.qualified(alias, def.name), columns.join(u", "));
+    for (const QString& f : byName)
+        sql += namekeys::triggerSql(c, alias, def.name, f);
+    for (const TagDef& t : def.tags)
+        sql += namekeys::indexSql(c, alias, def.name, t, def);
     c.exec(sql);
     c.forgetTableDef(alias, def.name);
 }

@@ -1,6 +1,8 @@
 #include "engine/Cursor.h"
 
 #include "engine/Error.h"
+#include "engine/NameKeys.h"
+#include "engine/SortKey.h"
 #include "engine/Workspace.h"
 
 #include <algorithm>
@@ -44,8 +46,12 @@ Cursor::Cursor(Workspace& workspace, const QString& alias, const QString& table,
     : m_workspace(&workspace), m_alias(alias)
 {
     m_def = conn().tableDef(alias, table);
+    for (const QString& f : m_def.byNameFields())
+        m_keyedFields << m_def.fieldIndex(f);
     m_lock = std::make_unique<TableLock>(conn().pathOf(alias), m_def.name, use, workspace.name());
     m_workspace->registerCursor(this);
+    if (!m_keyedFields.isEmpty())
+        namekeys::repair(workspace, alias, m_def); // rows that other programs wrote
     first();
 }
 
@@ -94,8 +100,10 @@ QString Cursor::selectList() const
 QStringList Cursor::orderFields() const
 {
     QStringList cols;
-    for (int i : m_orderIndexes)
-        cols << quoteIdent(m_def.fields[i].name);
+    for (int k = 0; k < m_orderIndexes.size(); ++k) {
+        const QString& name = m_def.fields[m_orderIndexes[k]].name;
+        cols << quoteIdent(m_orderByName[k] ? sortKeyColumn(name) : name);
+    }
     cols << QStringLiteral("\"_recno\"");
     return cols;
 }
@@ -253,9 +261,14 @@ std::int64_t Cursor::sortRecno(std::int64_t recno) const
 QList<Value> Cursor::keysOf(const QList<Value>& values) const
 {
     QList<Value> keys;
-    for (int i : m_orderIndexes)
-        keys << values[i];
+    for (int k = 0; k < m_orderIndexes.size(); ++k)
+        keys << orderKey(k, values[m_orderIndexes[k]]);
     return keys;
+}
+
+Value Cursor::orderKey(int component, const Value& fieldValue) const
+{
+    return m_orderByName[component] ? Value(sortKey(fieldValue.toText())) : fieldValue;
 }
 
 int Cursor::compareKeys(const QList<Value>& a, std::int64_t ra, const QList<Value>& b, std::int64_t rb) const
@@ -458,10 +471,12 @@ bool Cursor::seek(const QList<Value>& key)
     if (key.size() > m_orderIndexes.size())
         throw EngineError(QStringLiteral("Ključ iskanja je daljši od indeksa %1.").arg(m_order));
     autoStoreBeforeMove();
-    QList<Value> normalized;
-    for (int k = 0; k < key.size(); ++k)
+    QList<Value> normalized, keys;
+    for (int k = 0; k < key.size(); ++k) {
         normalized << normalize(m_def.fields[m_orderIndexes[k]], key[k]);
-    if (!moveTo(Direction::Forward, &normalized, 0, true))
+        keys << orderKey(k, normalized.constLast());
+    }
+    if (!moveTo(Direction::Forward, &keys, 0, true))
         return false;
     for (int k = 0; k < normalized.size(); ++k)
         if (compareValues(m_def.fields[m_orderIndexes[k]], m_values[m_orderIndexes[k]], normalized[k]) != 0)
@@ -474,10 +489,17 @@ bool Cursor::seekPrefix(const QString& prefix)
     if (m_orderIndexes.isEmpty())
         throw EngineError(QStringLiteral("Tabela %1 nima izbranega indeksa za iskanje.").arg(m_def.name));
     autoStoreBeforeMove();
-    const QList<Value> key{Value(prefix)};
+    // By name, the letters decide (a key of the letters alone sorts before every text that
+    // begins with them); case and foreign accents do not.
+    const bool byName = m_orderByName[0];
+    if (byName)
+        namekeys::repair(workspace(), m_alias, m_def); // rows another program added meanwhile
+    const QString sought = byName ? sortKeyPrefix(prefix) : prefix;
+    const QList<Value> key{Value(sought)};
     if (!moveTo(Direction::Forward, &key, 0, true))
         return false;
-    return m_values[m_orderIndexes[0]].toText().startsWith(prefix);
+    const QString found = m_values[m_orderIndexes[0]].toText();
+    return (byName ? sortKey(found) : found).startsWith(sought);
 }
 
 void Cursor::refresh()
@@ -513,15 +535,22 @@ void Cursor::setOrder(const QString& tag)
     if (tag.isEmpty()) {
         m_order.clear();
         m_orderIndexes.clear();
+        m_orderByName.clear();
     } else {
         const TagDef* t = m_def.tag(tag);
         if (!t)
             throw EngineError(QStringLiteral("Indeks %1 ne obstaja v tabeli %2.").arg(tag, m_def.name));
         QList<int> indexes;
-        for (const QString& f : t->fields)
+        QList<bool> byName;
+        for (const QString& f : t->fields) {
             indexes << m_def.fieldIndex(f);
+            byName << t->isByName(f);
+        }
         m_order = t->name;
         m_orderIndexes = indexes;
+        m_orderByName = byName;
+        if (!t->byName.isEmpty())
+            namekeys::repair(workspace(), m_alias, m_def);
     }
     dropStatements();
     first();

@@ -170,7 +170,9 @@ private:
     bool moveFrom(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
     bool moveTo(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
     void land(const std::optional<Candidate>& c, Direction dir);
+    // The order's key of a row: its order fields, name fields by their sort keys.
     QList<Value> keysOf(const QList<Value>& values) const;
+    Value orderKey(int component, const Value& fieldValue) const;
     std::int64_t sortRecno(std::int64_t recno) const;
     int compareKeys(const QList<Value>& a, std::int64_t ra, const QList<Value>& b, std::int64_t rb) const;
     bool pendingVisible(const PendingRow& row) const;
@@ -189,6 +191,8 @@ private:
     std::unique_ptr<TableLock> m_lock;
     QString m_order;
     QList<int> m_orderIndexes; // field indexes of the order tag
+    QList<bool> m_orderByName; // per order field: ordered by its sort key
+    QList<int> m_keyedFields;  // field indexes whose sort keys every write keeps
     Condition m_filter;
     Cursor* m_parent = nullptr;
     QList<QPair<int, int>> m_relation; // child field index -> parent field index

@@ -3,6 +3,7 @@
 #include "engine/Cursor.h"
 
 #include "engine/Error.h"
+#include "engine/SortKey.h"
 #include "engine/Workspace.h"
 
 #include <QHash>
@@ -50,12 +51,19 @@ void Cursor::setValue(const QString& field, const Value& v)
 void Cursor::writeUnbuffered(int fieldIndex, const Value& v)
 {
     workspace().ensureWriting();
+    const QString& name = m_def.fields[fieldIndex].name;
+    const bool keyed = m_keyedFields.contains(fieldIndex);
     Statement& st = statement(slot(Purpose::Update, std::uint32_t(fieldIndex)), [&] {
-        return QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"_recno\" = ?")
-            .arg(qualifiedTable(), quoteIdent(m_def.fields[fieldIndex].name));
+        QString set = quoteIdent(name) + QStringLiteral(" = ?");
+        if (keyed)
+            set += QStringLiteral(", ") + quoteIdent(sortKeyColumn(name)) + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE \"_recno\" = ?").arg(qualifiedTable(), set);
     });
-    st.bindStored(1, m_def.fields[fieldIndex], v);
-    st.bindInt(2, m_recno);
+    int i = 1;
+    st.bindStored(i++, m_def.fields[fieldIndex], v);
+    if (keyed)
+        st.bindText(i++, sortKey(v.toText()));
+    st.bindInt(i, m_recno);
     st.run();
 }
 
@@ -122,6 +130,10 @@ std::int64_t Cursor::insertPlain(const QList<Value>& values, std::int64_t recno)
             cols << quoteIdent(f.name);
             marks << QStringLiteral("?");
         }
+        for (int f : m_keyedFields) {
+            cols << quoteIdent(sortKeyColumn(m_def.fields[f].name));
+            marks << QStringLiteral("?");
+        }
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedTable(), cols.join(u", "), marks.join(u", "));
     });
     int i = 1;
@@ -130,6 +142,8 @@ std::int64_t Cursor::insertPlain(const QList<Value>& values, std::int64_t recno)
     // Every caller hands rows already brought to the fields' types.
     for (int f = 0; f < m_def.fields.size(); ++f)
         st.bindStored(i++, m_def.fields[f], values[f]);
+    for (int f : m_keyedFields)
+        st.bindText(i++, sortKey(values[f].toText()));
     st.run();
     return conn().lastInsertRowid();
 }
@@ -212,6 +226,8 @@ StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
         sets << quoteIdent(f.name) + QStringLiteral(" = ?");
         checks << quoteIdent(f.name) + QStringLiteral(" = ?");
     }
+    for (int f : m_keyedFields)
+        sets << quoteIdent(sortKeyColumn(m_def.fields[f].name)) + QStringLiteral(" = ?");
     const QString updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE \"_recno\" = ? AND \"_del\" = 0 AND %3")
                                   .arg(qualifiedTable(), sets.join(u", "), checks.join(QStringLiteral(" AND ")));
     const QString deleteSql = QStringLiteral("UPDATE %1 SET \"_del\" = 1 WHERE \"_recno\" = ? AND \"_del\" = 0 AND %2")
@@ -236,9 +252,12 @@ StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
                 workspace().ensureWriting();
                 Statement& st = conn().cached(row.deleted ? deleteSql : updateSql);
                 int i = 1;
-                if (!row.deleted)
+                if (!row.deleted) {
                     for (int f = 0; f < n; ++f)
                         st.bind(i++, m_def.fields[f], row.current[f]);
+                    for (int f : m_keyedFields)
+                        st.bindText(i++, sortKey(row.current[f].toText()));
+                }
                 st.bindInt(i++, recno);
                 for (int f = 0; f < n; ++f)
                     st.bind(i++, m_def.fields[f], row.original[f]);

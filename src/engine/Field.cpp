@@ -128,6 +128,27 @@ const TagDef* TableDef::tag(const QString& tagName) const
     return nullptr;
 }
 
+QStringList TableDef::byNameFields() const
+{
+    QStringList names;
+    for (const TagDef& t : tags)
+        for (const QString& f : t.byName)
+            if (const int i = fieldIndex(f); i >= 0 && !names.contains(fields[i].name))
+                names << fields[i].name;
+    return names;
+}
+
+QString sortKeyColumn(const QString& field)
+{
+    return QLatin1String(SortKeyPrefix) + field;
+}
+
+bool isEngineColumn(const QString& column)
+{
+    return column == QLatin1String(RecnoColumn) || column == QLatin1String(DeletedColumn)
+           || column.startsWith(QLatin1String(SortKeyPrefix));
+}
+
 QString quoteIdent(const QString& name)
 {
     QString q = name;

@@ -44,11 +44,15 @@ struct FieldDef {
 };
 
 // A stored index order over one or more fields; a primary tag also forbids equal keys.
+// Fields named in `byName` (text fields holding names) order in Slovenian alphabetical order:
+// the index is on the field's sort-key column, which the engine keeps (see SortKey.h).
 struct TagDef {
     QString name;
     QStringList fields;
     bool primary = false;
+    QStringList byName = {};
 
+    bool isByName(const QString& field) const { return byName.contains(field, Qt::CaseInsensitive); }
     bool operator==(const TagDef&) const = default;
 };
 
@@ -60,11 +64,19 @@ struct TableDef {
     int fieldIndex(const QString& fieldName) const; // -1 when absent; case-insensitive
     const FieldDef& field(const QString& fieldName) const; // throws EngineError when absent
     const TagDef* tag(const QString& tagName) const; // nullptr when absent; case-insensitive
+    // The fields some tag orders by name: each has a sort-key column that every write keeps.
+    QStringList byNameFields() const;
 };
 
 // The engine's own columns in every table: storage position and deletion mark.
 inline constexpr const char* RecnoColumn = "_recno";
 inline constexpr const char* DeletedColumn = "_del";
+// A name field's sort key lives in a column of this prefix and the field's name. It may be
+// NULL: programs that do not know it leave it so, and the engine fills it in (NameKeys.h).
+inline constexpr const char* SortKeyPrefix = "_sk_";
+QString sortKeyColumn(const QString& field);
+// True for the engine's own columns (record number, deletion mark, sort keys).
+bool isEngineColumn(const QString& column);
 
 // Quotes an identifier for SQL.
 QString quoteIdent(const QString& name);

@@ -2,6 +2,7 @@
 
 #include "engine/Connection.h"
 #include "engine/Error.h"
+#include "engine/NameKeys.h"
 #include "engine/TableFileLayout.h"
 #include "engine/Workspace.h"
 
@@ -310,6 +311,8 @@ std::int64_t appendFromTableFile(Workspace& ws, const QString& alias, const QStr
             ++appended;
         }
         reader.finish();
+        for (const QString& f : target.byNameFields())
+            namekeys::fill(c, alias, target.name, f);
         return true;
     });
     return appended;

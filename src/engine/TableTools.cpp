@@ -2,9 +2,11 @@
 
 #include "engine/Connection.h"
 #include "engine/Error.h"
+#include "engine/NameKeys.h"
 #include "engine/TableLock.h"
 #include "engine/Workspace.h"
 
+#include <functional>
 #include <memory>
 
 namespace gk::engine::tabletools {
@@ -27,12 +29,7 @@ private:
 
 QString tagSql(Connection& c, const QString& alias, const QString& table, const TagDef& t, const TableDef& def)
 {
-    QStringList cols;
-    for (const QString& f : t.fields)
-        cols << quoteIdent(def.field(f).name);
-    return QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5);")
-        .arg(t.primary ? QStringLiteral("UNIQUE ") : QString(), c.schemaOf(alias), quoteIdent(indexName(table, t.name)),
-             quoteIdent(table), cols.join(u", "));
+    return namekeys::indexSql(c, alias, table, t, def);
 }
 
 // Copies the table into a new one of layout `target`, through `expressions` (one SQL
@@ -64,6 +61,11 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
         c.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
         c.exec(QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3").arg(schema, quoteIdent(temp), quoteIdent(target.name)));
         c.exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        // The keys are made anew from the names as they are now (a width change cuts them).
+        for (const QString& f : target.byNameFields()) {
+            namekeys::addKeyColumn(c, alias, target.name, f);
+            namekeys::fill(c, alias, target.name, f);
+        }
         QString tags;
         for (const TagDef& t : target.tags)
             tags += tagSql(c, alias, target.name, t, target);
@@ -76,16 +78,21 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
 
 // Runs SQL that changes a table's structure as one transaction. Prepared statements would
 // keep the old structure, so the cache goes first and the stored definition is read anew.
-void runStructural(Workspace& ws, const QString& alias, const QString& table, const QString& sql)
+void runStructural(Workspace& ws, const QString& alias, const QString& table, const std::function<void()>& work)
 {
     Connection& c = ws.connection();
     c.clearStatementCache();
     ws.atomically([&] {
         ws.ensureWriting();
-        c.exec(sql);
+        work();
         return true;
     });
     c.forgetTableDef(alias, table);
+}
+
+void runStructural(Workspace& ws, const QString& alias, const QString& table, const QString& sql)
+{
+    runStructural(ws, alias, table, [&] { ws.connection().exec(sql); });
 }
 
 QStringList plainColumns(const TableDef& def)
@@ -146,8 +153,16 @@ void reindex(Workspace& ws, const QString& alias, const QString& table)
     for (const TagDef& t : def.tags)
         sql += QStringLiteral("DROP INDEX IF EXISTS %1.%2;").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, t.name)))
                + tagSql(c, alias, def.name, t, def);
-    if (!sql.isEmpty())
-        runStructural(ws, alias, def.name, sql);
+    if (sql.isEmpty())
+        return;
+    // Every sort key is computed again, so keys another program left stale are mended too.
+    runStructural(ws, alias, def.name, [&] {
+        for (const QString& f : def.byNameFields()) {
+            namekeys::addKeyColumn(c, alias, def.name, f);
+            namekeys::fill(c, alias, def.name, f, true);
+        }
+        c.exec(sql);
+    });
 }
 
 void zap(Workspace& ws, const QString& alias, const QString& table)
@@ -163,7 +178,26 @@ void addTag(Workspace& ws, const QString& alias, const QString& table, const Tag
     Connection& c = ws.connection();
     const TableDef def = c.tableDef(alias, table);
     ExclusiveUse use(ws, alias, def.name);
-    runStructural(ws, alias, def.name, tagSql(c, alias, def.name, tag, def));
+    if (def.tag(tag.name))
+        throw EngineError(QStringLiteral("Indeks %1 že obstaja v tabeli %2.").arg(tag.name, def.name));
+    for (const QString& f : tag.fields)
+        def.field(f); // refuses a field the table lacks
+    for (const QString& f : tag.byName) {
+        const FieldType type = def.field(f).type;
+        if (type != FieldType::Char && type != FieldType::Memo)
+            throw EngineError(QStringLiteral("Polje %1 tabele %2 ni besedilo: po nazivu ga ni mogoče urediti.")
+                                  .arg(f, def.name));
+    }
+    const QStringList known = def.byNameFields();
+    runStructural(ws, alias, def.name, [&] {
+        // A key column left from an earlier tag may be stale: it is made anew.
+        for (const QString& f : tag.byName)
+            if (!known.contains(def.field(f).name)) {
+                namekeys::addKeyColumn(c, alias, def.name, def.field(f).name);
+                namekeys::fill(c, alias, def.name, def.field(f).name, true);
+            }
+        c.exec(tagSql(c, alias, def.name, tag, def));
+    });
 }
 
 void dropTag(Workspace& ws, const QString& alias, const QString& table, const QString& tag)

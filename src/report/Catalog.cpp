@@ -2,6 +2,8 @@
 
 #include "engine/Field.h"
 #include "schema/Files.h"
+#include "report/RowCondition.h"
+#include "schema/Tables.h"
 
 namespace gk::report {
 
@@ -54,6 +56,16 @@ const CodeListReport* codeListReport(const QString& report)
     return nullptr;
 }
 
+namespace {
+
+bool isNameField(const CodeListReport& list, const QString& field)
+{
+    const schema::Database db = list.database == gk() ? schema::Database::Gk : schema::Database::Sifranti;
+    return schema::tableOf(db, list.table).byNameFields().contains(field, Qt::CaseInsensitive);
+}
+
+} // namespace
+
 RowQuery codeListQuery(const CodeListReport& list, const QString& orderField)
 {
     RowQuery query;
@@ -62,8 +74,21 @@ RowQuery codeListQuery(const CodeListReport& list, const QString& orderField)
     query.columns = list.columns;
     // The record number makes the order total, so a resumed page seeks past its last row.
     query.order = {orderField, QString::fromLatin1(engine::RecnoColumn)};
+    if (isNameField(list, orderField))
+        query.byName = {orderField};
     query.keyed = true;
     return query;
+}
+
+engine::Condition codeListPicked(const CodeListReport& list, const engine::FieldDef& field,
+                                 const QList<engine::Value>& values)
+{
+    RowCondition condition;
+    if (isNameField(list, field.name))
+        condition.oneOfNames(field, values);
+    else
+        condition.oneOf(field, values);
+    return condition.condition();
 }
 
 std::optional<RowQuery> catalogSource(const QString& report)

@@ -28,6 +28,10 @@ const CodeListReport* codeListReport(const QString& report);
 // The rows of a code list in the order of `orderField` (an indexed field), each row once.
 RowQuery codeListQuery(const CodeListReport& list, const QString& orderField);
 
+// The rows whose `field` is one of the picked values, asked so that an index finds them.
+engine::Condition codeListPicked(const CodeListReport& list, const engine::FieldDef& field,
+                                 const QList<engine::Value>& values);
+
 // The data of a report run without a condition: a code list in code order, a ledger view in
 // its own order. Empty for a report whose caller always builds its data.
 std::optional<RowQuery> catalogSource(const QString& report);

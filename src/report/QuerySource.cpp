@@ -1,6 +1,7 @@
 #include "report/QuerySource.h"
 
 #include "engine/Error.h"
+#include "engine/NameKeys.h"
 
 #include <sqlite3.h>
 
@@ -11,11 +12,6 @@ using engine::Value;
 using engine::quoteIdent;
 
 namespace {
-
-bool isEngineColumn(const QString& name)
-{
-    return name == QLatin1String(engine::RecnoColumn) || name == QLatin1String(engine::DeletedColumn);
-}
 
 QString fromClause(engine::Connection& c, const RowQuery& query)
 {
@@ -50,7 +46,7 @@ QList<FieldDef> QuerySource::describe(engine::Connection& connection, const RowQ
     QList<FieldDef> fields;
     for (int i = 0; i < st.columnCount(); ++i) {
         const QString name = st.columnName(i);
-        if (query.columns.isEmpty() && isEngineColumn(name))
+        if (query.columns.isEmpty() && engine::isEngineColumn(name))
             continue;
         FieldDef f;
         const char* declared = sqlite3_column_decltype(st.handle(), i);
@@ -71,6 +67,11 @@ QuerySource::QuerySource(engine::Connection& connection, RowQuery query, engine:
     : m_connection(connection), m_query(std::move(query)), m_condition(std::move(condition)),
       m_fields(describe(connection, m_query))
 {
+    if (!m_query.database.isEmpty())
+        for (QString& o : m_query.order)
+            if (m_query.byName.contains(o, Qt::CaseInsensitive)
+                && engine::namekeys::hasKeyColumn(connection, m_query.database, m_query.relation, o))
+                o = engine::sortKeyColumn(o);
     int extra = static_cast<int>(m_fields.size());
     for (const QString& o : m_query.order) {
         int at = -1;

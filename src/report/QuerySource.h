@@ -20,6 +20,9 @@ struct RowQuery {
     // The order columns identify a row (they end with `_recno` or a primary key): a resumed
     // run seeks past the last row's key through the index instead of counting rows again.
     bool keyed = false;
+    // Order columns that are names: a table that keeps their sort keys orders by those, in
+    // Slovenian alphabetical order.
+    QStringList byName = {};
 };
 
 // Rows of a RowQuery under a row condition, read one statement step at a time. Rows marked

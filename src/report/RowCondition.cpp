@@ -1,5 +1,7 @@
 #include "report/RowCondition.h"
 
+#include "engine/SortKey.h"
+
 #include "engine/Error.h"
 
 namespace gk::report {
@@ -131,6 +133,20 @@ RowCondition& RowCondition::oneOf(const FieldDef& field, const QList<Value>& val
     }
     m_terms << QStringLiteral("%1 IN (%2)").arg(engine::quoteIdent(field.name), marks.join(u", "));
     return *this;
+}
+
+RowCondition& RowCondition::oneOfNames(const FieldDef& field, const QList<Value>& values)
+{
+    if (!values.isEmpty()) {
+        QStringList marks;
+        for (const Value& v : values) {
+            marks << QStringLiteral("?");
+            m_params << Value(engine::sortKey(engine::normalize(field, v).toText()));
+        }
+        m_terms << QStringLiteral("%1 IN (%2)").arg(engine::quoteIdent(engine::sortKeyColumn(field.name)),
+                                                    marks.join(u", "));
+    }
+    return oneOf(field, values);
 }
 
 engine::Condition RowCondition::condition() const

@@ -21,6 +21,9 @@ public:
     RowCondition& upper(const engine::FieldDef& field, const engine::Value& bound);
     // The field equals one of the values (the keys a user picked from a list).
     RowCondition& oneOf(const engine::FieldDef& field, const QList<engine::Value>& values);
+    // The same for a name field kept in Slovenian order: asked through its sort keys as well,
+    // so that the index of the name order finds the rows.
+    RowCondition& oneOfNames(const engine::FieldDef& field, const QList<engine::Value>& values);
 
     engine::Condition condition() const;
 

@@ -15,6 +15,9 @@
 //   ARTI.naz_ar C(40); sif_da C(4); prices N(19,2); meja1, meja2, min_ar, sta_ar N(19,3)
 //   DAVK.sif_da C(4), naz_da C(30), stopnja_da N(5,2)
 //   GRUP.naz_gr C(30); DEEN.sif_de C(3) like ARTI.em_ar, naz_de C(30)
+//
+// Tags over names, addresses and places (naz_, nas_pp, kraj_pp) are in Slovenian alphabetical
+// order (nameTag); codes keep byte order.
 
 namespace gk::schema {
 
@@ -30,7 +33,7 @@ TableDef koplTable()
             {FieldDef::C("sif_kon", 10), FieldDef::C("naz_kon", 40), FieldDef::C("sif_skon", 3),
              FieldDef::L("kontosaldakonto"), FieldDef::L("kontostm"), FieldDef::L("prenos_ir"), FieldDef::L("prenos_pr"),
              FieldDef::L("prenos_ireu"), FieldDef::L("prenos_preu"), FieldDef::C("bu", 3), FieldDef::C("bs", 3)},
-            {primaryKey("sif_kon"), tag("naz_kon")}};
+            {primaryKey("sif_kon"), nameTag("naz_kon")}};
 }
 
 TableDef partTable()
@@ -47,13 +50,13 @@ TableDef partTable()
              FieldDef::C("kraj_pl_pp", 20),  FieldDef::L("izbira_pp"),       FieldDef::L("izjava_pp"),
              FieldDef::D("datum_izj"),       amount("placano_pp"),           FieldDef::C("email", 50),
              FieldDef::C("www", 50)},
-            {primaryKey("sif_pp"), tag("naz_pp"), tag("nas_pp"), tag("posta_pp"), tag("kraj_pp")}};
+            {primaryKey("sif_pp"), nameTag("naz_pp"), nameTag("nas_pp"), tag("posta_pp"), nameTag("kraj_pp")}};
 }
 
 TableDef stmTable()
 {
     return {QStringLiteral("STM"), {FieldDef::C("sif_sm", 4), FieldDef::C("naz_sm", 10)},
-            {primaryKey("sif_sm"), tag("naz_sm")}};
+            {primaryKey("sif_sm"), nameTag("naz_sm")}};
 }
 
 TableDef valuTable()
@@ -66,7 +69,7 @@ TableDef uporTable()
 {
     return {QStringLiteral("UPOR"),
             {FieldDef::C("sif_up", 4), FieldDef::C("naz_up", 20), FieldDef::C("ges_up", 128), FieldDef::N("sto_up", 1)},
-            {primaryKey("sif_up"), tag("naz_up")}};
+            {primaryKey("sif_up"), nameTag("naz_up")}};
 }
 
 TableDef obreTable()
@@ -93,8 +96,8 @@ TableDef artiTable()
              FieldDef::C("slika_arv", 250), FieldDef::L("barva_ar"),       FieldDef::N("barva_ar_r", 3),
              FieldDef::N("barva_ar_g", 3),  FieldDef::N("barva_ar_b", 3),  FieldDef::N("sta_nab", 19, 3),
              amount("vre_nab"),             amount("povzne_ar")},
-            {primaryKey("sif_ar"), tag("naz_ar"), tag("sif_gr"), tag("pcena_ar"), tag("mpcena_ar"),
-             {QStringLiteral("grupe"), {"sif_gr", "naz_ar"}, false}}};
+            {primaryKey("sif_ar"), nameTag("naz_ar"), tag("sif_gr"), tag("pcena_ar"), tag("mpcena_ar"),
+             {QStringLiteral("grupe"), {"sif_gr", "naz_ar"}, false, {"naz_ar"}}}};
 }
 
 TableDef davkTable()

@@ -19,6 +19,12 @@ inline engine::TagDef tag(const QString& field)
     return {field, {field}, false};
 }
 
+// A tag in Slovenian alphabetical order over a field of names.
+inline engine::TagDef nameTag(const QString& field)
+{
+    return {field, {field}, false, {field}};
+}
+
 inline engine::TagDef primaryKey(const QString& field)
 {
     return {field, {field}, true};

@@ -22,8 +22,8 @@ app::SearchSpec specNamed(const QString& name)
     return name == "ISCI_KON" ? app::isciKonSpec() : name == "ISCI_PP" ? app::isciPpSpec() : app::isciArSpec();
 }
 
-// Articles beside the demo company's accounts and partners: two active ones in name order
-// MATICA, SIR, VIJAK, ČOKOLADA, and an inactive PODLOŽKA the dialog never lists.
+// Articles beside the demo company's accounts and partners: active ones in name order
+// ČOKOLADA, MATICA, SIR, VIJAK, and an inactive PODLOŽKA the dialog never lists.
 void addArticles(const test::Installation& inst)
 {
     using engine::Decimal;
@@ -85,7 +85,7 @@ private slots:
         QTest::newRow("article by code") << "ISCI_AR" << int(Qt::Key_F6) << "59" << "5901234123457";
         QTest::newRow("article by retail price, the next") << "ISCI_AR" << int(Qt::Key_F8) << "10" << "2123456";
         QTest::newRow("article by retail price, exact") << "ISCI_AR" << int(Qt::Key_F8) << "9,90" << "0002";
-        QTest::newRow("article by retail price, no number stays") << "ISCI_AR" << int(Qt::Key_F8) << "X" << "0002";
+        QTest::newRow("article by retail price, no number stays") << "ISCI_AR" << int(Qt::Key_F8) << "X" << "5901234123457";
     }
     void incrementalSearch()
     {
@@ -269,15 +269,15 @@ private slots:
     {
         DialogRun run("ISCI_AR");
         const QAbstractItemModel* m = run.grid().list()->model();
-        QCOMPARE(listedCodes(run.grid()), (QStringList{"0002", "2123456", "0001", "5901234123457"}));
+        QCOMPARE(listedCodes(run.grid()), (QStringList{"5901234123457", "0002", "2123456", "0001"}));
         QStringList headers;
         for (int c = 0; c < m->columnCount(); ++c)
             headers << m->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(headers, (QStringList{"Naziv - F5", "Šifra - F6", "Gr-F7", "Prodajna cena", "MP Cena - F8", "Zaloga", ""}));
-        QCOMPARE(m->data(m->index(2, 3)).toString(), QString("1.234,50"));
-        QCOMPARE(m->data(m->index(2, 4)).toString(), QString("0,00"));
-        QCOMPARE(m->data(m->index(0, 6), Qt::CheckStateRole).toInt(), int(Qt::Checked));
-        QCOMPARE(m->data(m->index(2, 6), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(m->data(m->index(3, 3)).toString(), QString("1.234,50"));
+        QCOMPARE(m->data(m->index(3, 4)).toString(), QString("0,00"));
+        QCOMPARE(m->data(m->index(1, 6), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(m->data(m->index(3, 6), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         QCOMPARE(run.grid().list()->toolTip(), QString("Klikni naslov za urejenost"));
     }
 

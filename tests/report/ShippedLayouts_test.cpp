@@ -93,13 +93,13 @@ TEST(ShippedLayouts, aCodeListsPickedKeysAreReadThroughAnIndex)
         for (const char* key : {"A", "B"})
             rows << QList<std::pair<const char*, Value>>{{codeName.constData(), key}, {name.constData(), key}};
         db.add(list.database, list.table, rows);
-        report::QuerySource source(db.connection(), report::codeListQuery(list, picked),
-                                   report::RowCondition().oneOf(field, {"A", "B"}).condition());
+        const engine::Condition picks = report::codeListPicked(list, field, {"A", "B"});
+        report::QuerySource source(db.connection(), report::codeListQuery(list, picked), picks);
         ASSERT_TRUE(source.next());
         for (const report::SourcePosition& from : {report::SourcePosition{}, source.position()}) {
             engine::Statement st = db.connection().prepare("EXPLAIN QUERY PLAN " + source.sql(from));
             int index = 1;
-            for (const Value& v : report::RowCondition().oneOf(field, {"A", "B"}).condition().params)
+            for (const Value& v : picks.params)
                 st.bindAny(index++, v);
             for (const Value& v : from.key)
                 st.bindAny(index++, v);

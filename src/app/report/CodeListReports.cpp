@@ -4,7 +4,6 @@
 #include "app/report/ReportRunner.h"
 #include "app/shell/MainWindow.h"
 #include "report/Catalog.h"
-#include "report/RowCondition.h"
 #include "schema/Files.h"
 #include "schema/Tables.h"
 
@@ -42,7 +41,7 @@ ReportPreview* previewCodeList(MainWindow& window, const QString& reportName, co
     ReportRequest request;
     request.name = list->report;
     request.data = report::codeListQuery(*list, field.name);
-    request.condition = report::RowCondition().oneOf(field, values).condition();
+    request.condition = report::codeListPicked(*list, field, values);
     return ReportRunner(window).preview(request);
 }
 

@@ -97,7 +97,9 @@ void runStatement(engine::Connection& c, const QString& sql, const CommandInterp
     engine::Statement st = c.prepare(sql);
     if (st.columnCount() == 0) {
         st.run();
-        write(QStringLiteral("Število spremenjenih vrstic: %1").arg(totalChanges(c) - before));
+        // The statement's own rows: the triggers that forget a renamed row's sort key do not count.
+        const qint64 changed = totalChanges(c) - before > 0 ? c.changes() : 0;
+        write(QStringLiteral("Število spremenjenih vrstic: %1").arg(changed));
         return;
     }
     QStringList header;

@@ -9,6 +9,7 @@
 #include "engine/Error.h"
 #include "schema/Check.h"
 #include "schema/Files.h"
+#include "schema/NameOrder.h"
 #include "schema/Views.h"
 
 #include <QDir>
@@ -223,6 +224,7 @@ bool Startup::openDatabases()
         auto ws = std::make_unique<engine::Workspace>(QStringLiteral("Glavna knjiga"));
         ws->attach(gk, schema::databaseName(schema::Database::Gk));
         ws->attach(sifranti, schema::databaseName(schema::Database::Sifranti));
+        schema::bringNameOrders(*ws, schema::Database::Sifranti);
         setit(*ws);
         schema::createLedgerViews(ws->connection());
         m_session.workspace = std::move(ws);
