@@ -135,11 +135,18 @@ int Cursor::bindBase(Statement& st) const
     return i;
 }
 
+bool Cursor::movedInOrder(const PendingRow& row) const
+{
+    // A stored row whose order key changed in the buffer is no longer where the index has it:
+    // it is walked from the buffer, in its new place, like an appended row.
+    return !row.isNew() && !row.deleted && !m_orderIndexes.isEmpty() && keysOf(row.current) != keysOf(row.original);
+}
+
 QString Cursor::excludedRecnos(bool modifiedToo) const
 {
     QStringList list;
     for (const auto& [recno, row] : m_pending)
-        if (!row.isNew() && (row.deleted || modifiedToo))
+        if (!row.isNew() && (row.deleted || modifiedToo || movedInOrder(row)))
             list << QString::number(recno); // our own integers, never outside text
     if (list.isEmpty())
         return {};
@@ -324,7 +331,7 @@ std::optional<Cursor::Candidate> Cursor::pendingAfter(Direction dir, const QList
     std::optional<Candidate> best;
     QList<Value> bestKeys;
     for (const auto& [r, row] : m_pending) {
-        if (!row.isNew() || !pendingVisible(row))
+        if (!(row.isNew() || movedInOrder(row)) || !pendingVisible(row))
             continue;
         const QList<Value> k = keysOf(row.current);
         if (keys) {
@@ -353,7 +360,7 @@ bool Cursor::moveTo(Direction dir, const QList<Value>* keys, std::int64_t recno,
 {
     std::optional<Candidate> stored = storedAfter(dir, keys, recno, inclusive);
     std::optional<Candidate> fresh;
-    if (m_nextNew > 0 && !m_pending.empty())
+    if (!m_pending.empty())
         fresh = pendingAfter(dir, keys, recno, inclusive);
     std::optional<Candidate> chosen = stored;
     if (fresh) {

@@ -176,6 +176,7 @@ private:
     std::int64_t sortRecno(std::int64_t recno) const;
     int compareKeys(const QList<Value>& a, std::int64_t ra, const QList<Value>& b, std::int64_t rb) const;
     bool pendingVisible(const PendingRow& row) const;
+    bool movedInOrder(const PendingRow& row) const;
     void notifyChildren();
     void autoStoreBeforeMove();
     PendingRow& pendingForCurrent();

@@ -36,7 +36,11 @@ void Cursor::setValue(const QString& field, const Value& v)
     if (m_buffering == Buffering::None) {
         writeUnbuffered(i, normalized);
     } else {
-        pendingForCurrent().current[i] = normalized;
+        PendingRow& row = pendingForCurrent();
+        const bool wasMoved = movedInOrder(row);
+        row.current[i] = normalized;
+        if (movedInOrder(row) != wasMoved)
+            dropStatements(); // the reads leave the row out, or take it back
     }
     m_values[i] = normalized;
     // Children tied to this field follow the new value at once.
@@ -302,14 +306,16 @@ void Cursor::revert()
 
 std::int64_t Cursor::count()
 {
+    // Rows changed in the buffer are counted from the buffer, as the sums take them: a change
+    // can move a row into or out of the filter or the relation.
     Statement& st = conn().cached(QStringLiteral("SELECT count(*) FROM %1 WHERE %2%3")
-                                      .arg(qualifiedTable(), baseWhere(), excludedRecnos(false)));
+                                      .arg(qualifiedTable(), baseWhere(), excludedRecnos(true)));
     bindBase(st);
     st.step();
     std::int64_t n = st.columnInt(0);
     st.reset();
     for (const auto& [recno, row] : m_pending)
-        if (row.isNew() && pendingVisible(row))
+        if (pendingVisible(row))
             ++n;
     return n;
 }

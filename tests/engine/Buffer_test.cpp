@@ -223,3 +223,33 @@ TEST_F(BufferTest, AddingInTheDatabaseKeepsTheOtherStationsAmounts)
     EXPECT_EQ(a.number("debet"), Decimal(300, 2));
     EXPECT_THROW(a.addToField("tekst", Decimal(1, 0)), EngineError);
 }
+
+TEST_F(BufferTest, ARowWhoseOrderKeyChangedInTheBufferIsWalkedInItsNewPlace)
+{
+    Cursor c(*ws, "GK", "PROMGK");
+    c.appendRow(line(4, "1000", 400));
+    c.appendRow(line(5, "3000", 500));
+    c.setBuffering(Buffering::Table);
+    c.setOrder("sif_kon");
+    const auto walk = [&](bool forward) {
+        QStringList seen;
+        for (bool more = forward ? c.first() : c.last(); more && seen.size() < 20;
+             more = forward ? c.next() : c.previous())
+            seen << c.text("sif_kon").trimmed() + u'/' + QString::number(c.recno());
+        return seen;
+    };
+    ASSERT_TRUE(c.gotoRecord(2));
+    c.setValue("sif_kon", Value("9000")); // a stored line moved to the end of the order
+    ASSERT_TRUE(c.gotoRecord(4));
+    c.setValue("sif_kon", Value("2200")); // and one moved among equal keys, after their rows
+    const QStringList order{"2200/1", "2200/3", "2200/4", "3000/5", "9000/2"};
+    EXPECT_EQ(walk(true), order);
+    QStringList backwards = order;
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(walk(false), backwards);
+    EXPECT_TRUE(c.seek({Value("9000")}));
+    EXPECT_EQ(c.recno(), 2);
+    EXPECT_EQ(c.count(), 5);
+    ASSERT_TRUE(c.store().ok());
+    EXPECT_EQ(walk(true), order);
+}
