@@ -16,15 +16,15 @@ struct RowQuery {
     QStringList columns; // empty: every column except the engine's own
     // Columns the relation computes, whose kind no declaration tells (a view's sums).
     QList<engine::FieldDef> computed;
-    // One row per group of equal `groupBy` columns with the sums of `sums` (the second of a
-    // pair is the sum's name, declared in `computed`); empty: one row per row. The condition
-    // narrows the rows before they are added up; the order names group columns only.
-    QStringList groupBy;
-    QList<std::pair<QString, QString>> sums;
     QStringList order;  // ORDER BY, each column ascending
     // The order columns identify a row (they end with `_recno` or a primary key): a resumed
     // run seeks past the last row's key through the index instead of counting rows again.
     bool keyed = false;
+    // One row per group of equal `groupBy` columns with the sums of `sums` (the second of a
+    // pair is the sum's name, declared in `computed`); empty: one row per row. The condition
+    // narrows the rows before they are added up; the order names group columns only.
+    QStringList groupBy{};
+    QList<std::pair<QString, QString>> sums{};
 };
 
 // Rows of a RowQuery under a row condition, read one statement step at a time. Rows marked
