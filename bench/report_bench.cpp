@@ -12,6 +12,7 @@
 #include "report/Catalog.h"
 #include "report/CompanyData.h"
 #include "report/LayoutLibrary.h"
+#include "report/LedgerReports.h"
 #include "report/PageRenderer.h"
 #include "report/PagedReport.h"
 #include "report/QuerySource.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -170,6 +172,68 @@ private:
     std::int64_t m_hwm[3] = {0, 0, 0};
 };
 
+// The chart the generated lines post to: every account in KOPL under the synthetic account of
+// its first three digits, each synthetic account in a balance-sheet position of its class.
+void generateChart(engine::Workspace& ws)
+{
+    engine::Cursor kopl(ws, schema::databaseName(schema::Database::Sifranti), QStringLiteral("KOPL"));
+    engine::Cursor sikopl(ws, schema::databaseName(schema::Database::Gk), QStringLiteral("SIKOPL"));
+    engine::Cursor bs(ws, schema::databaseName(schema::Database::Gk), QStringLiteral("SIKOPLBS"));
+    ws.begin();
+    QSet<QString> synthetic;
+    for (const QString& account : PostingGenerator::accounts()) {
+        const QString skon = account.left(3);
+        QList<engine::Value> row = engine::blankRow(kopl.def());
+        row[kopl.def().fieldIndex(QStringLiteral("sif_kon"))] = account;
+        row[kopl.def().fieldIndex(QStringLiteral("naz_kon"))] = QStringLiteral("KONTO ") + account;
+        row[kopl.def().fieldIndex(QStringLiteral("sif_skon"))] = skon;
+        kopl.appendRow(row);
+        if (synthetic.contains(skon))
+            continue;
+        synthetic.insert(skon);
+        QList<engine::Value> s = engine::blankRow(sikopl.def());
+        s[sikopl.def().fieldIndex(QStringLiteral("sif_sikon"))] = skon;
+        s[sikopl.def().fieldIndex(QStringLiteral("naz_sikon"))] = QStringLiteral("SINTETIČNI KONTO ") + skon;
+        s[sikopl.def().fieldIndex(QStringLiteral("bs"))] = QStringLiteral("A") + skon.left(1);
+        sikopl.appendRow(s);
+    }
+    for (int c = 0; c <= 9; ++c) {
+        QList<engine::Value> p = engine::blankRow(bs.def());
+        p[bs.def().fieldIndex(QStringLiteral("bs"))] = QStringLiteral("A%1").arg(c);
+        p[bs.def().fieldIndex(QStringLiteral("naz_bs"))] = QStringLiteral("POSTAVKA %1").arg(c);
+        bs.appendRow(p);
+    }
+    ws.commit();
+}
+
+// The first page of every ledger report's preview, in the form its menu entry or the
+// dialog's "Analitično" gives, without bounds.
+void ledgerFirstPages(engine::Connection& c, const report::Variables& company, Reporter& rep)
+{
+    rep.section(QStringLiteral("Ledger reports: first page of the preview"));
+    const QDate today(2024, 12, 31);
+    QList<std::pair<QString, report::Form>> reports;
+    for (const report::LedgerChoice& choice : report::promgkizChoices())
+        reports << std::pair{choice.report, choice.form(false)};
+    reports << std::pair{QStringLiteral("gkzaklju"), report::Form::Detailed}
+            << std::pair{QStringLiteral("gkbs"), report::Form::Detailed};
+    for (const auto& [name, form] : reports) {
+        const report::LedgerData data = *report::ledgerData(name);
+        Stopwatch clock;
+        auto source = std::make_unique<report::QuerySource>(c, data.query);
+        auto layout = report::loadLayout(report::findLayout({report::builtInLayoutFolder()}, name), source->fields(),
+                                         company);
+        report::PagedReport preview(layout, std::move(source), {form, today});
+        preview.page(1);
+        const double first = clock.seconds();
+        const bool heavy = name == QLatin1String("gkzaklju") || name == QLatin1String("gkbs") ||
+                           name == QLatin1String("gkbruto");
+        rep.add(QStringLiteral("ledger.%1.first_page").arg(name), QStringLiteral("%1, first page").arg(name), first,
+                QStringLiteral("s"),
+                heavy ? Target::max(0.2, QStringLiteral("≤ 0.2 s")) : Target::max(0.5, QStringLiteral("≤ 0.5 s")));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,12 +259,13 @@ int main(int argc, char** argv)
     ws.attach(sifrantiPath, schema::databaseName(schema::Database::Sifranti));
     Stopwatch clock;
     generate(ws, opt.rows);
+    generateChart(ws);
     const double generated = clock.seconds();
     schema::createLedgerViews(ws.connection());
     engine::Connection& c = ws.connection();
 
     const report::RowQuery journal = *report::catalogSource(QStringLiteral("gkdnev"));
-    report::Variables company = report::companyVariables({});
+    report::Variables company = report::reportVariables({});
     company.set(QStringLiteral("naz_po"), QStringLiteral("VZOREC D.O.O."));
     const QString layoutPath = report::findLayout({report::builtInLayoutFolder()}, QStringLiteral("gkdnev"));
     const report::RunOptions options{report::Form::Detailed, QDate(2024, 12, 31)};
@@ -294,6 +359,8 @@ int main(int argc, char** argv)
     rep.add(QStringLiteral("pdf.hwm_growth_10_to_100"), QStringLiteral("VmHWM growth from 10% to 100% (flat)"),
             static_cast<double>(sampled.hwm(100) - sampled.hwm(10)), QStringLiteral("KiB"),
             Target::max(2048, QStringLiteral("≤ 2048 KiB")));
+
+    ledgerFirstPages(c, report::reportVariables({}), rep);
 
     rep.print();
     return rep.misses() ? 1 : 0;

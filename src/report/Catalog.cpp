@@ -1,6 +1,7 @@
 #include "report/Catalog.h"
 
 #include "engine/Field.h"
+#include "report/LedgerReports.h"
 #include "schema/Files.h"
 #include "report/RowCondition.h"
 #include "schema/Tables.h"
@@ -100,8 +101,6 @@ std::optional<RowQuery> catalogSource(const QString& report)
         {"nalog", "NALOG", {QStringLiteral("sif_nal"), QStringLiteral("_recno")}, true},
         {"gkkart", "GKKART", {QStringLiteral("sif_kon"), QStringLiteral("zap_st"), QStringLiteral("_recno")}, true},
         {"sakart", "SAKART", {QStringLiteral("sif_pp"), QStringLiteral("zap_st"), QStringLiteral("_recno")}, true},
-        {"gkbruto", "GKBRUTO", {}, false},
-        {"gkbs", "GKBS", {}, false},
     };
     for (const ViewReport& v : views) {
         if (report.compare(QLatin1String(v.report), Qt::CaseInsensitive) != 0)
@@ -113,6 +112,8 @@ std::optional<RowQuery> catalogSource(const QString& report)
         query.computed = {amountField("sum_debet"), amountField("sum_kredit")};
         return query;
     }
+    if (const std::optional<LedgerData> ledger = ledgerData(report))
+        return ledger->query;
     return std::nullopt;
 }
 

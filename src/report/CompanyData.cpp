@@ -34,4 +34,11 @@ Variables companyVariables(const QString& podaPath)
     return vars;
 }
 
+Variables reportVariables(const QString& podaPath, const QString& bounds)
+{
+    Variables vars = companyVariables(podaPath);
+    vars.set(QStringLiteral("meje"), bounds);
+    return vars;
+}
+
 } // namespace gk::report

@@ -59,11 +59,19 @@ private:
     void columns()
     {
         int position = 0;
+        // A column that is not summed may print sum(): the running total of its group (of the
+        // report without groups) up to and including its row, such as an account's balance.
+        QStringList summed;
+        for (const Column& c : m_in.columns)
+            if (c.sum)
+                summed << c.name;
+        NameTable running = table(true);
+        running.summedColumns = summed;
         for (const Column& c : m_in.columns) {
             CompiledColumn cc;
             cc.name = c.name;
             cc.heading = c.heading;
-            cc.cell = cell(c.cell, table(false));
+            cc.cell = cell(c.cell, c.sum ? table(false) : running);
             cc.cell.at = c.cell.at >= 0 ? c.cell.at : position;
             position = cc.cell.at + cc.cell.width + 1;
             if (cc.cell.at + cc.cell.width > m_out.pageColumns)
@@ -240,20 +248,21 @@ PageLine CompiledLayout::totalsLine(const QString& label, const Totals& totals, 
     return {buffer, bold};
 }
 
-PageLine CompiledLayout::detail(const Scope& scope, QList<Decimal>* sums, bool withText) const
+QList<Decimal> CompiledLayout::columnSums(const Scope& scope) const
 {
-    QString buffer(withText ? pageColumns : 0, u' ');
-    sums->clear();
-    for (const CompiledColumn& c : columns) {
-        if (!withText && c.sumSlot < 0)
-            continue;
-        const Value v = c.cell.expr.evaluate(scope);
+    QList<Decimal> sums;
+    for (const CompiledColumn& c : columns)
         if (c.sumSlot >= 0)
-            sums->append(asNumber(v));
-        if (withText) {
-            int cursor = 0;
-            place(buffer, c.cell, v, &cursor);
-        }
+            sums << asNumber(c.cell.expr.evaluate(scope));
+    return sums;
+}
+
+PageLine CompiledLayout::detail(const Scope& scope) const
+{
+    QString buffer(pageColumns, u' ');
+    for (const CompiledColumn& c : columns) {
+        int cursor = 0;
+        place(buffer, c.cell, c.cell.expr.evaluate(scope), &cursor);
     }
     return {buffer, false};
 }

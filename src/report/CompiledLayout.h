@@ -81,7 +81,12 @@ public:
     int sumCount = 0;
 
     bool hasHeadings() const;
-    bool carries(Form form) const { return !carryLabel.isEmpty() && form == Form::Detailed; }
+    // The summary form carries the sums of the groups closed so far; without groups it has
+    // no lines to carry.
+    bool carries(Form form) const
+    {
+        return !carryLabel.isEmpty() && (form == Form::Detailed || !groups.isEmpty());
+    }
     int headerLines(int page, Form form) const;
     int footerLines(Form form) const;
     int bodyLines(int page, Form form) const { return pageLines - headerLines(page, form) - footerLines(form); }
@@ -90,8 +95,10 @@ public:
     PageLine render(const CompiledLine& line, const Scope& scope) const;
     // The totals line with `label` before the sums in `totals`.
     PageLine totalsLine(const QString& label, const Totals& totals, bool bold) const;
-    // The detail line of a row, and the values of its summed columns in `sums`.
-    PageLine detail(const Scope& scope, QList<engine::Decimal>* sums, bool withText) const;
+    // The values of a row's summed columns.
+    QList<engine::Decimal> columnSums(const Scope& scope) const;
+    // The detail line of a row; `scope.totals` are the running totals that include it.
+    PageLine detail(const Scope& scope) const;
     QList<PageLine> headings() const;
     QList<engine::Value> blankRow() const;
 

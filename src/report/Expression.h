@@ -60,6 +60,7 @@ struct Scope {
     const QList<engine::Value>* variables = nullptr;
     const Totals* totals = nullptr;
     int page = 0;
+    int pages = 0; // the report's page count; 0 while it is not known
     QDate today;
 };
 

@@ -152,6 +152,8 @@ private:
         }
         if (e.name == QLatin1String("page"))
             return make(BoundNode::Page, ValueType::Number, e.line);
+        if (e.name == QLatin1String("pages"))
+            return make(BoundNode::Pages, ValueType::Number, e.line);
         throw IssueError(e.line, QStringLiteral("neznano ime »%1«").arg(e.name));
     }
 

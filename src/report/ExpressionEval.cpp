@@ -167,6 +167,8 @@ Value evaluateChecked(const BoundNode& n, const Scope& s)
         return s.variables ? s.variables->at(n.slot) : Value();
     case BoundNode::Page:
         return Value::integer(s.page);
+    case BoundNode::Pages:
+        return Value::integer(s.pages);
     case BoundNode::Today:
         return s.today;
     case BoundNode::Sum:

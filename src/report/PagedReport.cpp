@@ -23,13 +23,19 @@ const Page* PagedReport::page(int number)
         std::optional<Page> page = m_run.nextPage();
         if (!page) {
             m_pageCount = p - 1;
+            m_run.setPageCount(m_pageCount);
             m_source->pause();
             return nullptr;
         }
         if (static_cast<int>(m_starts.size()) == p)
             m_starts.push_back(m_run.checkpoint());
-        if (m_run.finished())
+        if (m_run.finished() && m_pageCount == 0) {
+            // From now on every page knows the count; the last one is laid out again with it.
             m_pageCount = p;
+            m_run.setPageCount(p);
+            m_run.restore(m_starts[static_cast<size_t>(p - 1)]);
+            page = m_run.nextPage();
+        }
         if (p == number || m_run.finished()) {
             m_source->pause();
             if (p != number)
@@ -43,6 +49,10 @@ const Page* PagedReport::page(int number)
 void PagedReport::everyPage(const std::function<void(const Page&)>& sink)
 {
     m_run.restore(m_starts.front());
+    if (m_pageCount == 0) {
+        m_pageCount = m_run.numberPages();
+        m_current.reset();
+    }
     for (int p = 1;; ++p) {
         std::optional<Page> page = m_run.nextPage();
         if (!page)

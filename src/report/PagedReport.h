@@ -27,6 +27,7 @@ public:
 
     const CompiledLayout& layout() const { return *m_layout; }
     RowSource& source() { return *m_source; }
+    const RunOptions& options() const { return m_run.options(); }
 
 private:
     std::shared_ptr<const CompiledLayout> m_layout;

@@ -33,13 +33,22 @@ Value rawValue(sqlite3_stmt* stmt, int column)
     }
 }
 
+// The select list: the columns, or the group columns and their sums.
+QStringList selected(const RowQuery& query)
+{
+    QStringList cols;
+    for (const QString& c : query.groupBy.isEmpty() ? query.columns : query.groupBy)
+        cols << quoteIdent(c);
+    for (const auto& [column, name] : query.sums)
+        cols << QStringLiteral("SUM(%1) AS %2").arg(quoteIdent(column), quoteIdent(name));
+    return cols;
+}
+
 } // namespace
 
 QList<FieldDef> QuerySource::describe(engine::Connection& connection, const RowQuery& query)
 {
-    QStringList cols;
-    for (const QString& c : query.columns)
-        cols << quoteIdent(c);
+    const QStringList cols = selected(query);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
                             .arg(cols.isEmpty() ? QStringLiteral("*") : cols.join(u", "), fromClause(connection, query));
     engine::Statement st = connection.prepare(sql);
@@ -84,9 +93,10 @@ QuerySource::QuerySource(engine::Connection& connection, RowQuery query, engine:
 
 QString QuerySource::sql(const SourcePosition& from) const
 {
-    QStringList select;
-    for (const FieldDef& f : m_fields)
-        select << quoteIdent(f.name);
+    QStringList select = selected(m_query);
+    if (select.isEmpty())
+        for (const FieldDef& f : m_fields)
+            select << quoteIdent(f.name);
     QStringList order;
     for (int i = 0; i < m_query.order.size(); ++i) {
         order << quoteIdent(m_query.order[i]);
@@ -107,6 +117,12 @@ QString QuerySource::sql(const SourcePosition& from) const
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(u", "), fromClause(m_connection, m_query));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (!m_query.groupBy.isEmpty()) {
+        QStringList group;
+        for (const QString& g : m_query.groupBy)
+            group << quoteIdent(g);
+        sql += QStringLiteral(" GROUP BY ") + group.join(u", ");
+    }
     if (!order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
     if (!seek && from.rows > 0)

@@ -23,6 +23,11 @@ struct RowQuery {
     // Order columns that are names: a table that keeps their sort keys orders by those, in
     // Slovenian alphabetical order.
     QStringList byName = {};
+    // One row per group of equal `groupBy` columns with the sums of `sums` (the second of a
+    // pair is the sum's name, declared in `computed`); empty: one row per row. The condition
+    // narrows the rows before they are added up; the order names group columns only.
+    QStringList groupBy{};
+    QList<std::pair<QString, QString>> sums{};
 };
 
 // Rows of a RowQuery under a row condition, read one statement step at a time. Rows marked

@@ -34,6 +34,17 @@ void ReportRun::restore(const Checkpoint& checkpoint)
     m_source.restart(checkpoint.source);
 }
 
+int ReportRun::numberPages()
+{
+    const Checkpoint start = checkpoint();
+    int pages = 0;
+    while (nextPage())
+        ++pages;
+    restore(start);
+    m_options.pageCount = pages;
+    return pages;
+}
+
 std::optional<Page> ReportRun::nextPage()
 {
     if (m_state.done)
@@ -52,6 +63,7 @@ Scope ReportRun::scope(const QList<Value>* row, const Totals* totals, int page) 
     s.variables = &m_layout->variables.values;
     s.totals = totals;
     s.page = page;
+    s.pages = m_options.pageCount;
     s.today = m_options.today;
     return s;
 }
@@ -69,11 +81,18 @@ void ReportRun::closeGroups(int fromLevel)
 {
     Block footers;
     footers.row = m_state.previous;
-    for (int level = static_cast<int>(m_layout->groups.size()) - 1; level >= fromLevel; --level) {
+    const int innermost = static_cast<int>(m_layout->groups.size()) - 1;
+    if (m_options.form == Form::Summary && m_layout->carries(Form::Summary)) {
+        // In the summary form a page carries what the groups closed above its foot hold: each
+        // row once, with its innermost group.
+        footers.carries = true;
+        footers.contribution = m_state.groupTotals[innermost].sums;
+    }
+    for (int level = innermost; level >= fromLevel; --level) {
         addBand(footers, m_layout->groups[level].footer, &m_state.previous, &m_state.groupTotals[level]);
         m_state.groupTotals[level].clear();
     }
-    if (!footers.lines.isEmpty())
+    if (!footers.lines.isEmpty() || footers.carries)
         m_state.pending.push_back(std::move(footers));
 }
 
@@ -105,13 +124,14 @@ void ReportRun::onRow(const QList<Value>& row)
         addBand(block, m_layout->groups[level].header, &row, &m_state.groupTotals[level]);
     }
     const bool detailed = m_options.form == Form::Detailed;
-    QList<Decimal> sums;
-    PageLine line = m_layout->detail(rowScope, &sums, detailed);
+    const QList<Decimal> sums = m_layout->columnSums(rowScope);
     for (Totals& t : m_state.groupTotals)
         t.add(sums);
     m_state.reportTotals.add(sums);
     if (detailed && !m_layout->columns.isEmpty()) {
-        block.lines << line;
+        Scope lineScope = rowScope;
+        lineScope.totals = groups > 0 ? &m_state.groupTotals.last() : &m_state.reportTotals;
+        block.lines << m_layout->detail(lineScope);
         block.carries = true;
         block.contribution = sums;
     }

@@ -13,6 +13,7 @@ namespace gk::report {
 struct RunOptions {
     Form form = Form::Detailed;
     QDate today; // what today() gives; the caller passes the run's date
+    int pageCount = 0; // what `pages` gives; 0 while the count is not known
 };
 
 // One printed page: exactly the layout's number of lines.
@@ -57,6 +58,11 @@ public:
     // expressions (naming the file and line), EngineError for the data's.
     std::optional<Page> nextPage();
     bool finished() const { return m_state.done; }
+
+    // Lays out every page once to count them, then stands where it stood, so that the pages
+    // laid out next print "of N" (printing, PDF). Returns the count.
+    int numberPages();
+    void setPageCount(int pages) { m_options.pageCount = pages; }
 
     Checkpoint checkpoint() const;
     void restore(const Checkpoint& checkpoint);

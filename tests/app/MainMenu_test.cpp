@@ -35,9 +35,8 @@ const QStringList menuForms = {
     "ZAPIRANJE_AVT", "PROMSAZA", "PROMSTMZA", "ORPRENOS_KONTO", "ORUVOZ", "ORPREVERI", "ORSALD",
 };
 
-// The bars the program does not carry yet: the reports, the upgrade and the report designer.
-const QStringList pendingBars = {"Izpis zaključnega lista na ekran", "Izpis zaključnega lista na tiskalnik",
-                                 "Izpis bilance stanja", "Nadgradi bazo"};
+// The bars the program does not carry yet: the upgrade.
+const QStringList pendingBars = {"Nadgradi bazo"};
 
 QString plain(QString text)
 {

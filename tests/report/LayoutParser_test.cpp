@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"no_room_for_rows", "size 5 40\nheader\n line: 'a'\n line: 'b'\n line: 'c'\n blank\nend\nfooter\n blank\nend", 2,
               "ne pustita prostora za vrstice"},
         Fault{"sum_of_unsummed", "summary\n  line: str(sum(tekst))\nend", 2, "»tekst« ni seštet stolpec"},
-        Fault{"sum_in_a_column", "columns\n column d width 12: sum(debet)\nend", 2, "sum() tu ni dovoljen"}),
+        // A column may print the running total of a summed column, never of itself or another
+        // that is not summed.
+        Fault{"sum_in_a_summed_column", "columns\n column d width 12 sum: sum(debet)\nend", 2, "sum() tu ni dovoljen"},
+        Fault{"running_sum_of_unsummed", "columns\n column d width 12: sum(debet)\nend", 2,
+              "»debet« ni seštet stolpec"}),
     [](const ::testing::TestParamInfo<Fault>& p) { return std::string(p.param.name); });
 
 TEST(Layout, everyFaultIsListedAtOnce)

@@ -128,3 +128,27 @@ TEST(ReportRun, aPdfHoldsTheSamePagesAsTheTextDump)
 }
 
 } // namespace
+
+TEST(ReportRun, theSummaryFormCarriesTheGroupsClosedAboveThePagesFoot)
+{
+    test::Ledger db;
+    for (int i = 0; i < 30; ++i)
+        db.line(i + 1, QStringLiteral("%1").arg(1000 + i).toLatin1().constData(), (i + 1) * 1001, 0, "Knjižba");
+    const QStringList pages = run(db, "carried", Form::Summary).split(u'\f');
+    ASSERT_GT(pages.size(), 2);
+    const auto cents = [](const QString& amount) { return QString(amount).remove(u'.').remove(u',').toLongLong(); };
+    static const QRegularExpression skupaj(R"(^Skupaj \d+ +([\d.]+,\d\d))", QRegularExpression::MultilineOption);
+    static const QRegularExpression prenos(R"(^Prenos +([\d.]+,\d\d))", QRegularExpression::MultilineOption);
+    std::int64_t sum = 0;
+    for (int p = 0; p + 1 < pages.size(); ++p) {
+        for (auto it = skupaj.globalMatch(pages[p]); it.hasNext();)
+            sum += cents(it.next().captured(1));
+        // The foot of page p carries what was printed so far; page p + 1 starts with the same.
+        QList<std::int64_t> carried;
+        for (auto it = prenos.globalMatch(pages[p]); it.hasNext();)
+            carried << cents(it.next().captured(1));
+        ASSERT_FALSE(carried.isEmpty()) << p;
+        EXPECT_EQ(carried.last(), sum) << "page " << p + 1;
+        EXPECT_EQ(cents(prenos.match(pages[p + 1]).captured(1)), sum) << "page " << p + 2;
+    }
+}

@@ -50,7 +50,7 @@ TEST(ShippedLayouts, theJournalBindsToItsView)
 {
     test::Ledger db;
     const auto fields = report::QuerySource::describe(db.connection(), *report::catalogSource("gkdnev"));
-    EXPECT_NO_THROW(report::loadLayout(report::findLayout({Shipped}, "gkdnev"), fields, report::companyVariables({})));
+    EXPECT_NO_THROW(report::loadLayout(report::findLayout({Shipped}, "gkdnev"), fields, report::reportVariables({})));
 }
 
 TEST(ShippedLayouts, theBuiltInCopiesAreTheShippedFiles)

@@ -58,9 +58,12 @@ void ChoiceList::reload()
         return;
     const bool chosen = currentIndex() >= 0;
     const QString value = chosen ? valueAt(currentIndex()) : QString();
+    const QString typed = isEditable() ? currentText() : QString();
     setEntries(m_source());
     if (chosen)
         setCurrentIndex(indexOfValue(value));
+    else if (isEditable())
+        setEditText(typed); // a list one may type into keeps what was typed
 }
 
 void ChoiceList::focusInEvent(QFocusEvent* event)

@@ -56,4 +56,16 @@ ReportPreview* previewNamedReport(MainWindow& window, const QString& reportName,
     return ReportRunner(window).preview({reportName, *data, {}, form});
 }
 
+bool printNamedReport(MainWindow& window, const QString& reportName, report::Form form,
+                      std::shared_ptr<ReportOutputs> outputs)
+{
+    const std::optional<report::RowQuery> data = report::catalogSource(reportName);
+    if (!data) {
+        window.prompter().message(QStringLiteral("Napaka"),
+                                  QStringLiteral("Za poročilo %1 ni znanih podatkov.").arg(reportName), Icon::Stop);
+        return false;
+    }
+    return ReportRunner(window, std::move(outputs)).print({reportName, *data, {}, form});
+}
+
 } // namespace gk::app::reports

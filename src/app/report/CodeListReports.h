@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace gk::app {
 class MainWindow;
@@ -11,6 +12,7 @@ class MainWindow;
 
 namespace gk::app::reports {
 
+class ReportOutputs;
 class ReportPreview;
 
 // "Izpis" of a code list's page "Izpisi": previews `reportName` (kopl, sikopl, part, stm,
@@ -24,5 +26,8 @@ ReportPreview* previewCodeList(MainWindow& window, const QString& reportName, co
 // `gkdnev`), without a condition.
 ReportPreview* previewNamedReport(MainWindow& window, const QString& reportName,
                                   report::Form form = report::Form::Detailed);
+// The same report printed, after the printer choice; false when cancelled or refused.
+bool printNamedReport(MainWindow& window, const QString& reportName, report::Form form = report::Form::Detailed,
+                      std::shared_ptr<ReportOutputs> outputs = nullptr);
 
 } // namespace gk::app::reports

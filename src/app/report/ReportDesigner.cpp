@@ -34,7 +34,7 @@ ReportDesigner::ReportDesigner(Session& session, Prompter& prompter, const QStri
                                std::shared_ptr<ReportOutputs> outputs, QWidget* parent)
     : QWidget(parent), m_session(session), m_prompter(prompter), m_path(path), m_area(area),
       m_outputs(std::move(outputs)), m_editor(new QPlainTextEdit), m_issueList(new QListWidget), m_status(new QLabel),
-      m_company(report::companyVariables(session.podaPath))
+      m_company(report::reportVariables(session.podaPath))
 {
     setObjectName(QStringLiteral("ReportDesigner"));
     setWindowTitle(QStringLiteral("Poročila: %1[*]").arg(QFileInfo(path).fileName()));

@@ -77,7 +77,7 @@ std::unique_ptr<ReportRunner::Prepared> ReportRunner::prepare(const ReportReques
         p = std::make_unique<Prepared>();
         p->source = std::make_unique<report::QuerySource>(m_session.workspace->connection(), request.data,
                                                           request.condition);
-        const report::Variables vars = report::companyVariables(m_session.podaPath);
+        const report::Variables vars = report::reportVariables(m_session.podaPath, request.bounds);
         p->layout = text ? report::compileText(*text, file, p->source->fields(), vars)
                          : report::loadLayout(file, p->source->fields(), vars);
         p->options = {request.form, QDate::currentDate()};
@@ -141,6 +141,7 @@ bool ReportRunner::print(const ReportRequest& request)
     const bool range = printer.printRange() == QPrinter::PageRange;
     return guarded([&] {
         report::ReportRun run(p->layout, *p->source, p->options);
+        run.numberPages();
         report::printRun(run, printer, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
     });
 }
@@ -155,6 +156,7 @@ bool ReportRunner::exportPdf(const ReportRequest& request, const QString& pdfPat
         return false;
     return guarded([&] {
         report::ReportRun run(p->layout, *p->source, p->options);
+        run.numberPages();
         report::writePdf(run, pdfPath);
     });
 }

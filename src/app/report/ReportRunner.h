@@ -29,6 +29,7 @@ struct ReportRequest {
     report::RowQuery data;
     engine::Condition condition;
     report::Form form = report::Form::Detailed;
+    QString bounds{}; // the report's `meje`: the bounds in words, for its header
 };
 
 // Runs named reports for the forms: finds the layout (the current folder, the search path,

@@ -5,6 +5,7 @@
 #include "app/framework/ActionGuard.h"
 #include "app/framework/Mkfform.h"
 #include "app/framework/Prompter.h"
+#include "app/ledger/Promgkiz.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
 #include "app/shell/CommandPrompt.h"
@@ -96,6 +97,7 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("SISTM"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Stm); });
     registry.add(QStringLiteral("SIVALU"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Valu); });
     registry.add(QStringLiteral("SIOBDO"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Obdo); });
+    registry.add(QStringLiteral("PROMGKIZ"), [](MainWindow& w) { return new Promgkiz(w); });
     registry.add(QStringLiteral("ORSUMI"), [](MainWindow& w) { return new Orsumi(w); }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });

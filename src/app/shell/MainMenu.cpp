@@ -51,9 +51,12 @@ void MainMenu::build()
     addForm(izpisi, QStringLiteral("Izpisi glavne knjige"), QStringLiteral("PROMGKIZ"));
     addBar(izpisi, QStringLiteral("Izpis dnevnika knjižb"), [] { return true; },
            [this] { reports::previewNamedReport(m_window, QStringLiteral("gkdnev")); });
-    addPending(izpisi, QStringLiteral("Izpis zaključnega lista na ekran"));
-    addPending(izpisi, QStringLiteral("Izpis zaključnega lista na tiskalnik"));
-    addPending(izpisi, QStringLiteral("Izpis bilance stanja"));
+    addBar(izpisi, QStringLiteral("Izpis zaključnega lista na ekran"), [] { return true; },
+           [this] { reports::previewNamedReport(m_window, QStringLiteral("gkzaklju")); });
+    addBar(izpisi, QStringLiteral("Izpis zaključnega lista na tiskalnik"), [] { return true; },
+           [this] { reports::printNamedReport(m_window, QStringLiteral("gkzaklju")); });
+    addBar(izpisi, QStringLiteral("Izpis bilance stanja"), [] { return true; },
+           [this] { reports::previewNamedReport(m_window, QStringLiteral("gkbs")); });
     izpisi->addSeparator();
     addForm(izpisi, QStringLiteral("Pregled saldakonti"), QStringLiteral("PROMSA"));
     addForm(izpisi, QStringLiteral("Izpisi saldakonti"), QStringLiteral("PROMSAIZ"));
