@@ -39,15 +39,16 @@ void writeChart(Workspace& ws)
 {
     Cursor kopl(ws, QStringLiteral("SIFRANTI"), QStringLiteral("KOPL"));
     Cursor sikopl(ws, QStringLiteral("GK"), QStringLiteral("SIKOPL"));
+    sikopl.setOrder(QStringLiteral("sif_sikon"));
     ws.begin();
     QSet<QString> synthetics;
     for (const QString& code : PostingGenerator::accounts()) {
         const QString s = synthetic(code);
-        if (!synthetics.contains(s)) {
-            synthetics.insert(s);
+        // A synthetic account of the chart already there (the demo's) is kept as it is.
+        if (!synthetics.contains(s) && !sikopl.seek({Value(s)}))
             sikopl.appendRow({Value(s), Value(QStringLiteral("SINTETIČNI KONTO %1").arg(s)), Value(QString()),
                               Value(QString())});
-        }
+        synthetics.insert(s);
         kopl.appendRow({Value(code), Value(QStringLiteral("KONTO %1").arg(code)), Value(s), Value(false),
                         Value(byCostCentre(code)),
                         Value(false), Value(false), Value(false), Value(false), Value(QString()), Value(QString())});
