@@ -99,7 +99,7 @@ int Reporter::misses() const
 {
     int n = 0;
     for (const Row& r : m_rows)
-        if (!r.isSection && r.target && r.value > r.target->atMost)
+        if (!r.isSection && r.target && !r.target->met(r.value))
             ++n;
     return n;
 }
@@ -124,7 +124,7 @@ void Reporter::print() const
                        + padded(r.unit, 5);
         if (r.target)
             line += u' ' + padded(r.target->text, 12) + u' '
-                    + (r.value <= r.target->atMost ? QStringLiteral("pass") : QStringLiteral("MISS"));
+                    + (r.target->met(r.value) ? QStringLiteral("pass") : QStringLiteral("MISS"));
         out(line);
     }
     out(rule);

@@ -36,8 +36,11 @@ struct Memory {
 struct Target {
     double atMost = 0;
     QString text; // as printed beside the figure, e.g. "≤ 1.3×"
+    bool atLeast = false; // the limit is a floor (a speed-up over a peer), not a ceiling
     static std::optional<Target> none() { return std::nullopt; }
     static Target max(double limit, const QString& text) { return Target{limit, text}; }
+    static Target min(double limit, const QString& text) { return Target{limit, text, true}; }
+    bool met(double value) const { return atLeast ? value >= atMost : value <= atMost; }
 };
 
 // Collects a suite's figures, prints them as a table for people and as one

@@ -4,6 +4,7 @@
 //   posting_bench [--lines N] [--dir DIR] [--keep]
 
 #include "BenchSupport.h"
+#include "LedgerBook.h"
 #include "PostingData.h"
 
 #include "app/framework/Prompter.h"
@@ -69,51 +70,6 @@ public:
     app::LocateAnswer locateOrInstall(const QString&, const QString&) override { return {}; }
 };
 
-const QStringList DemoAccounts{"1000", "1100", "1200", "1600", "2200", "2600", "4000", "4100", "7600", "9000"};
-
-// Appends generated balanced documents on the demo's chart, so the posting check finds
-// nothing. Returns a document number from the middle of the ledger.
-QString fillLedger(const QString& gk, std::int64_t count)
-{
-    engine::Workspace ws(QStringLiteral("fill"));
-    ws.attach(gk, QStringLiteral("GK"));
-    engine::Cursor lines(ws, QStringLiteral("GK"), QStringLiteral("PROMGK"));
-    bench::PostingGenerator gen(count);
-    bench::PostingLine line;
-    const QList<QString>& texts = bench::PostingGenerator::texts();
-    QString document, middle;
-    std::int64_t zap = lines.recordCount();
-    std::int64_t balance = 0; // of the document being written
-    ws.begin();
-    for (std::int64_t i = 0; i < count; ++i) {
-        gen.next(&line);
-        if (line.documentStarts) {
-            document = QString::fromLatin1(line.document, 10);
-            balance = 0;
-        }
-        balance += line.debetCents - line.kreditCents;
-        if (i == count / 2)
-            middle = document;
-        if (line.debetCents == 0 && line.kreditCents == 0)
-            continue; // a closing line of nothing: the document balances without it
-        lines.appendRow({Value::integer(++zap), Value(document), Value(bench::PostingGenerator::date(line.day)),
-                         Value(DemoAccounts[line.account % DemoAccounts.size()]),
-                         Value(DemoAccounts[(line.account + 1) % DemoAccounts.size()]),
-                         Value(Decimal(line.debetCents, 2)), Value(Decimal(line.kreditCents, 2)),
-                         Value(line.text < 0 ? QStringLiteral("KNJIŽBA") : texts[line.text].left(30)), Value("BNCH"),
-                         Value(QStringLiteral("%1").arg(bench::PostingGenerator::date(line.day).month(), 2, 10,
-                                                        QLatin1Char('0'))),
-                         Value(QString())});
-    }
-    if (balance != 0) // the count ended inside a document: close it
-        lines.appendRow({Value::integer(++zap), Value(document), Value(QDate(2024, 12, 31)), Value("9000"),
-                         Value("1000"), Value(Decimal(balance < 0 ? -balance : 0, 2)),
-                         Value(Decimal(balance > 0 ? balance : 0, 2)), Value("ZAKLJUČEK"), Value("BNCH"), Value("12"),
-                         Value(QString())});
-    ws.commit();
-    return middle.trimmed();
-}
-
 double millis(const Stopwatch& s)
 {
     return s.seconds() * 1000.0;
@@ -133,7 +89,14 @@ int run(const Options& o)
     Reporter rep(QStringLiteral("posting"));
     rep.note(QStringLiteral("ledger of %1 posting lines in %2").arg(o.lines).arg(folder));
     Stopwatch clock;
-    const QString middle = fillLedger(gk, o.lines);
+    QString middle;
+    {
+        engine::Workspace fill(QStringLiteral("fill"));
+        fill.attach(gk, QStringLiteral("GK"));
+        fill.attach(sifranti, QStringLiteral("SIFRANTI"));
+        bench::writeChart(fill); // beside the demo's chart: the generated accounts have six digits
+        middle = bench::fillBook(fill, o.lines);
+    }
     rep.add(QStringLiteral("fill_s"), QStringLiteral("filling the ledger (setup)"), clock.seconds(),
             QStringLiteral("s"));
 

@@ -9,6 +9,12 @@
 //   SIKOPL.naz_sikon               C(50)
 // Tags added beyond those described: SIKOPLBS `bs` and SIKOPLBU `bu` (not unique), because
 // GKBS lists the positions in code order and SIKOPL joins them by code.
+//
+// PROMKON is ours: the turnover of the stored posting lines per account, period and cost
+// centre (widths as PROMGK's), kept by every write of lines in the same transaction, so that
+// the gross balance and the closing sheet read a few thousand rows instead of the whole book.
+// st_knjizb counts the lines behind a row: a row of no lines is no row of the balance, even
+// where its lines' amounts summed to zero.
 
 namespace gk::schema {
 
@@ -55,6 +61,14 @@ TableDef sikoplbuTable()
     return {QStringLiteral("SIKOPLBU"), {FieldDef::C("bu", 3), FieldDef::C("naz_bu", 70)}, {tag("bu")}};
 }
 
+TableDef promkonTable()
+{
+    return {QStringLiteral("PROMKON"),
+            {FieldDef::C("sif_kon", 10), FieldDef::C("sif_ob", 2), FieldDef::C("sif_sm", 4), amount("debet"),
+             amount("kredit"), FieldDef::N("st_knjizb", 10)},
+            {{QStringLiteral("kljuc"), {"sif_kon", "sif_ob", "sif_sm"}, true}}};
+}
+
 TableDef obrevnosTable()
 {
     return {QStringLiteral("OBREVNOS"),
@@ -85,8 +99,8 @@ TableDef obdoTable()
 
 QList<TableDef> gkTables()
 {
-    return {promTable(),    promgkTable(),   promsaTable(),   obdoTable(),
-            sikoplTable(),  sikoplbsTable(), sikoplbuTable(), obrevnosTable()};
+    return {promTable(),    promgkTable(),   promsaTable(),   obdoTable(),     sikoplTable(),
+            sikoplbsTable(), sikoplbuTable(), obrevnosTable(), promkonTable()};
 }
 
 } // namespace gk::schema

@@ -41,10 +41,14 @@ private slots:
         }
         app::Orpreveri form(*d.window);
         test::clickButton(form.checkButton());
-        QCOMPARE(d.prompter.shown.size(), 1);
-        QCOMPARE(d.prompter.shown[0].title, QString("Napaka "));
-        QCOMPARE(d.prompter.shown[0].icon, app::Icon::None);
+        // The amount was changed around the posting tools, so its account's kept turnover differs too.
+        QCOMPARE(d.prompter.shown.size(), 2);
+        for (const auto& shown : d.prompter.shown) {
+            QCOMPARE(shown.title, QString("Napaka "));
+            QCOMPARE(shown.icon, app::Icon::None);
+        }
         QCOMPARE(d.prompter.shown[0].text, QString("Napaka pri 1         "));
+        QCOMPARE(d.prompter.shown[1].text, QString("Promet konta 1100 se ne ujema s knjižbami; popravi ga Sumiranje."));
     }
 
     void transferAsksAndMovesOnYesOnly()

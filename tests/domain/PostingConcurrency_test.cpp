@@ -1,4 +1,5 @@
 #include "../engine/ChildProcess.h"
+#include "KeptTurnover.h"
 #include "domain/installation/Installation.h"
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
@@ -32,7 +33,8 @@ QString installedLedger(const QTemporaryDir& dir)
 }
 
 // What the next workstation reads after a crash: a sound file, every stored document balanced,
-// and the overall turnover of PROM equal to the sums of the stored lines.
+// and the overall turnover of PROM and the turnover kept per account equal to the sums of the
+// stored lines.
 void expectTurnoverMatchesTheStoredLines(const QString& gk)
 {
     engine::Workspace ws(QStringLiteral("Pregled"));
@@ -55,6 +57,7 @@ void expectTurnoverMatchesTheStoredLines(const QString& gk)
     ASSERT_TRUE(prom.first());
     EXPECT_EQ(prom.number("salddebet"), lines.sum("debet"));
     EXPECT_EQ(prom.number("saldkredit"), lines.sum("kredit"));
+    gk::test::expectKeptTurnoverMatchesTheLines(ws);
 }
 
 std::uint64_t killSeed()
@@ -69,13 +72,19 @@ std::uint64_t killSeed()
 
 // Four workstations save documents into one ledger at the same moment: the line numbers are
 // taken when the rows are written and the turnover is added in the database, so nothing is
-// lost or numbered twice.
+// lost or numbered twice; the kept turnover is made once, by whichever saves first.
 TEST(PostingConcurrency, FourStationsSavingAtOnceLoseNothing)
 {
     constexpr int Stations = 4;
     constexpr int Documents = 250;
     QTemporaryDir dir;
     const QString gk = installedLedger(dir);
+    {
+        // A ledger made before the kept turnover: every station's first save wants to make it.
+        engine::Connection c;
+        c.attach(gk, "GK");
+        c.exec(QStringLiteral("DROP TABLE %1").arg(c.qualified("GK", "PROMKON")));
+    }
     std::vector<std::unique_ptr<ChildProcess>> stations;
     for (int s = 1; s <= Stations; ++s)
         stations.push_back(std::make_unique<ChildProcess>(

@@ -216,6 +216,10 @@ TEST_F(Ledger, EachPostingCheckMessage)
         "Saldakonti!Napaka poslovnega partnerja pri zap.št. " + domain::lineNumberText(1),
         "Saldakonti!Napaka poslovnega partnerja pri zap.št. " + domain::lineNumberText(3),
         "Kontni plan! Napaka konta 5555      ",
+        // The lines went in around the posting tools: the kept turnover of their accounts differs.
+        "Promet konta 1000 se ne ujema s knjižbami; popravi ga Sumiranje.",
+        "Promet konta 1100 se ne ujema s knjižbami; popravi ga Sumiranje.",
+        "Promet konta 9999 se ne ujema s knjižbami; popravi ga Sumiranje.",
     };
     // Y1 balances at zero, so it must not be listed: only X9 is.
     QStringList got = messages();

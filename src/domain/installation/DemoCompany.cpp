@@ -1,5 +1,7 @@
 #include "domain/installation/DemoCompany.h"
 
+#include "domain/posting/AccountTurnover.h"
+
 #include "domain/common/Records.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
@@ -209,6 +211,7 @@ void fillDocuments(engine::Workspace& ws, int year)
     prom.first();
     prom.setValue(QStringLiteral("salddebet"), debit);
     prom.setValue(QStringLiteral("saldkredit"), credit);
+    rebuildAccountTurnover(ws);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "domain/posting/Document.h"
 
+#include "domain/posting/AccountTurnover.h"
 #include "domain/posting/LedgerTools.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
@@ -39,13 +40,19 @@ engine::StoreResult storeDocument(engine::Workspace& ws, engine::Cursor& openIte
 {
     engine::StoreResult result;
     const Turnover change = pendingTurnover(lines);
+    const TurnoverChanges byAccount = pendingAccountTurnover(lines);
     ws.atomically([&] {
+        // A ledger older than the kept turnover gets it before these lines go in, from the
+        // lines stored so far.
+        const bool kept = ensureAccountTurnover(ws);
         result = openItems.store();
         if (result.ok())
             result = lines.store();
         // A stored row changed elsewhere fails the store, so the originals are what goes off.
         if (result.ok() && !(change.debit.isZero() && change.credit.isZero()))
             addToTurnover(ws, change.debit, change.credit);
+        if (result.ok() && kept)
+            addToAccountTurnover(ws, byAccount);
         return result.ok();
     });
     return result;

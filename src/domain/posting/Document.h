@@ -31,8 +31,9 @@ Turnover pendingTurnover(const engine::Cursor& lines);
 
 // Writes a document's pending open items, then its pending lines, in one transaction: either
 // both go in or neither does, and on a refusal both buffers stay as they were. The overall
-// turnover takes the lines' change in that same transaction, so that it never differs from
-// the stored lines, whatever becomes of a program with lines still pending.
+// turnover and the turnover kept per account, period and cost centre take the lines' change
+// in that same transaction, so that they never differ from the stored lines, whatever becomes
+// of a program with lines still pending.
 engine::StoreResult storeDocument(engine::Workspace& ws, engine::Cursor& openItems, engine::Cursor& lines);
 
 // The condition that restricts PROMGK or PROMSA to one document, through the sif_nal tag.

@@ -1,5 +1,7 @@
 #include "domain/posting/LedgerTools.h"
 
+#include "domain/posting/AccountTurnover.h"
+
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -52,13 +54,15 @@ QString lineNumberText(std::int64_t zapSt)
 Turnover recomputeTurnover(engine::Workspace& ws)
 {
     Connection& c = ws.connection();
-    const engine::TablesInUse tables = inUse(ws, {QStringLiteral("PROMGK")});
+    const engine::TablesInUse tables = inUse(ws, {QStringLiteral("PROMGK"), QStringLiteral("PROMKON")});
     Turnover t{Decimal(0, 2), Decimal(0, 2)};
     ws.atomically([&] {
         ws.ensureWriting(); // the sums and the write under one lock: nothing slips in between
+        // One walk of the lines: the overall totals are the sums of the rebuilt kept turnover.
+        rebuildAccountTurnover(ws);
         Statement sums = c.prepare(QStringLiteral("SELECT coalesce(sum(\"debet\"), 0), coalesce(sum(\"kredit\"), 0) "
-                                                  "FROM %1 WHERE \"_del\" = 0")
-                                       .arg(c.qualified(Gk, QStringLiteral("PROMGK"))));
+                                                  "FROM %1")
+                                       .arg(turnoverRelation(c, true)));
         sums.step();
         t = {Decimal(sums.columnInt(0), 2), Decimal(sums.columnInt(1), 2)};
         engine::Cursor prom(ws, Gk, QStringLiteral("PROM"));
@@ -165,6 +169,16 @@ int checkPostings(engine::Workspace& ws, const std::function<bool(const QString&
         while (going && st.step())
             say(QStringLiteral("Kontni plan! Napaka konta ") + st.columnText(0));
     }
+    // 5. Accounts whose kept turnover differs from their lines (a write that went round the
+    //    posting tools); ORSUMI sets it right.
+    if (going) {
+        const engine::TablesInUse kept = inUse(ws, {QStringLiteral("PROMKON")});
+        for (const QString& account : accountTurnoverDifferences(ws)) {
+            say(accountTurnoverMessage(account));
+            if (!going)
+                break;
+        }
+    }
     return found;
 }
 
@@ -172,10 +186,14 @@ int transferAccount(engine::Workspace& ws, const QString& from, const QString& t
 {
     Connection& c = ws.connection();
     const engine::FieldDef account = engine::FieldDef::C(QStringLiteral("sif_kon"), 10);
-    const engine::TablesInUse tables = inUse(ws, {QStringLiteral("PROMGK"), QStringLiteral("PROMSA")});
+    const engine::TablesInUse tables =
+        inUse(ws, {QStringLiteral("PROMGK"), QStringLiteral("PROMSA"), QStringLiteral("PROMKON")});
     int moved = 0;
+    const bool kept = ensureAccountTurnover(ws);
     ws.atomically([&] {
         ws.ensureWriting();
+        if (kept)
+            moveAccountTurnover(ws, from, to);
         for (const QString& table : {QStringLiteral("PROMGK"), QStringLiteral("PROMSA")}) {
             Statement st = c.prepare(QStringLiteral("UPDATE %1 SET \"sif_kon\" = ? WHERE \"sif_kon\" = ? AND \"_del\" = 0")
                                          .arg(c.qualified(Gk, table)));

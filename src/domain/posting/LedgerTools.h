@@ -16,7 +16,8 @@ namespace gk::domain {
 // The ledger-wide tools of posting, over a workspace with GK and SIFRANTI attached.
 
 // ORSUMI: sums debet and kredit of every stored posting line and writes them as the overall
-// turnover of the working record, in one transaction.
+// turnover of the working record, and rebuilds the turnover kept per account, period and cost
+// centre from the same lines, in one transaction.
 Turnover recomputeTurnover(engine::Workspace& ws);
 
 // Adds to the overall turnover in the database itself, so that what other workstations added
@@ -27,12 +28,14 @@ void addToTurnover(engine::Workspace& ws, const engine::Decimal& debit, const en
 // time. Only the opening reads it: every open form keeps its own document on screen.
 void rememberDocument(engine::Workspace& ws, const DocumentHeader& header);
 
-// ORPREVERI: every logical error of the ledger, in the order of the four passes, handed to
+// ORPREVERI: every logical error of the ledger, in the order of the four passes and then the
+// accounts whose kept turnover differs from their lines, handed to
 // `report` one at a time; `report` returns false to stop. Returns how many were found.
 int checkPostings(engine::Workspace& ws, const std::function<bool(const QString&)>& report);
 
 // ORPRENOS_KONTO: rebooks every posting line and open item of account `from` on `to`, in one
-// transaction; counter-accounts and rows marked deleted stay as they are. Returns the rows moved.
+// transaction; counter-accounts and rows marked deleted stay as they are, the kept turnover
+// moves with the lines. Returns the rows moved.
 int transferAccount(engine::Workspace& ws, const QString& from, const QString& to);
 
 // zap_st as the posting check writes it: right-aligned in ten characters.
