@@ -43,11 +43,11 @@ Orsumi::Orsumi(MainWindow& main) : QDialog(&main), m_main(main)
     layout->addWidget(bar);
 }
 
-void Orsumi::recompute(MainWindow& main)
+void Orsumi::recompute(MainWindow& main, domain::Recompute how)
 {
     runGuarded(main.prompter(), nullptr, [&] {
         auto ws = ledgerWorkspace(main, QStringLiteral("Sumiranje"));
-        domain::recomputeTurnover(*ws);
+        domain::recomputeTurnover(*ws, how);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/posting/LedgerTools.h"
+
 #include <QDialog>
 #include <QWidget>
 #include <memory>
@@ -26,8 +28,9 @@ class Orsumi : public QDialog {
     Q_OBJECT
 public:
     explicit Orsumi(MainWindow& main);
-    // The work itself, also run by the journal document form after undo.
-    static void recompute(MainWindow& main);
+    // The work itself, also run by the journal document form after undo (from the kept
+    // turnover there, which the lines' own transactions keep).
+    static void recompute(MainWindow& main, domain::Recompute how = domain::Recompute::FromLines);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -479,8 +479,8 @@ bool Prom::undo()
     m_openItems->revert();
     enatoolbar();
     // The stored totals never took the dropped lines; the recomputation sets right what
-    // drifted by other ways.
-    Orsumi::recompute(mainWindow());
+    // drifted by other ways, from the kept turnover so that a large book does not pause.
+    Orsumi::recompute(mainWindow(), domain::Recompute::FromKeptTurnover);
     refresh();
     return true;
 }

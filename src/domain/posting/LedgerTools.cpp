@@ -51,7 +51,7 @@ QString lineNumberText(std::int64_t zapSt)
     return QString::number(zapSt).rightJustified(10, u' ');
 }
 
-Turnover recomputeTurnover(engine::Workspace& ws)
+Turnover recomputeTurnover(engine::Workspace& ws, Recompute how)
 {
     Connection& c = ws.connection();
     const engine::TablesInUse tables = inUse(ws, {QStringLiteral("PROMGK"), QStringLiteral("PROMKON")});
@@ -59,7 +59,8 @@ Turnover recomputeTurnover(engine::Workspace& ws)
     ws.atomically([&] {
         ws.ensureWriting(); // the sums and the write under one lock: nothing slips in between
         // One walk of the lines: the overall totals are the sums of the rebuilt kept turnover.
-        rebuildAccountTurnover(ws);
+        if (how == Recompute::FromLines || !ensureAccountTurnover(ws))
+            rebuildAccountTurnover(ws);
         Statement sums = c.prepare(QStringLiteral("SELECT coalesce(sum(\"debet\"), 0), coalesce(sum(\"kredit\"), 0) "
                                                   "FROM %1")
                                        .arg(turnoverRelation(c, true)));

@@ -18,7 +18,12 @@ namespace gk::domain {
 // ORSUMI: sums debet and kredit of every stored posting line and writes them as the overall
 // turnover of the working record, and rebuilds the turnover kept per account, period and cost
 // centre from the same lines, in one transaction.
-Turnover recomputeTurnover(engine::Workspace& ws);
+enum class Recompute {
+    FromLines,       // the menu's Sumiranje: every line read again, the kept turnover rebuilt
+    FromKeptTurnover // after an undo: the totals from the kept turnover, which the same
+                     // transactions as the lines keep, so a large book pauses for nothing
+};
+Turnover recomputeTurnover(engine::Workspace& ws, Recompute how = Recompute::FromLines);
 
 // Adds to the overall turnover in the database itself, so that what other workstations added
 // meanwhile is kept. Only a write of posting lines calls it, in the transaction of that write.
