@@ -19,7 +19,7 @@ struct WindowPlace {
     QRect geometry;
     bool maximized = false;
     QHash<QString, QList<int>> columns;
-    QHash<QString, bool> checks;
+    QHash<QString, bool> checks{};
 };
 
 // The places kept in the resource table gkres of the installation folder, one row per window:
