@@ -106,14 +106,15 @@ void generate(engine::Workspace& ws, const Options& o)
         onAccount += mine;
         const int day = static_cast<int>(std::int64_t(i) * 365 / o.lines);
         const QDate date = start.addDays(day);
-        const std::int64_t amount = 100 + (i * 7919) % 500000;
+        const std::int64_t amount = 100 + std::int64_t(i) * 7919 % 500000;
+        const bool debit = (i / 10) % 2 == 0; // the account's lines too take both sides in turn
         row[at(def, "zap_st")] = engine::Value::integer(first + i + 1);
         row[at(def, "sif_nal")] = QString::number(1000 + i / 10);
         row[at(def, "datum_nal")] = date;
         row[at(def, "sif_kon")] = mine ? QStringLiteral("1100") : QString::number(500000 + i % o.accounts);
         row[at(def, "sif_protikon")] = QStringLiteral("9000");
-        row[at(def, "debet")] = engine::Decimal(i % 2 ? amount : 0, 2);
-        row[at(def, "kredit")] = engine::Decimal(i % 2 ? 0 : amount, 2);
+        row[at(def, "debet")] = engine::Decimal(debit ? amount : 0, 2);
+        row[at(def, "kredit")] = engine::Decimal(debit ? 0 : amount, 2);
         row[at(def, "tekst")] = QStringLiteral("PROMET %1").arg(i);
         row[at(def, "sif_up")] = QStringLiteral("ADM");
         row[at(def, "sif_ob")] = QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'));

@@ -79,7 +79,8 @@ void Prompre::build()
     const QList<GridColumn> columns{{"zap_st", "Zap.št."},        {"sif_nal", "Nalog"}, {"datum_nal", "Datum"},
                                     {"sif_kon", "Konto"},         {"sif_protikon", "Protikonto"},
                                     {"debet", "Debet"},           {"kredit", "Kredit"}, {"tekst", "Tekst"}};
-    m_model = new CursorTableModel(*m_lines, columns, this);
+    // A page not much more than the grid shows: every step to another account reads it anew.
+    m_model = new CursorTableModel(*m_lines, columns, this, 40);
     auto* grid = new Grid(this);
     grid->setObjectName(QStringLiteral("promgk"));
     grid->setModel(m_model);
