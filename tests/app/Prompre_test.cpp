@@ -286,6 +286,11 @@ private slots:
         typeAccount(form, "8888");
         s = drawn(form->chart());
         QVERIFY(s.periods.isEmpty() && s.debit.isEmpty() && s.balance.isEmpty());
+        for (QAbstractAxis* axis : form->chart()->chart()->axes(Qt::Horizontal))
+            QVERIFY(!axis->labelsVisible()); // no period of the last account left drawn
+        test::pressKey(form, Qt::Key_F5);
+        for (QAbstractAxis* axis : form->chart()->chart()->axes(Qt::Horizontal))
+            QVERIFY(axis->labelsVisible());
     }
 
     void aHiddenChartStaysHiddenWhenTheFormOpensAgain()

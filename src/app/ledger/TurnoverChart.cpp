@@ -7,6 +7,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QLineSeries>
+#include <QPen>
 #include <QValueAxis>
 #include <algorithm>
 
@@ -32,12 +33,13 @@ TurnoverChart::TurnoverChart(QWidget* parent) : QChartView(parent)
     m_balance = new QLineSeries;
     m_balance->setName(QStringLiteral("Saldo"));
     m_balance->setPointsVisible(true);
+    // Apart from both bars' colours, whatever the theme gives the third series.
+    m_balance->setPen(QPen(QColor(0xc0, 0x39, 0x2b), 2));
     chart->addSeries(bars);
     chart->addSeries(m_balance);
 
     m_periods = new QBarCategoryAxis;
     m_amounts = new QValueAxis;
-    m_amounts->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(m_periods, Qt::AlignBottom);
     chart->addAxis(m_amounts, Qt::AlignLeft);
     for (QAbstractSeries* s : chart->series()) {
@@ -76,11 +78,16 @@ void TurnoverChart::showTurnover(const domain::AccountTurnover& turnover)
     m_debit->append(debit);
     m_credit->append(credit);
     m_balance->replace(balance);
-    m_periods->setCategories(periods);
-    if (high == low)
+    m_periods->clear();
+    m_periods->append(periods);
+    // An axis emptied still draws the last account's periods: without periods, no labels.
+    m_periods->setLabelsVisible(!periods.isEmpty());
+    if (high - low < 1)
         high = low + 1; // an account without lines still draws an axis
     m_amounts->setRange(low, high);
     m_amounts->applyNiceNumbers();
+    // Whole units read best, unless the amounts are so small that they would repeat.
+    m_amounts->setLabelFormat(high - low < 10 ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
 }
 
 } // namespace gk::app
