@@ -4,6 +4,7 @@
 #include "engine/Error.h"
 #include "engine/Workspace.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDate>
@@ -31,6 +32,7 @@ constexpr int IdWidth = 12;
 constexpr const char* OwnPlaceProperty = "gkKeepsOwnPlace";
 constexpr const char* MaximizedProperty = "gkOpensMaximized";
 constexpr const char* ShownProperty = "gkPlaceShown";
+constexpr const char* CheckProperty = "gkRemembersChecked";
 
 QByteArray toJson(const WindowPlace& place)
 {
@@ -41,9 +43,14 @@ QByteArray toJson(const WindowPlace& place)
             widths.append(w);
         columns.insert(it.key(), widths);
     }
+    QJsonObject checks;
+    for (auto it = place.checks.cbegin(); it != place.checks.cend(); ++it)
+        checks.insert(it.key(), it.value());
     const QRect& g = place.geometry;
-    const QJsonObject o{{"x", g.x()}, {"y", g.y()}, {"w", g.width()}, {"h", g.height()},
-                        {"max", place.maximized}, {"columns", columns}};
+    QJsonObject o{{"x", g.x()}, {"y", g.y()}, {"w", g.width()}, {"h", g.height()},
+                  {"max", place.maximized}, {"columns", columns}};
+    if (!checks.isEmpty())
+        o.insert("checks", checks);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -65,6 +72,9 @@ std::optional<WindowPlace> fromJson(const QString& text)
             widths << w.toInt();
         place.columns.insert(it.key(), widths);
     }
+    const QJsonObject checks = o.value("checks").toObject();
+    for (auto it = checks.begin(); it != checks.end(); ++it)
+        place.checks.insert(it.key(), it.value().toBool());
     return place;
 }
 
@@ -106,6 +116,15 @@ QRect roomFor(QWidget* holder, const QRect& place)
     if (!screen)
         screen = holder->screen() ? holder->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+QList<QAbstractButton*> remembered(QWidget* window)
+{
+    QList<QAbstractButton*> boxes;
+    for (QAbstractButton* box : window->findChildren<QAbstractButton*>())
+        if (box->property(CheckProperty).toBool() && !box->objectName().isEmpty() && box->window() == window->window())
+            boxes << box;
+    return boxes;
 }
 
 QList<QTableView*> gridsOf(QWidget* window)
@@ -182,6 +201,11 @@ void WindowPlaces::opensMaximized(QWidget* window)
     window->setProperty(MaximizedProperty, true);
 }
 
+void WindowPlaces::remembersChecked(QAbstractButton* box)
+{
+    box->setProperty(CheckProperty, true);
+}
+
 QRect WindowPlaces::clamped(const QRect& place, const QRect& room)
 {
     if (!room.isValid())
@@ -224,6 +248,9 @@ void WindowPlaces::restore(QWidget* holder, const QString& name)
             holder->setWindowState(holder->windowState() | Qt::WindowMaximized);
         return;
     }
+    for (QAbstractButton* box : remembered(holder))
+        if (const auto it = place->checks.constFind(box->objectName()); it != place->checks.cend())
+            box->setChecked(*it);
     for (QTableView* grid : gridsOf(holder)) {
         const QList<int> widths = place->columns.value(grid->objectName());
         QHeaderView* header = grid->horizontalHeader();
@@ -251,6 +278,8 @@ void WindowPlaces::remember(QWidget* holder, const QString& name)
             widths << grid->horizontalHeader()->sectionSize(c);
         place.columns.insert(grid->objectName(), widths);
     }
+    for (QAbstractButton* box : remembered(holder))
+        place.checks.insert(box->objectName(), box->isChecked());
     m_store.save(name, place);
 }
 

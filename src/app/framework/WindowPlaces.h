@@ -7,17 +7,19 @@
 #include <QString>
 #include <optional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace gk::app {
 
 // Where a window was last: its place and size (a child window's within the main window's
-// area, a window of its own on the screen), whether it was maximised, and its grids' column
-// widths by grid name.
+// area, a window of its own on the screen), whether it was maximised, its grids' column
+// widths by grid name, and the check boxes it remembers by name.
 struct WindowPlace {
     QRect geometry;
     bool maximized = false;
     QHash<QString, QList<int>> columns;
+    QHash<QString, bool> checks{};
 };
 
 // The places kept in the resource table gkres of the installation folder, one row per window:
@@ -46,6 +48,9 @@ public:
     static void keepOwnPlace(QWidget* window);
     // A window that opens maximised until it has a place of its own (the preview).
     static void opensMaximized(QWidget* window);
+    // A check box of a window whose state comes back with the window's place (a form's choice
+    // of what it shows); it is known by its object name.
+    static void remembersChecked(QAbstractButton* box);
     // The place kept inside `room`: no larger than it, and wholly inside it.
     static QRect clamped(const QRect& place, const QRect& room);
 
