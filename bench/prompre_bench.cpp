@@ -219,7 +219,7 @@ int main(int argc, char** argv)
     Figures query;
     for (int i = 0; i < opt.steps; ++i) {
         Stopwatch c;
-        const domain::AccountTurnover t = domain::accountTurnover(form->workspace(), QStringLiteral("1100"));
+        const domain::AccountTurnover t = domain::accountTurnover(form->workspace(), QStringLiteral("1100"), true);
         query.add(c.seconds());
         if (t.periods.isEmpty())
             return 3;

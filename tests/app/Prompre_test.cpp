@@ -5,6 +5,7 @@
 #include "DemoSession.h"
 #include "MenuInput.h"
 #include "UserInput.h"
+#include "domain/posting/Document.h"
 #include "app/framework/RecordPads.h"
 #include "app/framework/WindowPlaces.h"
 #include "app/ledger/Prompre.h"
@@ -65,11 +66,16 @@ struct Demo : test::DemoSession {
         engine::Cursor kopl(ws, "SIFRANTI", "KOPL");
         domain::appendRecord(kopl, {{"sif_kon", code}, {"naz_kon", name}, {"sif_skon", code.left(3)}});
     }
+    // A line as another workstation's journal form stores it: through the store path, so that
+    // the turnover kept per account takes it in the same transaction.
     void addLine(const QString& account, std::int64_t debit, std::int64_t credit, const QString& period)
     {
         engine::Workspace ws("fixture");
         ws.attach(session.gkPath, "GK");
         engine::Cursor lines(ws, "GK", "PROMGK");
+        engine::Cursor items(ws, "GK", "PROMSA");
+        lines.setBuffering(engine::Buffering::Table);
+        items.setBuffering(engine::Buffering::Table);
         const std::int64_t zap = lines.recordCount() + 1;
         domain::appendRecord(lines, {{"zap_st", engine::Value::integer(zap)},
                                      {"sif_nal", "90"},
@@ -80,6 +86,7 @@ struct Demo : test::DemoSession {
                                      {"kredit", engine::Decimal(credit, 2)},
                                      {"tekst", "POPRAVEK"},
                                      {"sif_ob", period}});
+        QVERIFY(domain::storeDocument(ws, items, lines).ok());
     }
 };
 

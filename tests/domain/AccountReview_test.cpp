@@ -6,6 +6,8 @@
 #include "engine/Workspace.h"
 #include "schema/Files.h"
 
+#include "domain/posting/AccountTurnover.h"
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -71,9 +73,16 @@ TEST_F(AccountReview, TotalsPeriodsAndTheUnsignedBalance)
         {"1300", 0, 0, 0, {}},
         {"", 0, 0, 0, {}},
     };
+    // The kept turnover as Sumiranje builds it from these lines: both ways read alike.
+    ws.atomically([&] {
+        ws.ensureWriting();
+        domain::rebuildAccountTurnover(ws);
+        return true;
+    });
+    for (const bool kept : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.account);
-        const domain::AccountTurnover t = domain::accountTurnover(ws, c.account);
+        SCOPED_TRACE(std::string(c.account) + (kept ? ", kept" : ", lines"));
+        const domain::AccountTurnover t = domain::accountTurnover(ws, c.account, kept);
         EXPECT_EQ(t.debit, cents(c.debit));
         EXPECT_EQ(t.credit, cents(c.credit));
         EXPECT_EQ(t.balance(), cents(c.balance));
@@ -93,19 +102,22 @@ TEST_F(AccountReview, TotalsPeriodsAndTheUnsignedBalance)
 TEST_F(AccountReview, RunningBalanceAfterEachPeriod)
 {
     line("1100", 0, 800000, "03");
-    const domain::AccountTurnover t = domain::accountTurnover(ws, "1100");
+    const domain::AccountTurnover t = domain::accountTurnover(ws, "1100", false);
     EXPECT_EQ(t.runningBalance(), (QList<Decimal>{cents(750000), cents(630000), cents(-170000)}));
     EXPECT_EQ(t.balance(), cents(170000));
 }
 
-// The account's lines are found through the sif_kon index, never by a scan of the table.
+// The account's rows are found through an index, never by a scan of the table: the kept
+// turnover's key, or the lines' sif_kon tag.
 TEST_F(AccountReview, TheQueryGoesThroughTheAccountIndex)
 {
-    engine::Statement plan = ws.connection().prepare("EXPLAIN QUERY PLAN " + domain::accountTurnoverSql(ws));
-    plan.bindText(1, "1100      ");
-    QString detail;
-    while (plan.step())
-        detail += plan.columnText(3) + u'\n';
-    EXPECT_TRUE(detail.contains("USING INDEX PROMGK$sif_kon (sif_kon=?)")) << detail.toStdString();
-    EXPECT_FALSE(detail.contains("SCAN")) << detail.toStdString();
+    for (const auto& [kept, index] : QList<std::pair<bool, QString>>{{true, "PROMKON"}, {false, "PROMGK$sif_kon"}}) {
+        engine::Statement plan = ws.connection().prepare("EXPLAIN QUERY PLAN " + domain::accountTurnoverSql(ws, kept));
+        plan.bindText(1, "1100      ");
+        QString detail;
+        while (plan.step())
+            detail += plan.columnText(3) + u'\n';
+        EXPECT_TRUE(detail.contains("USING INDEX " + index) && detail.contains("(sif_kon=?)")) << detail.toStdString();
+        EXPECT_FALSE(detail.contains("SCAN")) << detail.toStdString();
+    }
 }

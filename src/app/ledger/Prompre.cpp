@@ -9,6 +9,7 @@
 #include "app/lookups/LookupField.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
+#include "domain/posting/AccountTurnover.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 
@@ -65,6 +66,7 @@ Prompre::Prompre(MainWindow& main) : Mkfform(main, QStringLiteral("PROMPRE"))
     m_lines->setOrder(SifKon);
     m_lines->setRelation(m_accounts, {{SifKon, SifKon}});
     setActivetable(m_accounts);
+    m_keptTurnover = domain::ensureAccountTurnover(workspace());
     mnew = muredi = mdelete = mtisk = false;
     build();
     m_accounts->first();
@@ -159,7 +161,7 @@ void Prompre::refresh()
     m_name->setText(onAccount ? m_accounts->text(QStringLiteral("naz_kon")).trimmed() : QString());
     m_synthetic->setText(onAccount ? m_accounts->text(QStringLiteral("sif_skon")).trimmed() : QString());
     m_model->reload();
-    m_turnover = onAccount ? domain::accountTurnover(workspace(), m_accounts->text(SifKon)) : domain::AccountTurnover{};
+    m_turnover = onAccount ? domain::accountTurnover(workspace(), m_accounts->text(SifKon), m_keptTurnover) : domain::AccountTurnover{};
     m_debit->setText(formatAmount(m_turnover.debit));
     m_credit->setText(formatAmount(m_turnover.credit));
     m_balance->setText(formatAmount(m_turnover.balance()));

@@ -48,6 +48,7 @@ private:
     CursorTableModel* m_model = nullptr;
     QString m_code; // what the lookup field shows
     domain::AccountTurnover m_turnover;
+    bool m_keptTurnover = false; // the turnover kept per account is there to read
 
     IsciKon* m_konto = nullptr;
     QLineEdit* m_name = nullptr;

@@ -33,11 +33,14 @@ struct AccountTurnover {
 };
 
 // The stored lines of `account` (a code of KOPL, compared over its full padded width, so that
-// 1000 never counts the lines of 10000) summed per period in one query through PROMGK's sif_kon
-// index; the totals are the periods' sums. Over a workspace with GK attached.
-AccountTurnover accountTurnover(engine::Workspace& ws, const QString& account);
+// 1000 never counts the lines of 10000) summed per period; the totals are the periods' sums.
+// `kept`: read from the turnover kept per account, period and cost centre, through its key, so
+// the time goes with the account's periods, not its lines; otherwise the lines are summed
+// through PROMGK's sif_kon index (a read-only ledger made before the kept turnover). Over a
+// workspace with GK attached.
+AccountTurnover accountTurnover(engine::Workspace& ws, const QString& account, bool kept);
 
 // The query accountTurnover() runs, with one parameter, the padded account code.
-QString accountTurnoverSql(engine::Workspace& ws);
+QString accountTurnoverSql(engine::Workspace& ws, bool kept);
 
 } // namespace gk::domain
