@@ -5,6 +5,7 @@
 #include "app/framework/ActionGuard.h"
 #include "app/framework/Mkfform.h"
 #include "app/framework/Prompter.h"
+#include "app/openitems/Promsa.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
 #include "app/shell/CommandPrompt.h"
@@ -89,6 +90,7 @@ void registerForms(FormRegistry& registry)
         return new PodaForm(w.session().podaPath, w.prompter(), &w);
     }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("PROM"), [](MainWindow& w) { return new Prom(w); });
+    registry.add(QStringLiteral("PROMSA"), [](MainWindow& w) { return new Promsa(w); });
     registry.add(QStringLiteral("SIUPOR"), [](MainWindow& w) { return new Siupor(w); });
     registry.add(QStringLiteral("SIKOPL"), sikoplEntry(registry));
     registry.add(QStringLiteral("SISIKOPL"), [](MainWindow& w) { return new Sisikopl(w); });
