@@ -271,6 +271,36 @@ private slots:
         QCOMPARE(chart->captions()[0], QString("Ni zapadlo\n-20,00"));
         QCOMPARE(chart->heights()[0], -20.0);
     }
+
+    // A printed figure, not a test: GK_PROMSA_BENCH=1 runs it. Stepping onto a partner of
+    // 50,000 lines refreshes the grid's first page, the totals and the chart.
+    void stepOntoALongPartner()
+    {
+        if (qEnvironmentVariableIsEmpty("GK_PROMSA_BENCH"))
+            QSKIP("GK_PROMSA_BENCH not set");
+        PromsaSession s;
+        s.station->atomically([&] {
+            engine::Cursor c(*s.station, "GK", "PROMSA");
+            for (int i = 0; i < 50000; ++i)
+                domain::appendRecord(c, {{"sif_pp", "4"}, {"sif_kon", "2200"}, {"debet", Decimal(100 + i % 7, 2)},
+                                         {"datum_val", QDate::currentDate().addDays(-(i % 200))},
+                                         {"veznidok", Value::integer(i)}, {"zaprta", i % 3 == 0}});
+            return true;
+        });
+        s.open();
+        QElapsedTimer t;
+        qint64 worst = 0, total = 0;
+        for (int round = 0; round < 10; ++round) {
+            test::clickToolbar(*s.window, app::NavButton::First);
+            t.start();
+            s.form->run(app::NavButton::Next); // onto GRADNJE NOVAK
+            const qint64 ns = t.nsecsElapsed();
+            QCOMPARE(s.form->partnerName()->text(), QString("GRADNJE NOVAK D.O.O."));
+            worst = std::max(worst, ns);
+            total += ns;
+        }
+        qInfo("BENCH openitems.promsa_next_partner_50k %.2f ms (worst %.2f ms)", total / 10 / 1e6, worst / 1e6);
+    }
 };
 
 GK_FORM_TEST_MAIN(PromsaTest)
