@@ -94,17 +94,28 @@ void CursorTableModel::fetchMore(const QModelIndex& parent)
     endInsertRows();
 }
 
-int CursorTableModel::rowOfRecno(std::int64_t recno)
+int CursorTableModel::rowOfRecno(std::int64_t recno, int within)
 {
     for (int from = 0;;) {
-        for (int row = from; row < m_rows.size(); ++row)
+        for (int row = from; row < m_rows.size() && row < within; ++row)
             if (m_rows[row].recno == recno)
                 return row;
         from = static_cast<int>(m_rows.size());
-        if (!canFetchMore({}))
+        if (from >= within || !canFetchMore({}))
             return -1;
         fetchMore({});
     }
+}
+
+void CursorTableModel::setValueAt(int row, int column, const engine::Value& value)
+{
+    m_rows[row].values[column] = value;
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+const engine::FieldDef& CursorTableModel::fieldOf(int column) const
+{
+    return m_cursor.def().fields[m_fieldIndexes[column]];
 }
 
 void CursorTableModel::reload()

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <limits>
 
 namespace gk::engine {
 class Cursor;
@@ -41,8 +42,12 @@ public:
     // The record number of a shown row.
     std::int64_t recnoAt(int row) const { return m_rows.at(row).recno; }
     // The row showing a record, reading on page by page as scrolling to it would; -1 when the
-    // cursor's rows do not hold it.
-    int rowOfRecno(std::int64_t recno);
+    // cursor's rows do not hold it. `within` stops the search after that many rows.
+    int rowOfRecno(std::int64_t recno, int within = std::numeric_limits<int>::max());
+    // The value a shown cell holds as read, and a new one for it after the form stored it.
+    const engine::Value& valueAt(int row, int column) const { return m_rows.at(row).values.at(column); }
+    void setValueAt(int row, int column, const engine::Value& value);
+    const engine::FieldDef& fieldOf(int column) const;
 
 private:
     struct Row {

@@ -7,6 +7,7 @@
 #include "app/framework/Prompter.h"
 #include "app/ledger/Promgkiz.h"
 #include "app/ledger/Prompre.h"
+#include "app/openitems/Promsa.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
 #include "app/shell/CommandPrompt.h"
@@ -92,6 +93,7 @@ void registerForms(FormRegistry& registry)
     }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("PROM"), [](MainWindow& w) { return new Prom(w); });
     registry.add(QStringLiteral("PROMPRE"), [](MainWindow& w) { return new Prompre(w); });
+    registry.add(QStringLiteral("PROMSA"), [](MainWindow& w) { return new Promsa(w); });
     registry.add(QStringLiteral("SIUPOR"), [](MainWindow& w) { return new Siupor(w); });
     registry.add(QStringLiteral("SIKOPL"), sikoplEntry(registry));
     registry.add(QStringLiteral("SISIKOPL"), [](MainWindow& w) { return new Sisikopl(w); });
