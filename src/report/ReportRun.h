@@ -13,6 +13,9 @@ namespace gk::report {
 struct RunOptions {
     Form form = Form::Detailed;
     QDate today; // what today() gives; the caller passes the run's date
+    // The page header and column headings on the first page only (a printout read as one
+    // continuous list); the pages after it give their room to rows.
+    bool headingOnce = false;
 };
 
 // One printed page: exactly the layout's number of lines.
