@@ -95,9 +95,12 @@ std::optional<OpenItemData> openItemData(const QString& report, const QDate& tod
     if (name == u"sazaprte")
         return OpenItemData{promsa(byItem), {QStringLiteral("\"zaprta\" = 1"), {}}};
     if (name == u"saopomin") {
-        // Overdue: a value date before the run's day; a line with no value date is not due.
+        // What the partner owes us and is overdue: an open debit line whose value date is
+        // before the run's day; a line with no value date is not due. A supplier whose items
+        // are all credits gets no letter.
         return OpenItemData{withPartner(),
-                            {QStringLiteral("\"zaprta\" = 0 AND \"datum_val\" <> '' AND \"datum_val\" < ?"),
+                            {QStringLiteral("\"zaprta\" = 0 AND \"debet\" > \"kredit\" AND \"datum_val\" <> '' "
+                                            "AND \"datum_val\" < ?"),
                              {Value(today)}}};
     }
     if (name == u"saiop" || name == u"sastarost")
