@@ -207,7 +207,8 @@ void Safilter::addChoice(const QString& caption)
 {
     auto* button = new QRadioButton(caption, m_choices->parentWidget());
     m_choiceGroup->addButton(button, static_cast<int>(m_choiceGroup->buttons().size()));
-    m_choices->addWidget(button);
+    // As wide as its caption, so that the whole button is where its caption shows.
+    m_choices->addWidget(button, 0, Qt::AlignLeft);
 }
 
 QRadioButton* Safilter::choiceButton(int index) const

@@ -6,6 +6,8 @@
 #include <memory>
 
 class QButtonGroup;
+class QGridLayout;
+class QVBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -65,7 +67,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildBounds(class QGridLayout* grid);
+    void buildBounds(QGridLayout* grid);
     void switchUserOrder(ChoiceList* box);
     void fillUsers(ChoiceList* box, bool byName);
     QString userCode(const ChoiceList* box) const;
@@ -89,7 +91,7 @@ private:
     NumberInput* m_vezniInput[2] = {};
     DateInput* m_datumInput[2] = {};
     DateInput* m_valutaInput[2] = {};
-    class QVBoxLayout* m_choices = nullptr;
+    QVBoxLayout* m_choices = nullptr;
     QButtonGroup* m_choiceGroup = nullptr;
     QRadioButton* m_analiticno = nullptr;
     QRadioButton* m_kumulativno = nullptr;

@@ -29,6 +29,8 @@ struct ReportRequest {
     report::RowQuery data;
     engine::Condition condition;
     report::Form form = report::Form::Detailed;
+    // A printout (not the preview) carries its page heading on the first page only.
+    bool printHeadingOnce = false;
 };
 
 // Runs named reports for the forms: finds the layout (the current folder, the search path,

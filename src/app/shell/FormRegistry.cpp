@@ -5,6 +5,7 @@
 #include "app/framework/ActionGuard.h"
 #include "app/framework/Mkfform.h"
 #include "app/framework/Prompter.h"
+#include "app/openitems/Promsaiz.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
 #include "app/shell/CommandPrompt.h"
@@ -98,6 +99,7 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("SIOBDO"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Obdo); });
     registry.add(QStringLiteral("ORSUMI"), [](MainWindow& w) { return new Orsumi(w); }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
+    registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
