@@ -172,7 +172,9 @@ Page ReportRun::buildPage()
     const CompiledLayout& l = *m_layout;
     const int number = m_state.nextPage;
     const Form form = m_options.form;
-    const int space = l.bodyLines(number, form);
+    const bool heading = number == 1 || !m_options.headingOnce;
+    const int headingLines = static_cast<int>(l.pageHeader.lines.size()) + (l.hasHeadings() ? 2 : 0);
+    const int space = l.bodyLines(number, form) + (heading ? 0 : headingLines);
     const Totals carriedIn = m_state.carried;
     QList<PageLine> body;
     QList<Value> firstRow, lastRow;
@@ -211,10 +213,12 @@ Page ReportRun::buildPage()
     Page page;
     page.number = number;
     const Scope head = scope(&firstRow, &carriedIn, number);
-    for (const CompiledLine& line : l.pageHeader.lines)
-        page.lines << l.render(line, head);
-    if (l.hasHeadings())
-        page.lines << l.headings();
+    if (heading) {
+        for (const CompiledLine& line : l.pageHeader.lines)
+            page.lines << l.render(line, head);
+        if (l.hasHeadings())
+            page.lines << l.headings();
+    }
     const bool carry = l.carries(form);
     if (carry && number > 1)
         page.lines << l.totalsLine(l.carryLabel, carriedIn, false);

@@ -14,6 +14,9 @@ struct RunOptions {
     Form form = Form::Detailed;
     QDate today; // what today() gives; the caller passes the run's date
     int pageCount = 0; // what `pages` gives; 0 while the count is not known
+    // The page header and column headings on the first page only (a printout read as one
+    // continuous list); the pages after it give their room to rows.
+    bool headingOnce = false;
 };
 
 // One printed page: exactly the layout's number of lines.

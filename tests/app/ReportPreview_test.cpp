@@ -1,3 +1,4 @@
+#include "ScriptedOutputs.h"
 #include "ScriptedPrompter.h"
 #include "UserInput.h"
 #include "app/report/CodeListReports.h"
@@ -27,6 +28,8 @@
 #include <QtTest>
 
 using namespace gk;
+using test::pdfPages;
+using test::ScriptedOutputs;
 using gk::test::ScriptedPrompter;
 
 namespace {
@@ -85,27 +88,6 @@ struct Books {
     int previews() const { return static_cast<int>(window->workspace()->subWindowList().size()); }
 };
 
-// Answers the printer and PDF dialogs: a printer answer prints into `printTo` as a PDF.
-struct ScriptedOutputs : app::reports::ReportOutputs {
-    bool acceptPrinter = false;
-    QString printTo;
-    QString pdfPath;
-    int printerDialogs = 0;
-    bool choosePrinter(QPrinter& printer) override
-    {
-        ++printerDialogs;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printTo);
-        return acceptPrinter;
-    }
-    QString suggested;
-    QString choosePdfFile(const QString& s) override
-    {
-        suggested = s;
-        return pdfPath;
-    }
-};
-
 // Counts the rows a preview pulls from its source.
 struct Counting : report::RowSource {
     explicit Counting(std::unique_ptr<report::RowSource> s) : inner(std::move(s)) {}
@@ -118,15 +100,6 @@ struct Counting : report::RowSource {
     std::unique_ptr<report::RowSource> inner;
     int pulled = 0;
 };
-
-int pdfPages(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray b = f.readAll();
-    return static_cast<int>(b.count("/Type /Page\n") + b.count("/Type /Page ") + b.count("/Type /Page\r"));
-}
 
 // Clicks the preview's toolbar button of this action.
 void clickTool(QWidget* preview, const char* action)

@@ -133,6 +133,7 @@ bool ReportRunner::print(const ReportRequest& request)
     std::unique_ptr<Prepared> p = prepare(request, nullptr, path);
     if (!p)
         return false;
+    p->options.headingOnce = request.printHeadingOnce;
     QPrinter printer(QPrinter::HighResolution);
     report::preparePagedDevice(printer, p->layout->orientation);
     printer.setDocName(p->layout->title.isEmpty() ? p->layout->name : p->layout->title);

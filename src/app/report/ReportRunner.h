@@ -30,6 +30,8 @@ struct ReportRequest {
     engine::Condition condition;
     report::Form form = report::Form::Detailed;
     QString bounds{}; // the report's `meje`: the bounds in words, for its header
+    // A printout (not the preview) carries its page heading on the first page only.
+    bool printHeadingOnce = false;
 };
 
 // Runs named reports for the forms: finds the layout (the current folder, the search path,

@@ -8,6 +8,7 @@
 #include "app/ledger/Promgkiz.h"
 #include "app/ledger/Prompre.h"
 #include "app/openitems/Promsa.h"
+#include "app/openitems/Promsaiz.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
 #include "app/shell/CommandPrompt.h"
@@ -104,6 +105,7 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("PROMGKIZ"), [](MainWindow& w) { return new Promgkiz(w); });
     registry.add(QStringLiteral("ORSUMI"), [](MainWindow& w) { return new Orsumi(w); }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
+    registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
