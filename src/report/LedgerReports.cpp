@@ -98,7 +98,9 @@ LedgerFilter ledgerFilter(const LedgerBounds& b, const QList<LedgerField>& carri
 RowQuery grossBalanceQuery()
 {
     RowQuery query;
-    query.relation = QStringLiteral("GKBRUTO");
+    // The kept turnover by account, period and cost centre: the same sums as the lines' GKBRUTO,
+    // at the cost of the chart.
+    query.relation = QStringLiteral("GKBRUTOKON");
     query.groupBy = {QStringLiteral("sif_sikon"), QStringLiteral("naz_sikon"), QStringLiteral("sif_kon"),
                      QStringLiteral("naz_kon")};
     query.sums = {{QStringLiteral("debet"), QStringLiteral("debet")}, {QStringLiteral("kredit"), QStringLiteral("kredit")}};

@@ -37,6 +37,17 @@ QString linesWithSyntheticAccount(Connection& c)
         .arg(c.qualified(Gk, "PROMGK"), c.qualified(Sifranti, "KOPL"), c.qualified(Gk, "SIKOPL"));
 }
 
+// The turnover by key: the kept table where the ledger has one, else the lines themselves.
+QString turnoverRows(Connection& c)
+{
+    if (c.tableExists(Gk, QStringLiteral("PROMKON")))
+        return QStringLiteral("(SELECT \"sif_kon\", \"sif_ob\", \"sif_sm\", \"debet\", \"kredit\" FROM %1 "
+                              "WHERE \"_del\" = 0 AND \"st_knjizb\" <> 0)")
+            .arg(c.qualified(Gk, "PROMKON"));
+    return QStringLiteral("(SELECT \"sif_kon\", \"sif_ob\", \"sif_sm\", \"debet\", \"kredit\" FROM %1 WHERE \"_del\" = 0)")
+        .arg(c.qualified(Gk, "PROMGK"));
+}
+
 QString gkdnev(Connection& c)
 {
     return QStringLiteral("SELECT %1 FROM %2 AS p WHERE p.\"_del\" = 0 ORDER BY p.\"zap_st\", p.\"_recno\"")
@@ -80,21 +91,38 @@ QString gkbruto(Connection& c)
 QString gkbs(Connection& c)
 {
     // Sums are exact integer hundredths like the amounts they add; a position without
-    // postings keeps NULL sums, which the balance sheet shows empty.
+    // postings keeps NULL sums, which the balance sheet shows empty. Read from the kept
+    // turnover: the same sums as over the lines, at the cost of the chart.
     return QStringLiteral("SELECT %1, t.\"sum_debet\" AS \"sum_debet\", t.\"sum_kredit\" AS \"sum_kredit\" "
                           "FROM %2 AS b LEFT JOIN ("
-                          "SELECT s.\"bs\" AS \"bs\", SUM(p.\"debet\") AS \"sum_debet\", "
-                          "SUM(p.\"kredit\") AS \"sum_kredit\" FROM %3 WHERE p.\"_del\" = 0 GROUP BY s.\"bs\""
+                          "SELECT r.\"bs\" AS \"bs\", SUM(r.\"debet\") AS \"sum_debet\", "
+                          "SUM(r.\"kredit\") AS \"sum_kredit\" FROM %3 AS r GROUP BY r.\"bs\""
                           ") AS t ON t.\"bs\" = b.\"bs\" WHERE b.\"_del\" = 0 ORDER BY b.\"bs\", b.\"_recno\"")
         .arg(fieldsOf("b", tableOf(Database::Gk, "SIKOPLBS"), false), c.qualified(Gk, "SIKOPLBS"),
-             linesWithSyntheticAccount(c));
+             syntheticTurnoverRelation(c));
+}
+
+QString gkbrutokon(Connection& c)
+{
+    return QStringLiteral("SELECT * FROM %1 AS r ORDER BY r.\"sif_sikon\", r.\"sif_kon\"").arg(syntheticTurnoverRelation(c));
 }
 
 } // namespace
 
+QString syntheticTurnoverRelation(Connection& c)
+{
+    return QStringLiteral("(SELECT s.\"sif_sikon\" AS \"sif_sikon\", s.\"naz_sikon\" AS \"naz_sikon\", "
+                          "k.\"sif_kon\" AS \"sif_kon\", k.\"naz_kon\" AS \"naz_kon\", s.\"bu\" AS \"bu\", "
+                          "s.\"bs\" AS \"bs\", p.\"sif_ob\" AS \"sif_ob\", p.\"sif_sm\" AS \"sif_sm\", "
+                          "p.\"debet\" AS \"debet\", p.\"kredit\" AS \"kredit\" FROM %1 AS p "
+                          "JOIN %2 AS k ON k.\"sif_kon\" = p.\"sif_kon\" AND k.\"_del\" = 0 "
+                          "JOIN %3 AS s ON s.\"sif_sikon\" = k.\"sif_skon\" AND s.\"_del\" = 0)")
+        .arg(turnoverRows(c), c.qualified(Sifranti, "KOPL"), c.qualified(Gk, "SIKOPL"));
+}
+
 QStringList ledgerViewNames()
 {
-    return {"GKDNEV", "NALOG", "GKKART", "SAKART", "GKBRUTO", "GKBS"};
+    return {"GKDNEV", "NALOG", "GKKART", "SAKART", "GKBRUTO", "GKBS", "GKBRUTOKON"};
 }
 
 void createLedgerViews(Connection& c)
@@ -105,6 +133,7 @@ void createLedgerViews(Connection& c)
     detail::replaceTempView(c, "SAKART", sakart(c));
     detail::replaceTempView(c, "GKBRUTO", gkbruto(c));
     detail::replaceTempView(c, "GKBS", gkbs(c));
+    detail::replaceTempView(c, "GKBRUTOKON", gkbrutokon(c));
 }
 
 } // namespace gk::schema

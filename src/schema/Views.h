@@ -15,8 +15,18 @@ namespace gk::schema {
 
 // GKDNEV, NALOG, GKKART, SAKART, GKBRUTO, GKBS over GK (alias "GK") and SIFRANTI's KOPL and
 // PART (alias "SIFRANTI").
+// Also GKBRUTOKON, ours: the rows of GKBRUTO summed per account, period and cost centre, read
+// from the turnover kept per key (PROMKON) where the ledger has it, so that the gross balance,
+// the closing sheet and the balance sheet take time with the chart, not with the book.
 void createLedgerViews(engine::Connection& c);
 QStringList ledgerViewNames();
+
+// The one statement of "turnover by account with its synthetic account": rows of sif_sikon,
+// naz_sikon, sif_kon, naz_kon, bu, bs, sif_ob, sif_sm, debet, kredit, one per key of the kept
+// turnover that still has lines (or per line, summed alike, where the ledger has no kept
+// turnover), for accounts in KOPL whose synthetic account is in SIKOPL. A parenthesised
+// relation to select from.
+QString syntheticTurnoverRelation(engine::Connection& c);
 
 // SUMKNJIGAIR, SUMKNJIGAPR, SUMKNJIGAPREU, SUMKNJIGAIREU, SUMKNJIGAUVOZ over KPI (alias
 // "KPI"): one row of sums over the entries whose dating field lies between the parameters

@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include "domain/posting/AccountTurnover.h"
+
 #include "engine/Error.h"
 #include "report/LayoutLibrary.h"
 #include "schema/Create.h"
@@ -40,6 +42,11 @@ void Ledger::add(const QString& alias, const QString& table,
             row[i] = value;
         }
         c.appendRow(row);
+    }
+    // Lines written in bulk keep the turnover kept per account as the store path would.
+    if (table.compare(QLatin1String("PROMGK"), Qt::CaseInsensitive) == 0) {
+        ws->ensureWriting();
+        domain::rebuildAccountTurnover(*ws);
     }
     ws->commit();
 }

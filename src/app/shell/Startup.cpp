@@ -4,6 +4,7 @@
 #include "app/shell/Session.h"
 #include "app/shell/Setit.h"
 #include "domain/codelists/VatPeriods.h"
+#include "domain/posting/AccountTurnover.h"
 #include "domain/installation/Installation.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -226,6 +227,7 @@ bool Startup::openDatabases()
         ws->attach(sifranti, schema::databaseName(schema::Database::Sifranti));
         schema::bringNameOrders(*ws, schema::Database::Sifranti);
         setit(*ws);
+        keepAccountTurnover(*ws);
         schema::createLedgerViews(ws->connection());
         m_session.workspace = std::move(ws);
     } catch (const engine::EngineError& e) {
@@ -234,6 +236,18 @@ bool Startup::openDatabases()
     }
     copyPeriodsToVatBooks();
     return true;
+}
+
+void Startup::keepAccountTurnover(engine::Workspace& ws)
+{
+    // A ledger made before the turnover kept per account gets it once, here, so that the
+    // reports read it from the first run on.
+    try {
+        domain::ensureAccountTurnover(ws);
+    } catch (const engine::LockError&) {
+        // Another workstation holds the lines exclusively: the reports sum the lines until the
+        // next start, and the first save makes the table.
+    }
 }
 
 void Startup::copyPeriodsToVatBooks()

@@ -5,6 +5,10 @@
 #include <QString>
 #include <functional>
 
+namespace gk::engine {
+class Workspace;
+}
+
 namespace gk::app {
 
 class Prompter;
@@ -46,6 +50,7 @@ private:
     // check of its file; empty when the user gives up.
     // Brings the VAT books' period list in step with the ledger's.
     void copyPeriodsToVatBooks();
+    void keepAccountTurnover(engine::Workspace& ws);
     QString locate(schema::Database db);
     bool openDatabases();
     void writeProgramVersion();

@@ -3,31 +3,25 @@
 #include "domain/posting/AccountTurnover.h"
 #include "engine/Connection.h"
 #include "engine/Workspace.h"
+#include "schema/Views.h"
 
 namespace gk::domain {
 
-engine::Condition grossBalanceQuery(engine::Connection& c, const engine::Condition& bounds, bool kept)
+engine::Condition grossBalanceQuery(engine::Connection& c, const engine::Condition& bounds)
 {
     const QString where = bounds.isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(bounds.sql);
-    // The bounds apply to the turnover rows alone, where sif_kon names one column only; a key
-    // whose lines all went off stays in the kept table with no lines and is no row here.
-    const QString sql =
-        QStringLiteral("SELECT s.\"sif_sikon\", s.\"naz_sikon\", k.\"sif_kon\", k.\"naz_kon\", s.\"bu\", s.\"bs\", "
-                       "t.\"debet\", t.\"kredit\" FROM (SELECT \"sif_kon\", sum(\"debet\") AS \"debet\", "
-                       "sum(\"kredit\") AS \"kredit\" FROM %1 AS r%2 GROUP BY \"sif_kon\" "
-                       "HAVING sum(\"st_knjizb\") <> 0) AS t "
-                       "JOIN %3 AS k ON k.\"sif_kon\" = t.\"sif_kon\" AND k.\"_del\" = 0 "
-                       "JOIN %4 AS s ON s.\"sif_sikon\" = k.\"sif_skon\" AND s.\"_del\" = 0 "
-                       "ORDER BY s.\"sif_sikon\", k.\"sif_kon\"")
-            .arg(turnoverRelation(c, kept), where, c.qualified(QStringLiteral("SIFRANTI"), QStringLiteral("KOPL")),
-                 c.qualified(QStringLiteral("GK"), QStringLiteral("SIKOPL")));
+    const QString sql = QStringLiteral("SELECT r.\"sif_sikon\", r.\"naz_sikon\", r.\"sif_kon\", r.\"naz_kon\", "
+                                       "r.\"bu\", r.\"bs\", sum(r.\"debet\"), sum(r.\"kredit\") FROM %1 AS r%2 "
+                                       "GROUP BY r.\"sif_sikon\", r.\"sif_kon\" ORDER BY r.\"sif_sikon\", r.\"sif_kon\"")
+                            .arg(schema::syntheticTurnoverRelation(c), where);
     return {sql, bounds.params};
 }
 
 GrossBalance grossBalance(engine::Workspace& ws, const engine::Condition& bounds)
 {
     engine::Connection& c = ws.connection();
-    const engine::Condition query = grossBalanceQuery(c, bounds, ensureAccountTurnover(ws));
+    ensureAccountTurnover(ws); // a ledger made before the kept turnover gets it, where it may
+    const engine::Condition query = grossBalanceQuery(c, bounds);
     engine::Statement st = c.prepare(query.sql);
     for (int i = 0; i < query.params.size(); ++i)
         st.bindAny(i + 1, query.params[i]);

@@ -44,9 +44,9 @@ struct GrossBalance {
 // columns sif_sikon, naz_sikon, sif_kon, naz_kon, bu, bs, debet, kredit (amounts as stored
 // units), ordered by synthetic account, then account. `bounds` is a row condition that may
 // name only sif_kon, sif_ob and sif_sm (the report engine's bound builder makes it); an empty
-// one takes everything. `kept` reads the kept turnover through its key; without it the same
-// figures are summed from the lines (a read-only ledger made before the kept turnover).
-engine::Condition grossBalanceQuery(engine::Connection& c, const engine::Condition& bounds, bool kept = true);
+// one takes everything. It reads schema::syntheticTurnoverRelation: the kept turnover through
+// its key, or the lines where the ledger has none (read-only, made before it).
+engine::Condition grossBalanceQuery(engine::Connection& c, const engine::Condition& bounds);
 
 // Runs grossBalanceQuery over the ledger of `ws` (GK and SIFRANTI attached) and adds up the
 // synthetic accounts and the whole.
