@@ -5,6 +5,7 @@
 // bench/README.md.
 
 #include "BenchSupport.h"
+#include "domain/posting/AccountTurnover.h"
 #include "PostingData.h"
 
 #include "engine/Cursor.h"
@@ -260,6 +261,12 @@ int main(int argc, char** argv)
     Stopwatch clock;
     generate(ws, opt.rows);
     generateChart(ws);
+    // Lines written in bulk: the turnover kept per account is rebuilt, as a bulk writer must.
+    ws.atomically([&] {
+        ws.ensureWriting();
+        domain::rebuildAccountTurnover(ws);
+        return true;
+    });
     const double generated = clock.seconds();
     schema::createLedgerViews(ws.connection());
     engine::Connection& c = ws.connection();
