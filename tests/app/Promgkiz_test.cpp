@@ -97,14 +97,11 @@ QStringList journalLines(const QString& page)
     return out;
 }
 
-// A right click as the window system hands it on: the context-menu event of the mouse (the
-// offscreen platform makes none of its own from a right button).
-void rightClick(QWidget* w)
+// A right click of the mouse on the box's text.
+void rightClick(QComboBox* box)
 {
-    test::activate(w);
-    const QPoint at(4, w->height() / 2);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
-    QApplication::sendEvent(w, &event);
+    test::activate(box);
+    QTest::mouseClick(box->lineEdit(), Qt::RightButton);
     QCoreApplication::processEvents();
 }
 
@@ -233,7 +230,7 @@ private slots:
         app::CodeChoice* sm = t.box("sm_od");
         QVERIFY(sm);
         QCOMPARE(sm->toolTip(), QString("Iskanje po šifri"));
-        rightClick(sm->lineEdit());
+        rightClick(sm);
         QCOMPARE(sm->toolTip(), QString("Iskanje po nazivu"));
         QCOMPARE(sm->itemText(0), QString("PRODAJA")); // name first, in name order
         test::chooseByKeys(sm, "UPR");
@@ -241,7 +238,7 @@ private slots:
         auto* preview = t.pregled();
         QVERIFY(preview);
         QVERIFY(preview->currentPageText().contains("Stroškovno mesto: od 01"));
-        rightClick(sm->lineEdit());
+        rightClick(sm);
         QCOMPARE(sm->toolTip(), QString("Iskanje po šifri"));
         QCOMPARE(sm->itemText(0), QString("01"));
     }

@@ -1,6 +1,7 @@
 #include "DemoSession.h"
 #include "ScriptedOutputs.h"
 #include "app/codelists/ChoiceList.h"
+#include "app/ledger/CodeChoice.h"
 #include "app/openitems/Promsaiz.h"
 #include "app/posting/PostingTools.h"
 #include "app/report/ReportPreview.h"
@@ -154,7 +155,7 @@ private slots:
     void rightClickSwitchesTheUserListAndTheCodeIsHandedOver()
     {
         Demo d;
-        app::ChoiceList* from = d.form->userBox(0);
+        app::CodeChoice* from = d.form->userBox(0);
         QCOMPARE(from->toolTip(), QString("Iskanje po šifri"));
         QCOMPARE(from->itemText(0), QString("ADM"));
         QTest::mouseClick(from->lineEdit(), Qt::RightButton);

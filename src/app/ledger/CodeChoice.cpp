@@ -1,10 +1,12 @@
 #include "app/ledger/CodeChoice.h"
 
 #include "app/framework/EntryBehaviour.h"
+#include "engine/Cursor.h"
+#include "engine/SortKey.h"
 
-#include <QCollator>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <algorithm>
 
 namespace gk::app {
@@ -27,9 +29,9 @@ QList<ChoiceList::Entry> CodeChoice::entries() const
     QList<Code> rows = m_rows();
     QList<Entry> out;
     if (m_byName) {
-        QCollator slovenian(QLocale(QLocale::Slovenian, QLocale::Slovenia));
+        // The engine's one Slovenian order, as the name tags have it.
         std::stable_sort(rows.begin(), rows.end(),
-                         [&](const Code& a, const Code& b) { return slovenian.compare(a.name, b.name) < 0; });
+                         [](const Code& a, const Code& b) { return engine::sortKey(a.name) < engine::sortKey(b.name); });
         for (const Code& r : rows)
             out << Entry{{r.name, r.code}, r.code};
     } else {
@@ -70,19 +72,47 @@ void CodeChoice::showOrder()
     lineEdit()->setStatusTip(tip);
 }
 
+void CodeChoice::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        switchOrder();
+        event->accept();
+        return;
+    }
+    ChoiceList::mousePressEvent(event);
+}
+
 void CodeChoice::contextMenuEvent(QContextMenuEvent* event)
 {
-    switchOrder();
-    event->accept();
+    event->accept(); // the right click switches the order; no menu follows it
 }
 
 bool CodeChoice::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lineEdit() && event->type() == QEvent::ContextMenu) {
-        switchOrder();
-        return true;
+    // The editable box's line edit takes the mouse before the box sees it.
+    if (watched == lineEdit()) {
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            switchOrder();
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu)
+            return true;
     }
     return ChoiceList::eventFilter(watched, event);
+}
+
+std::function<QList<CodeChoice::Code>()> CodeChoice::rowsOf(engine::Workspace& ws, const QString& alias,
+                                                            const QString& table, const QString& code,
+                                                            const QString& name)
+{
+    auto cursor = std::make_shared<engine::Cursor>(ws, alias, table);
+    cursor->setOrder(code);
+    return [cursor, code, name] {
+        QList<Code> rows;
+        for (bool on = cursor->first(); on; on = cursor->next())
+            rows << Code{cursor->text(code).trimmed(), cursor->text(name).trimmed()};
+        return rows;
+    };
 }
 
 } // namespace gk::app

@@ -4,6 +4,10 @@
 
 #include <functional>
 
+namespace gk::engine {
+class Workspace;
+}
+
 namespace gk::app {
 
 // A box of the report filters over a small code list (cost centres, users, periods): a code
@@ -19,6 +23,9 @@ public:
     };
     // `rows`: the code list in code order, read each time the list is used.
     CodeChoice(std::function<QList<Code>()> rows, int width, QWidget* parent = nullptr);
+    // The rows of a small code list of `ws` in its code order, read when the box is used.
+    static std::function<QList<Code>()> rowsOf(engine::Workspace& ws, const QString& alias, const QString& table,
+                                               const QString& code, const QString& name);
 
     // The chosen entry's code, or what was typed (upper case, at most `width` characters).
     QString code() const;
@@ -26,6 +33,7 @@ public:
     void switchOrder();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -21,25 +21,6 @@
 
 namespace gk::app {
 
-namespace {
-
-// The rows of a small code list in its code order, read when its box is used.
-std::function<QList<CodeChoice::Code>()> codeList(engine::Workspace& ws, const char* alias, const char* table,
-                                                   const char* code, const char* name)
-{
-    auto cursor = std::make_shared<engine::Cursor>(ws, QString::fromLatin1(alias), QString::fromLatin1(table));
-    cursor->setOrder(QString::fromLatin1(code));
-    return [cursor, code, name] {
-        QList<CodeChoice::Code> rows;
-        for (bool on = cursor->first(); on; on = cursor->next())
-            rows << CodeChoice::Code{cursor->text(QString::fromLatin1(code)).trimmed(),
-                                     cursor->text(QString::fromLatin1(name)).trimmed()};
-        return rows;
-    };
-}
-
-} // namespace
-
 Gkfilter::Gkfilter(MainWindow& main, QList<report::LedgerChoice> choices)
     : QWidget(nullptr), m_choices(std::move(choices)), m_main(main),
       m_workspace(ledgerWorkspace(main, QStringLiteral("Izbira vnosa")))
@@ -84,7 +65,8 @@ void Gkfilter::build()
     const auto choices = [&](CodeChoice** boxes, const char* alias, const char* table, const char* code,
                              const char* name, int width, const QString& text, const char* object) {
         caption(text);
-        const auto rows = codeList(*m_workspace, alias, table, code, name);
+        const auto rows = CodeChoice::rowsOf(*m_workspace, QString::fromLatin1(alias), QString::fromLatin1(table),
+                                             QString::fromLatin1(code), QString::fromLatin1(name));
         boxes[0] = new CodeChoice(rows, width, this);
         boxes[1] = new CodeChoice(rows, width, this);
         pair(boxes[0], boxes[1], object);

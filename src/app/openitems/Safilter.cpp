@@ -1,6 +1,6 @@
 #include "app/openitems/Safilter.h"
 
-#include "app/codelists/ChoiceList.h"
+#include "app/ledger/CodeChoice.h"
 #include "app/framework/EntryInput.h"
 #include "app/lookups/LookupField.h"
 #include "app/posting/PostingTools.h"
@@ -59,7 +59,6 @@ Safilter::Safilter(MainWindow& main, QWidget* parent) : QWidget(parent), m_main(
     m_kopl->setOrder(QStringLiteral("sif_kon"));
     m_part = std::make_unique<engine::Cursor>(*m_workspace, sifranti, QStringLiteral("PART"));
     m_part->setOrder(QStringLiteral("sif_pp"));
-    m_upor = std::make_unique<engine::Cursor>(*m_workspace, sifranti, QStringLiteral("UPOR"));
 
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -120,12 +119,9 @@ void Safilter::buildBounds(QGridLayout* grid)
         m_kontoLookup[i]->setPolje(m_konto[i], 10);
         m_protikontoLookup[i] = new IsciKon(m_main, *m_kopl, this);
         m_protikontoLookup[i]->setPolje(m_protikonto[i], 10);
-        m_user[i] = new ChoiceList(this);
-        m_user[i]->setEditable(true);
-        m_user[i]->setInsertPolicy(QComboBox::NoInsert);
-        fillUsers(m_user[i], false);
-        m_user[i]->installEventFilter(this);
-        m_user[i]->lineEdit()->installEventFilter(this);
+        m_user[i] = new CodeChoice(CodeChoice::rowsOf(*m_workspace, QStringLiteral("SIFRANTI"), QStringLiteral("UPOR"),
+                                                      QStringLiteral("sif_up"), QStringLiteral("naz_up")),
+                                   10, this);
         m_zapSt[i] = new QLineEdit(this);
         m_zapStInput[i] = new NumberInput(m_zapSt[i], m_main.prompter(), {10, 0, false});
         m_datum[i] = new QLineEdit(this);
@@ -145,62 +141,6 @@ void Safilter::buildBounds(QGridLayout* grid)
     pair(QStringLiteral("Datum valute"), m_valuta[0], m_valuta[1]);
     pair(QStringLiteral("Vezni dokument"), m_vezni[0], m_vezni[1]);
     pair(QStringLiteral("Šifra naloga"), m_nalog[0], m_nalog[1]);
-}
-
-void Safilter::fillUsers(ChoiceList* box, bool byName)
-{
-    const int which = box == m_user[0] ? 0 : 1;
-    m_userByName[which] = byName;
-    const QString tip = byName ? QStringLiteral("Iskanje po nazivu") : QStringLiteral("Iskanje po šifri");
-    box->setToolTip(tip);
-    box->setStatusTip(tip);
-    box->setSource([this, byName] {
-        m_upor->setOrder(byName ? QStringLiteral("naz_up") : QStringLiteral("sif_up"));
-        QList<ChoiceList::Entry> entries;
-        for (bool on = m_upor->first(); on; on = m_upor->next()) {
-            const QString code = m_upor->text(QStringLiteral("sif_up")).trimmed();
-            const QString name = m_upor->text(QStringLiteral("naz_up")).trimmed();
-            entries << ChoiceList::Entry{byName ? QStringList{name, code} : QStringList{code, name}, code};
-        }
-        return entries;
-    });
-}
-
-void Safilter::switchUserOrder(ChoiceList* box)
-{
-    const int which = box == m_user[0] ? 0 : 1;
-    const QString code = userCode(box);
-    fillUsers(box, !m_userByName[which]);
-    const int at = box->indexOfValue(code);
-    box->setCurrentIndex(at);
-    if (at < 0)
-        box->setEditText(code);
-}
-
-QString Safilter::userCode(const ChoiceList* box) const
-{
-    // A picked entry hands over its code whichever column shows; a typed text is a code.
-    const QString text = box->currentText().trimmed();
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).trimmed() == text)
-            return box->valueAt(i);
-    return text;
-}
-
-bool Safilter::eventFilter(QObject* watched, QEvent* event)
-{
-    for (ChoiceList* box : m_user) {
-        if (watched != box && watched != box->lineEdit())
-            continue;
-        if (event->type() == QEvent::MouseButtonPress
-            && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            switchUserOrder(box);
-            return true;
-        }
-        if (event->type() == QEvent::ContextMenu)
-            return true; // the switch is the box's right click, not a menu
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void Safilter::addChoice(const QString& caption)
@@ -255,8 +195,8 @@ report::OpenItemBounds Safilter::bounds() const
     b.kontoTo = kontoField(1)->text();
     b.protikontoFrom = protikontoField(0)->text();
     b.protikontoTo = protikontoField(1)->text();
-    b.userFrom = userCode(m_user[0]);
-    b.userTo = userCode(m_user[1]);
+    b.userFrom = m_user[0]->code();
+    b.userTo = m_user[1]->code();
     b.zapStFrom = whole(m_zapStInput[0]);
     b.zapStTo = whole(m_zapStInput[1]);
     b.datumFrom = m_datumInput[0]->date();

@@ -20,6 +20,7 @@ class Workspace;
 namespace gk::app {
 
 class ChoiceList;
+class CodeChoice;
 class DateInput;
 class IsciKon;
 class IsciPp;
@@ -44,7 +45,7 @@ public:
     QLineEdit* partnerField(int which) const;
     QLineEdit* kontoField(int which) const;
     QLineEdit* protikontoField(int which) const;
-    ChoiceList* userBox(int which) const { return m_user[which]; }
+    CodeChoice* userBox(int which) const { return m_user[which]; }
     QLineEdit* zapStField(int which) const { return m_zapSt[which]; }
     QLineEdit* datumField(int which) const { return m_datum[which]; }
     QLineEdit* vezniField(int which) const { return m_vezni[which]; }
@@ -64,24 +65,19 @@ protected:
     virtual void natisni() = 0;
     MainWindow& mainWindow() const { return m_main; }
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildBounds(QGridLayout* grid);
-    void switchUserOrder(ChoiceList* box);
-    void fillUsers(ChoiceList* box, bool byName);
-    QString userCode(const ChoiceList* box) const;
     void run(void (Safilter::*action)());
 
     MainWindow& m_main;
     std::unique_ptr<engine::Workspace> m_workspace;
-    std::unique_ptr<engine::Cursor> m_stm, m_kopl, m_part, m_upor;
+    std::unique_ptr<engine::Cursor> m_stm, m_kopl, m_part;
     QString m_partner[2], m_konto[2], m_protikonto[2];
     IsciPp* m_partnerLookup[2] = {};
     IsciKon* m_kontoLookup[2] = {};
     IsciKon* m_protikontoLookup[2] = {};
-    ChoiceList* m_user[2] = {};
-    bool m_userByName[2] = {false, false};
+    CodeChoice* m_user[2] = {};
     QLineEdit* m_zapSt[2] = {};
     QLineEdit* m_datum[2] = {};
     QLineEdit* m_vezni[2] = {};
