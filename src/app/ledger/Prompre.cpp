@@ -4,6 +4,7 @@
 #include "app/framework/CursorTableModel.h"
 #include "app/framework/DisplayFormat.h"
 #include "app/framework/Grid.h"
+#include "app/framework/TotalsBox.h"
 #include "app/framework/WindowPlaces.h"
 #include "app/ledger/TurnoverChart.h"
 #include "app/lookups/LookupField.h"
@@ -38,18 +39,6 @@ QLineEdit* shownField(QWidget* parent, const char* name, int chars, const QStrin
     edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * chars + 12);
     keepStateOnSwitch(edit); // read-only, and readable rather than greyed out
     return edit;
-}
-
-QLabel* amountField(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    // "999.999.999.999,99" and the frame.
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("999.999.999.999,99")) + 12);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
 }
 
 } // namespace
@@ -133,21 +122,25 @@ QWidget* Prompre::buildHeader()
     return header;
 }
 
+QLabel* Prompre::debitTotal() const
+{
+    return m_totals->debit();
+}
+
+QLabel* Prompre::creditTotal() const
+{
+    return m_totals->credit();
+}
+
+QLabel* Prompre::balanceField() const
+{
+    return m_totals->balance();
+}
+
 QWidget* Prompre::buildTotals()
 {
-    auto* box = new QWidget(this);
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    m_debit = amountField(box, "debet");
-    m_credit = amountField(box, "kredit");
-    m_balance = amountField(box, "saldo");
-    grid->setColumnStretch(0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("SKUPAJ"), box), 0, 1, Qt::AlignRight);
-    grid->addWidget(m_debit, 0, 2);
-    grid->addWidget(m_credit, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("SALDO"), box), 1, 1, Qt::AlignRight);
-    grid->addWidget(m_balance, 1, 2);
-    return box;
+    m_totals = new TotalsBox(this);
+    return m_totals;
 }
 
 void Prompre::refresh()
@@ -162,9 +155,7 @@ void Prompre::refresh()
     m_synthetic->setText(onAccount ? m_accounts->text(QStringLiteral("sif_skon")).trimmed() : QString());
     m_model->reload();
     m_turnover = onAccount ? domain::accountTurnover(workspace(), m_accounts->text(SifKon), m_keptTurnover) : domain::AccountTurnover{};
-    m_debit->setText(formatAmount(m_turnover.debit));
-    m_credit->setText(formatAmount(m_turnover.credit));
-    m_balance->setText(formatAmount(m_turnover.balance()));
+    m_totals->showTotals(m_turnover.debit, m_turnover.credit, m_turnover.balance());
     if (m_chart->isVisibleTo(this))
         m_chart->showTurnover(m_turnover);
 }

@@ -10,6 +10,8 @@ class QTableView;
 
 namespace gk::app {
 
+class TotalsBox;
+
 class CursorTableModel;
 class IsciKon;
 class TurnoverChart;
@@ -32,9 +34,9 @@ public:
     QLineEdit* nameField() const { return m_name; }
     QLineEdit* syntheticField() const { return m_synthetic; }
     QTableView* linesGrid() const { return m_grid; }
-    QLabel* debitTotal() const { return m_debit; }
-    QLabel* creditTotal() const { return m_credit; }
-    QLabel* balanceField() const { return m_balance; }
+    QLabel* debitTotal() const;
+    QLabel* creditTotal() const;
+    QLabel* balanceField() const;
     QCheckBox* chartSwitch() const { return m_graf; }
     TurnoverChart* chart() const { return m_chart; }
 
@@ -56,9 +58,7 @@ private:
     QCheckBox* m_graf = nullptr;
     QTableView* m_grid = nullptr;
     TurnoverChart* m_chart = nullptr;
-    QLabel* m_debit = nullptr;
-    QLabel* m_credit = nullptr;
-    QLabel* m_balance = nullptr;
+    TotalsBox* m_totals = nullptr;
 };
 
 } // namespace gk::app

@@ -1,5 +1,7 @@
 #include "app/openitems/Promsa.h"
 
+#include "app/framework/TotalsBox.h"
+
 #include "app/framework/ActionGuard.h"
 #include "app/framework/ControlSwitch.h"
 #include "app/framework/Grid.h"
@@ -45,12 +47,6 @@ QLineEdit* shownField(QWidget* parent, const char* name, int chars)
     return f;
 }
 
-QLineEdit* amountField(QWidget* parent, const char* name)
-{
-    QLineEdit* f = shownField(parent, name, 18); // 999.999.999.999,99
-    f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return f;
-}
 
 } // namespace
 
@@ -165,19 +161,23 @@ QWidget* Promsa::buildButtons()
 
 QWidget* Promsa::buildTotals()
 {
-    auto* box = new QWidget(this);
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    m_debit = amountField(box, "debet");
-    m_credit = amountField(box, "kredit");
-    m_balance = amountField(box, "saldo");
-    grid->addWidget(new QLabel(QStringLiteral("SKUPAJ"), box), 0, 0);
-    grid->addWidget(m_debit, 0, 1);
-    grid->addWidget(m_credit, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("SALDO"), box), 1, 0);
-    grid->addWidget(m_balance, 1, 1);
-    grid->setColumnStretch(3, 1);
-    return box;
+    m_totalsBox = new TotalsBox(this);
+    return m_totalsBox;
+}
+
+QLabel* Promsa::debitTotal() const
+{
+    return m_totalsBox->debit();
+}
+
+QLabel* Promsa::creditTotal() const
+{
+    return m_totalsBox->credit();
+}
+
+QLabel* Promsa::balance() const
+{
+    return m_totalsBox->balance();
 }
 
 QAbstractButton* Promsa::viewButton(View view) const
@@ -246,9 +246,7 @@ void Promsa::refresh()
     engine::Decimal saldo = debit - credit;
     if (saldo.isNegative())
         saldo = -saldo;
-    m_debit->setText(domain::formatAmount(debit));
-    m_credit->setText(domain::formatAmount(credit));
-    m_balance->setText(domain::formatAmount(saldo));
+    m_totalsBox->showTotals(debit, credit, saldo);
     m_chart->setAgeing(onPartner ? domain::partnerAgeing(workspace(), m_sifPp, m_today).facingBalance()
                                  : domain::Ageing{});
     m_model->setLinkEditable(m_view == View::Open);

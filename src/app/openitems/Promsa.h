@@ -7,10 +7,13 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class QTableView;
 
 namespace gk::app {
+
+class TotalsBox;
 
 class AgeingChart;
 class IsciKon;
@@ -42,9 +45,9 @@ public:
     QAbstractButton* bySequenceButton() const { return m_bySequence; }
     QAbstractButton* byLinkButton() const { return m_byLink; }
     QTableView* linesGrid() const { return m_grid; }
-    QLineEdit* debitTotal() const { return m_debit; }
-    QLineEdit* creditTotal() const { return m_credit; }
-    QLineEdit* balance() const { return m_balance; }
+    QLabel* debitTotal() const;
+    QLabel* creditTotal() const;
+    QLabel* balance() const;
     AgeingChart* ageingChart() const { return m_chart; }
 
 private:
@@ -79,9 +82,7 @@ private:
     QAbstractButton* m_bySequence = nullptr;
     QAbstractButton* m_byLink = nullptr;
     QTableView* m_grid = nullptr;
-    QLineEdit* m_debit = nullptr;
-    QLineEdit* m_credit = nullptr;
-    QLineEdit* m_balance = nullptr;
+    TotalsBox* m_totalsBox = nullptr;
     AgeingChart* m_chart = nullptr;
 };
 
