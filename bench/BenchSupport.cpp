@@ -6,6 +6,32 @@
 
 namespace gk::bench {
 
+void parseOptions(const QStringList& args, const OptionTargets& targets, const std::function<void(int)>& usage)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("-h") || a == QLatin1String("--help"))
+            return usage(0);
+        if (i + 1 >= args.size())
+            return usage(2);
+        const QString& v = args[++i];
+        bool known = false;
+        bool ok = true;
+        for (const auto& [name, target] : targets.numbers)
+            if (a == name) {
+                *target = v.toInt(&ok);
+                known = true;
+            }
+        for (const auto& [name, target] : targets.texts)
+            if (a == name) {
+                *target = v;
+                known = true;
+            }
+        if (!known || !ok)
+            return usage(2);
+    }
+}
+
 namespace {
 
 std::int64_t statusField(const QByteArray& status, const char* name)

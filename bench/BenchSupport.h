@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -8,6 +9,15 @@
 #include <optional>
 
 namespace gk::bench {
+
+// A benchmark's `--name value` options: whole numbers and texts into their targets. -h or
+// --help calls usage(0); an unknown option, a missing value or a value that is no number calls
+// usage(2).
+struct OptionTargets {
+    QList<std::pair<QString, int*>> numbers;
+    QList<std::pair<QString, QString*>> texts;
+};
+void parseOptions(const QStringList& args, const OptionTargets& targets, const std::function<void(int)>& usage);
 
 class Stopwatch {
 public:

@@ -6,7 +6,11 @@
 #include "engine/Decimal.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
+#include "schema/Files.h"
+#include "domain/installation/Installation.h"
 
+#include <QDate>
+#include <QDir>
 #include <QSet>
 
 using namespace gk::engine;
@@ -34,6 +38,16 @@ QString period(int day)
 }
 
 } // namespace
+
+BenchInstallation::BenchInstallation(const QString& dir, bool keep, bool demoCompany)
+    : folder(dir.isEmpty() ? temp.path() : dir)
+{
+    temp.setAutoRemove(!keep);
+    QDir().mkpath(folder);
+    domain::createInstallation(folder, {"ADM", "ADMINISTRATOR", "x"}, demoCompany, "1.0.0");
+    gk = schema::databaseFile(QDir(folder).filePath(QString::number(QDate::currentDate().year())), schema::Database::Gk);
+    sifranti = schema::databaseFile(QDir(folder).filePath("common"), schema::Database::Sifranti);
+}
 
 void writeChart(Workspace& ws)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdint>
 
 namespace gk::engine {
@@ -8,6 +9,16 @@ class Workspace;
 }
 
 namespace gk::bench {
+
+// A new installation for a benchmark, in `dir` or a temporary folder removed afterwards unless
+// `keep`: its folder and the paths of its ledger and code lists.
+struct BenchInstallation {
+    BenchInstallation(const QString& dir, bool keep, bool demoCompany);
+    QTemporaryDir temp;
+    QString folder;
+    QString gk;
+    QString sifranti;
+};
 
 // The generator's book written into a real installation, over the generator's own chart: its
 // 3,000 accounts in KOPL, each under the synthetic account of its first three digits in

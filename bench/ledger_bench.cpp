@@ -159,14 +159,10 @@ PeerRun runPeer(const QString& program, const QStringList& args)
 
 int run(const Options& o)
 {
-    QTemporaryDir temp;
-    const QString folder = o.dir.isEmpty() ? temp.path() : o.dir;
-    temp.setAutoRemove(!o.keep);
-    QDir().mkpath(folder);
-    domain::createInstallation(folder, {"ADM", "ADMINISTRATOR", "x"}, false, "1.0.0");
-    const QString gk = schema::databaseFile(QDir(folder).filePath(QString::number(QDate::currentDate().year())),
-                                            schema::Database::Gk);
-    const QString sifranti = schema::databaseFile(QDir(folder).filePath("common"), schema::Database::Sifranti);
+    const bench::BenchInstallation inst(o.dir, o.keep, false);
+    const QString& folder = inst.folder;
+    const QString& gk = inst.gk;
+    const QString& sifranti = inst.sifranti;
 
     Reporter rep(QStringLiteral("ledger"));
     rep.note(QStringLiteral("book of %1 posting lines over %2 accounts in %3")

@@ -59,31 +59,14 @@ struct Options {
 Options parse(const QStringList& args)
 {
     Options o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("-h") || a == QLatin1String("--help"))
-            usage(0);
-        if (i + 1 >= args.size())
-            usage(2);
-        const QString v = args[++i];
-        bool ok = true;
-        if (a == QLatin1String("--partners"))
-            o.partners = v.toInt(&ok);
-        else if (a == QLatin1String("--accounts"))
-            o.accounts = v.toInt(&ok);
-        else if (a == QLatin1String("--opens"))
-            o.opens = v.toInt(&ok);
-        else if (a == QLatin1String("--names"))
-            o.names = v.toInt(&ok);
-        else if (a == QLatin1String("--lookups"))
-            o.lookups = v.toInt(&ok);
-        else if (a == QLatin1String("--dir"))
-            o.dir = v;
-        else
-            usage(2);
-        if (!ok)
-            usage(2);
-    }
+    bench::parseOptions(args,
+                        {{{QStringLiteral("--partners"), &o.partners},
+                          {QStringLiteral("--accounts"), &o.accounts},
+                          {QStringLiteral("--opens"), &o.opens},
+                          {QStringLiteral("--names"), &o.names},
+                          {QStringLiteral("--lookups"), &o.lookups}},
+                         {{QStringLiteral("--dir"), &o.dir}}},
+                        usage);
     return o;
 }
 

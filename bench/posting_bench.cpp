@@ -77,14 +77,10 @@ double millis(const Stopwatch& s)
 
 int run(const Options& o)
 {
-    QTemporaryDir temp;
-    const QString folder = o.dir.isEmpty() ? temp.path() : o.dir;
-    temp.setAutoRemove(!o.keep);
-    QDir().mkpath(folder);
-    domain::createInstallation(folder, {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
-    const QString gk = schema::databaseFile(QDir(folder).filePath(QString::number(QDate::currentDate().year())),
-                                            schema::Database::Gk);
-    const QString sifranti = schema::databaseFile(QDir(folder).filePath("common"), schema::Database::Sifranti);
+    const bench::BenchInstallation inst(o.dir, o.keep, true);
+    const QString& folder = inst.folder;
+    const QString& gk = inst.gk;
+    const QString& sifranti = inst.sifranti;
 
     Reporter rep(QStringLiteral("posting"));
     rep.note(QStringLiteral("ledger of %1 posting lines in %2").arg(o.lines).arg(folder));

@@ -52,29 +52,15 @@ struct Options {
 Options parse(const QStringList& args)
 {
     Options o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("-h") || a == QLatin1String("--help"))
-            usage(0);
-        if (i + 1 >= args.size())
-            usage(2);
-        const QString v = args[++i];
-        bool ok = true;
-        if (a == QLatin1String("--lines"))
-            o.lines = v.toInt(&ok);
-        else if (a == QLatin1String("--account-lines"))
-            o.accountLines = v.toInt(&ok);
-        else if (a == QLatin1String("--accounts"))
-            o.accounts = v.toInt(&ok);
-        else if (a == QLatin1String("--steps"))
-            o.steps = v.toInt(&ok);
-        else if (a == QLatin1String("--dir"))
-            o.dir = v;
-        else
-            usage(2);
-        if (!ok || o.accounts < 1 || o.steps < 1 || o.accountLines > o.lines)
-            usage(2);
-    }
+    bench::parseOptions(args,
+                        {{{QStringLiteral("--lines"), &o.lines},
+                          {QStringLiteral("--account-lines"), &o.accountLines},
+                          {QStringLiteral("--accounts"), &o.accounts},
+                          {QStringLiteral("--steps"), &o.steps}},
+                         {{QStringLiteral("--dir"), &o.dir}}},
+                        usage);
+    if (o.accounts < 1 || o.steps < 1 || o.accountLines > o.lines)
+        usage(2);
     return o;
 }
 
