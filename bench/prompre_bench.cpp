@@ -5,16 +5,15 @@
 // Run through bench/run; see bench/README.md.
 
 #include "BenchSupport.h"
+#include "FormBench.h"
 
 #include "app/framework/Prompter.h"
 #include "app/ledger/Prompre.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
-#include "domain/installation/Installation.h"
 #include "domain/ledger/AccountReview.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
-#include "schema/Files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,30 +108,10 @@ void generate(engine::Workspace& ws, const Options& o)
     ws.commit();
 }
 
-struct Figures {
-    QList<double> ms;
-    void add(double seconds) { ms << seconds * 1000.0; }
-    double max() const { return ms.isEmpty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-    double median() const
-    {
-        if (ms.isEmpty())
-            return 0;
-        QList<double> s = ms;
-        std::sort(s.begin(), s.end());
-        return s[s.size() / 2];
-    }
-};
-
-void settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents();
-}
-
 // From 1000 onto 1100 by the toolbar's Next, painted; back by Previous, untimed.
-Figures stepOnto(app::Prompre& form, int steps)
+StepTimes stepOnto(app::Prompre& form, int steps)
 {
-    Figures f;
+    StepTimes f;
     form.run(app::NavButton::First);
     settle();
     for (int i = 0; i < steps; ++i) {
@@ -146,34 +125,17 @@ Figures stepOnto(app::Prompre& form, int steps)
     return f;
 }
 
-QtMessageHandler standardHandler = nullptr;
-
-void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (!message.contains(QLatin1String("propagateSizeHints")))
-        standardHandler(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    standardHandler = qInstallMessageHandler(quietOffscreen);
+    quietOffscreen();
     QApplication qapp(argc, argv);
     const Options opt = parse(qapp.arguments());
 
     QTemporaryDir temp;
     const QString dir = opt.dir.isEmpty() ? temp.path() : opt.dir;
-    QDir().mkpath(dir);
-    app::Session session;
-    session.podaPath = domain::createInstallation(dir, {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
-    const QString ledger = QDir(dir).filePath(QString::number(QDate::currentDate().year()));
-    session.gkPath = schema::databaseFile(ledger, schema::Database::Gk);
-    session.sifrantiPath = schema::databaseFile(QDir(dir).filePath(QStringLiteral("common")), schema::Database::Sifranti);
-    session.sto_up = 3;
-    session.sif_up = QStringLiteral("ADM");
+    app::Session session = benchSession(dir);
 
     Stopwatch clock;
     {
@@ -202,7 +164,7 @@ int main(int argc, char** argv)
                  .arg(readable(generated)));
 
     // The baseline: the form's one query on the lines.
-    Figures query;
+    StepTimes query;
     for (int i = 0; i < opt.steps; ++i) {
         Stopwatch c;
         const domain::AccountTurnover t = domain::accountTurnover(form->workspace(), QStringLiteral("1100"), true);
@@ -212,14 +174,14 @@ int main(int argc, char** argv)
     }
 
     rep.section(QStringLiteral("PROMPRE: Next onto an account of 100,000 lines, refreshed and painted"));
-    const Figures shown = stepOnto(*form, opt.steps);
+    const StepTimes shown = stepOnto(*form, opt.steps);
     rep.add(QStringLiteral("next.chart.median"), QStringLiteral("grid, totals and chart, median"), shown.median(),
             QStringLiteral("ms"), Target::max(20, QStringLiteral("≤ 20 ms")));
     rep.add(QStringLiteral("next.chart.max"), QStringLiteral("grid, totals and chart, slowest"), shown.max(),
             QStringLiteral("ms"));
     form->chartSwitch()->setChecked(false);
     settle();
-    const Figures hidden = stepOnto(*form, opt.steps);
+    const StepTimes hidden = stepOnto(*form, opt.steps);
     rep.add(QStringLiteral("next.nochart.median"), QStringLiteral("chart hidden, median"), hidden.median(),
             QStringLiteral("ms"));
     rep.add(QStringLiteral("query.median"), QStringLiteral("the sums per period alone, median"), query.median(),

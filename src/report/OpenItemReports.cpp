@@ -1,5 +1,6 @@
 #include "report/OpenItemReports.h"
 
+#include "domain/openitems/Ageing.h"
 #include "report/Catalog.h"
 #include "report/RowCondition.h"
 #include "schema/Files.h"
@@ -47,6 +48,30 @@ RowQuery withPartner()
     q.relation = QStringLiteral("SAKART");
     q.order = {QStringLiteral("sif_pp"), QStringLiteral("zap_st"), Recno};
     q.keyed = true;
+    return q;
+}
+
+// One row a partner: its open balance in the bands of the due date's age on `today`, summed by
+// SQLite over the partner's lines, as the review's chart sums them.
+RowQuery ageing(const QDate& today)
+{
+    RowQuery q;
+    q.relation = QStringLiteral("SAPARTNER");
+    q.order = {QStringLiteral("sif_pp")};
+    q.keyed = true;
+    q.groupBy = {QStringLiteral("sif_pp"), QStringLiteral("naz_pp"), QStringLiteral("nas_pp"), QStringLiteral("posta_pp"),
+                 QStringLiteral("kraj_pp")};
+    const engine::Condition band = domain::ageBandSql(QStringLiteral("datum_val"), today);
+    const char* names[] = {"nezap", "do30", "do60", "do90", "nad90"};
+    for (int b = 0; b < domain::AgeBandCount; ++b) {
+        const QString name = QString::fromLatin1(names[b]);
+        q.sumsOf << std::pair{name, engine::Condition{QStringLiteral("CASE WHEN %1 = %2 THEN \"debet\" - \"kredit\" ELSE 0 END")
+                                                          .arg(band.sql).arg(b),
+                                                      band.params}};
+        q.computed << engine::FieldDef::N(name, 14, 2);
+    }
+    q.sumsOf << std::pair{QStringLiteral("skupaj"), engine::Condition{QStringLiteral("\"debet\" - \"kredit\""), {}}};
+    q.computed << engine::FieldDef::N(QStringLiteral("skupaj"), 14, 2);
     return q;
 }
 
@@ -103,8 +128,10 @@ std::optional<OpenItemData> openItemData(const QString& report, const QDate& tod
                                             "AND \"datum_val\" < ?"),
                              {Value(today)}}};
     }
-    if (name == u"saiop" || name == u"sastarost")
+    if (name == u"saiop")
         return OpenItemData{withPartner(), OpenOnly};
+    if (name == u"sastarost")
+        return OpenItemData{ageing(today), OpenOnly};
     return std::nullopt;
 }
 

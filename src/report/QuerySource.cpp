@@ -41,6 +41,8 @@ QStringList selected(const RowQuery& query)
         cols << quoteIdent(c);
     for (const auto& [column, name] : query.sums)
         cols << QStringLiteral("SUM(%1) AS %2").arg(quoteIdent(column), quoteIdent(name));
+    for (const auto& [name, expression] : query.sumsOf)
+        cols << QStringLiteral("SUM(%1) AS %2").arg(expression.sql, quoteIdent(name));
     return cols;
 }
 
@@ -134,6 +136,9 @@ void QuerySource::open()
 {
     m_statement = m_connection.prepare(sql(m_position));
     int index = 1;
+    for (const auto& sum : m_query.sumsOf)
+        for (const Value& p : sum.second.params)
+            m_statement.bindAny(index++, p);
     for (const Value& p : m_condition.params)
         m_statement.bindAny(index++, p);
     if (m_query.keyed && m_position.rows > 0 && m_position.key.size() == m_query.order.size())

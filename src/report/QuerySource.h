@@ -28,6 +28,9 @@ struct RowQuery {
     // narrows the rows before they are added up; the order names group columns only.
     QStringList groupBy{};
     QList<std::pair<QString, QString>> sums{};
+    // Sums of expressions the program makes over the relation's columns (a CASE by the age of
+    // a due date), each with the values it binds: (name, expression), declared in `computed`.
+    QList<std::pair<QString, engine::Condition>> sumsOf{};
 };
 
 // Rows of a RowQuery under a row condition, read one statement step at a time. Rows marked

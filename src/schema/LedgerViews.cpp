@@ -68,14 +68,20 @@ QString gkkart(Connection& c)
         .arg(fieldsOf("p", promgkTable(), true), c.qualified(Gk, "PROMGK"), c.qualified(Sifranti, "KOPL"));
 }
 
-QString sakart(Connection& c)
+// Every open-item line whose partner exists, with the partner's name and address.
+QString linesWithPartner(Connection& c)
 {
     return QStringLiteral("SELECT %1, t.\"naz_pp\" AS \"naz_pp\", t.\"nas_pp\" AS \"nas_pp\", "
                           "t.\"posta_pp\" AS \"posta_pp\", t.\"kraj_pp\" AS \"kraj_pp\" FROM %2 AS a "
                           "JOIN %3 AS t ON t.\"sif_pp\" = a.\"sif_pp\" AND t.\"_del\" = 0 "
-                          "WHERE a.\"_del\" = 0 ORDER BY a.\"sif_pp\", a.\"zap_st\", a.\"_recno\"")
+                          "WHERE a.\"_del\" = 0")
         .arg(fieldsOf("a", tableOf(Database::Gk, "PROMSA"), true), c.qualified(Gk, "PROMSA"),
              c.qualified(Sifranti, "PART"));
+}
+
+QString sakart(Connection& c)
+{
+    return linesWithPartner(c) + QStringLiteral(" ORDER BY a.\"sif_pp\", a.\"zap_st\", a.\"_recno\"");
 }
 
 QString gkbruto(Connection& c)
@@ -122,7 +128,7 @@ QString syntheticTurnoverRelation(Connection& c)
 
 QStringList ledgerViewNames()
 {
-    return {"GKDNEV", "NALOG", "GKKART", "SAKART", "GKBRUTO", "GKBS", "GKBRUTOKON"};
+    return {"GKDNEV", "NALOG", "GKKART", "SAKART", "SAPARTNER", "GKBRUTO", "GKBS", "GKBRUTOKON"};
 }
 
 void createLedgerViews(Connection& c)
@@ -131,6 +137,7 @@ void createLedgerViews(Connection& c)
     detail::replaceTempView(c, "NALOG", nalog(c));
     detail::replaceTempView(c, "GKKART", gkkart(c));
     detail::replaceTempView(c, "SAKART", sakart(c));
+    detail::replaceTempView(c, "SAPARTNER", linesWithPartner(c));
     detail::replaceTempView(c, "GKBRUTO", gkbruto(c));
     detail::replaceTempView(c, "GKBS", gkbs(c));
     detail::replaceTempView(c, "GKBRUTOKON", gkbrutokon(c));

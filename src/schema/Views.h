@@ -15,6 +15,8 @@ namespace gk::schema {
 
 // GKDNEV, NALOG, GKKART, SAKART, GKBRUTO, GKBS over GK (alias "GK") and SIFRANTI's KOPL and
 // PART (alias "SIFRANTI").
+// Also SAPARTNER, ours: SAKART's rows in no order, for sums per partner (SQLite cannot fold
+// a view that orders its rows into a query that groups them, and would sort every line first).
 // Also GKBRUTOKON, ours: the rows of GKBRUTO summed per account, period and cost centre, read
 // from the turnover kept per key (PROMKON) where the ledger has it, so that the gross balance,
 // the closing sheet and the balance sheet take time with the chart, not with the book.

@@ -265,11 +265,11 @@ private slots:
         const QStringList amounts{"0,00", "700,00", "100,00", "300,00", "40,00"};
         const auto* chart = s.form->ageingChart();
         for (int b = 0; b < 5; ++b)
-            QVERIFY2(chart->captions()[b].endsWith("\n" + amounts[b]), qPrintable(chart->captions()[b]));
+            QVERIFY2(chart->captions()[b].endsWith("<br>" + amounts[b]), qPrintable(chart->captions()[b]));
         test::clickToolbar(*s.window, app::NavButton::Next); // GRADNJE NOVAK, credit balance
-        QCOMPARE(chart->captions()[1], QString("1–30 dni\n300,00"));
+        QCOMPARE(chart->captions()[1], QString("1–30 dni<br>300,00"));
         QCOMPARE(chart->heights()[1], 300.0);
-        QCOMPARE(chart->captions()[0], QString("Ni zapadlo\n-20,00"));
+        QCOMPARE(chart->captions()[0], QString("Ni zapadlo<br>-20,00"));
         QCOMPARE(chart->heights()[0], -20.0);
     }
 

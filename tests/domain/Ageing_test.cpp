@@ -109,3 +109,30 @@ TEST(Ageing, APartnersOpenLinesFromTheLedger)
         EXPECT_EQ(got.bands[b], expected.bands[b]) << b;
     EXPECT_EQ(domain::partnerAgeing(*l.ws, "9", Today).total(), Decimal(0, 2));
 }
+
+// The totals follow the lines in view while the ageing stays over every open line: the review
+// shows both from one reading of the partner's lines.
+TEST(Ageing, PartnerFiguresTotalTheViewAndAgeTheOpenLines)
+{
+    AgeingLedger l;
+    l.item("7", Today.addDays(-10), 10000, 0);        // open, 1-30
+    l.item("7", Today.addDays(-45), 0, 2500);         // open, 31-60
+    l.item("7", Today.addDays(-10), 70000, 0, true);  // closed
+    l.item("8", Today.addDays(-10), 90000, 0);
+    struct Case {
+        const char* view;
+        engine::Condition inView;
+        std::int64_t debit, credit;
+    };
+    const Case cases[] = {{"all", {}, 80000, 2500},
+                          {"open", {"\"zaprta\" = 0", {}}, 10000, 2500},
+                          {"closed", {"\"zaprta\" = ?", {engine::Value(true)}}, 70000, 0}};
+    for (const Case& c : cases) {
+        const domain::PartnerFigures f = domain::partnerFigures(*l.ws, "7", c.inView, Today);
+        EXPECT_EQ(f.debit, Decimal(c.debit, 2)) << c.view;
+        EXPECT_EQ(f.credit, Decimal(c.credit, 2)) << c.view;
+        EXPECT_EQ(f.ageing.at(AgeBand::Days1To30), Decimal(10000, 2)) << c.view;
+        EXPECT_EQ(f.ageing.at(AgeBand::Days31To60), Decimal(-2500, 2)) << c.view;
+        EXPECT_EQ(f.ageing.total(), Decimal(7500, 2)) << c.view;
+    }
+}

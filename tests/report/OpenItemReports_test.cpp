@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include "domain/openitems/Ageing.h"
 #include "report/CompanyData.h"
 #include "report/LayoutLibrary.h"
 #include "report/OpenItemReports.h"
@@ -107,6 +108,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& param) {
         return std::string(param.param.report) + (param.param.form == report::Form::Summary ? "_summary" : "");
     });
+
+// The ageing report sums in SQL what the review's chart sums: each partner's row holds the
+// same five bands, and the user's bounds narrow the lines before they are added up.
+TEST(OpenItemReports, theAgeingRowsAgreeWithTheReviewsAgeingOfEachPartner)
+{
+    OpenItems db;
+    db.item(9, "IR6", {2024, 1, 10}, "1300", 7000, 0, "Račun 105", "K001", 105, {2024, 2, 10}, false);
+    const auto data = report::openItemData("sastarost", Today);
+    for (const bool bounded : {false, true}) {
+        report::OpenItemBounds bounds;
+        if (bounded)
+            bounds.kontoFrom = bounds.kontoTo = "1300";
+        report::QuerySource rows(db.connection(), data->query, report::allOf(report::openItemCondition(bounds), data->own));
+        const auto at = [&](const char* name) {
+            for (int i = 0; i < rows.fields().size(); ++i)
+                if (rows.fields()[i].name == QLatin1String(name))
+                    return i;
+            ADD_FAILURE() << name;
+            return 0;
+        };
+        QStringList partners;
+        while (rows.next()) {
+            const QString partner = rows.row()[at("sif_pp")].toText().trimmed();
+            partners << partner;
+            if (bounded)
+                continue;
+            const domain::Ageing expected = domain::partnerAgeing(*db.ws, partner, Today);
+            const char* bands[] = {"nezap", "do30", "do60", "do90", "nad90"};
+            for (int b = 0; b < domain::AgeBandCount; ++b)
+                EXPECT_EQ(rows.row()[at(bands[b])].toDecimal(), expected.bands[b]) << partner.toStdString() << " " << b;
+            EXPECT_EQ(rows.row()[at("skupaj")].toDecimal(), expected.total()) << partner.toStdString();
+        }
+        // X999 is missing from PART and has no row of the report, as in every partner printout.
+        EXPECT_EQ(partners, bounded ? QStringList{"K001"} : (QStringList{"D002", "K001"})) << bounded;
+    }
+}
 
 TEST(OpenItemReports, theUsersBoundsNarrowTheReportsOwnSelection)
 {

@@ -34,6 +34,8 @@ AgeingChart::AgeingChart(QWidget* parent)
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::NoFocus);
+    setMinimumHeight(170);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAgeing(domain::Ageing{});
 }
 
@@ -48,7 +50,8 @@ void AgeingChart::setAgeing(const domain::Ageing& ageing)
         m_set->replace(i, height);
         low = std::min(low, height);
         high = std::max(high, height);
-        captions << domain::ageBandCaption(static_cast<domain::AgeBand>(i)) + u'\n' + domain::formatAmount(amount);
+        // The axis draws its labels as rich text: the line break is the tag.
+        captions << domain::ageBandCaption(static_cast<domain::AgeBand>(i)) + QStringLiteral("<br>") + domain::formatAmount(amount);
     }
     m_bands->setCategories(captions);
     if (low == 0 && high == 0)

@@ -23,7 +23,7 @@ public:
     // The heights of the bars, in units of the amounts (hundredths are kept as the chart can).
     QList<qreal> heights() const;
 
-    QSize sizeHint() const override { return {300, 240}; }
+    QSize sizeHint() const override { return {600, 190}; }
 
 private:
     QBarSet* m_set;

@@ -59,11 +59,8 @@ Promsa::Promsa(MainWindow& main) : Mkfform(main, QStringLiteral("PROMSA"))
     m_kopl = &openTable(Sifranti, QStringLiteral("KOPL"));
     m_kopl->setOrder(QStringLiteral("sif_kon"));
     m_lines = &openTable(Gk, QStringLiteral("PROMSA"));
-    m_totals = &openTable(Gk, QStringLiteral("PROMSA"));
-    for (engine::Cursor* c : {m_lines, m_totals}) {
-        c->setOrder(SifPp);
-        c->setRelation(m_part, {{SifPp, SifPp}});
-    }
+    m_lines->setOrder(SifPp);
+    m_lines->setRelation(m_part, {{SifPp, SifPp}});
     m_writer = &openTable(Gk, QStringLiteral("PROMSA"));
     setActivetable(m_part);
     mnew = muredi = mtisk = mdelete = false;
@@ -92,12 +89,14 @@ Promsa::Promsa(MainWindow& main) : Mkfform(main, QStringLiteral("PROMSA"))
     grid->verticalHeader()->hide();
     grid->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
     m_grid = grid;
+    layout->addWidget(m_grid, 1);
+    // Under the grid, not beside it: the lines keep the window's whole width, so that every
+    // column shows at 1366 pixels, and the bands get room for their captions and amounts.
     m_chart = new AgeingChart(this);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(m_grid, 1);
-    middle->addWidget(m_chart);
-    layout->addLayout(middle, 1);
-    layout->addWidget(buildTotals());
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_chart, 1);
+    bottom->addWidget(buildTotals(), 0, Qt::AlignBottom);
+    layout->addLayout(bottom);
     // The form never edits: its controls stay as they are when it switches state.
     for (QWidget* w : findChildren<QWidget*>())
         keepStateOnSwitch(w);
@@ -200,9 +199,8 @@ void Promsa::chooseView(View view)
         parts << QStringLiteral("\"sif_kon\" = ?");
         params << engine::Value(engine::fitText(m_filterKonto, m_lines->def().field(QStringLiteral("sif_kon")).width));
     }
-    const engine::Condition filter{parts.join(QStringLiteral(" AND ")), params};
-    m_lines->setFilter(filter);
-    m_totals->setFilter(filter);
+    m_inView = engine::Condition{parts.join(QStringLiteral(" AND ")), params};
+    m_lines->setFilter(m_inView);
     m_shownPartner.clear(); // the remembered line may have left the view
     refresh();
 }
@@ -241,14 +239,13 @@ void Promsa::refresh()
         m_post->clear();
     m_town->setText(onPartner ? m_part->text(QStringLiteral("kraj_pp")).trimmed() : QString());
     showLines();
-    const engine::Decimal debit = m_totals->sum(QStringLiteral("debet"));
-    const engine::Decimal credit = m_totals->sum(QStringLiteral("kredit"));
-    engine::Decimal saldo = debit - credit;
+    const domain::PartnerFigures figures =
+        onPartner ? domain::partnerFigures(workspace(), m_sifPp, m_inView, m_today) : domain::PartnerFigures{};
+    engine::Decimal saldo = figures.debit - figures.credit;
     if (saldo.isNegative())
         saldo = -saldo;
-    m_totalsBox->showTotals(debit, credit, saldo);
-    m_chart->setAgeing(onPartner ? domain::partnerAgeing(workspace(), m_sifPp, m_today).facingBalance()
-                                 : domain::Ageing{});
+    m_totalsBox->showTotals(figures.debit, figures.credit, saldo);
+    m_chart->setAgeing(figures.ageing.facingBalance());
     m_model->setLinkEditable(m_view == View::Open);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/framework/Mkfform.h"
+#include "engine/Cursor.h"
 #include "engine/Decimal.h"
 
 #include <QDate>
@@ -62,7 +63,7 @@ private:
     engine::Cursor* m_part = nullptr;
     engine::Cursor* m_kopl = nullptr;
     engine::Cursor* m_lines = nullptr;  // the grid's, tied to the partner
-    engine::Cursor* m_totals = nullptr; // the sums', tied to the partner
+    engine::Condition m_inView; // the view buttons' and the account's condition on the lines
     engine::Cursor* m_writer = nullptr; // the linked-document writes
     OpenItemLinesModel* m_model = nullptr;
 

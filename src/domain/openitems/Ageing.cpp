@@ -84,28 +84,37 @@ engine::Condition ageBandSql(const QString& dueColumn, const QDate& today)
              engine::Value(starts[1].toString(Qt::ISODate)), engine::Value(starts[2].toString(Qt::ISODate))}};
 }
 
-Ageing partnerAgeing(engine::Workspace& ws, const QString& sifPp, const QDate& today)
+PartnerFigures partnerFigures(engine::Workspace& ws, const QString& sifPp, const engine::Condition& inView,
+                              const QDate& today)
 {
     engine::Connection& c = ws.connection();
     const engine::Condition band = ageBandSql(QStringLiteral("datum_val"), today);
+    const QString view = inView.isEmpty() ? QStringLiteral("1") : QStringLiteral("(%1)").arg(inView.sql);
     // sif_pp first, so that SQLite walks the partner's rows of the sif_pp tag and no other.
-    engine::Statement& st = c.cached(QStringLiteral("SELECT %1 AS band, coalesce(sum(\"debet\"), 0) - coalesce(sum(\"kredit\"), 0) "
-                                            "FROM %2 WHERE \"sif_pp\" = ? AND \"_del\" = 0 AND \"zaprta\" = 0 "
-                                            "GROUP BY band")
-                                 .arg(band.sql, c.qualified(QStringLiteral("GK"), QStringLiteral("PROMSA"))));
+    engine::Statement& st = c.cached(
+        QStringLiteral("SELECT coalesce(sum(CASE WHEN %1 THEN \"debet\" END), 0), "
+                       "coalesce(sum(CASE WHEN %1 THEN \"kredit\" END), 0), "
+                       "coalesce(sum(CASE WHEN \"zaprta\" = 0 THEN \"debet\" - \"kredit\" END), 0), %2 AS band "
+                       "FROM %3 WHERE \"sif_pp\" = ? AND \"_del\" = 0 GROUP BY band")
+            .arg(view, band.sql, c.qualified(QStringLiteral("GK"), QStringLiteral("PROMSA"))));
     int i = 1;
+    for (int twice = 0; twice < 2; ++twice)
+        for (const engine::Value& p : inView.params)
+            st.bindAny(i++, p);
     for (const engine::Value& p : band.params)
         st.bindAny(i++, p);
     const engine::TableDef def = c.tableDef(QStringLiteral("GK"), QStringLiteral("PROMSA"));
     st.bind(i, def.field(QStringLiteral("sif_pp")), engine::Value(sifPp));
-    Ageing ageing;
+    PartnerFigures f;
     while (st.step()) {
-        const auto b = st.columnInt(0);
+        f.debit += engine::Decimal(st.columnInt(0), 2);
+        f.credit += engine::Decimal(st.columnInt(1), 2);
+        const auto b = st.columnInt(3);
         if (b >= 0 && b < AgeBandCount)
-            ageing.bands[static_cast<std::size_t>(b)] = engine::Decimal(st.columnInt(1), 2);
+            f.ageing.bands[static_cast<std::size_t>(b)] = engine::Decimal(st.columnInt(2), 2);
     }
     st.reset();
-    return ageing;
+    return f;
 }
 
 } // namespace gk::domain

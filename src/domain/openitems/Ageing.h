@@ -45,8 +45,24 @@ struct Ageing {
 // bands as ageBand(), for queries that sum by band over many rows.
 engine::Condition ageBandSql(const QString& dueColumn, const QDate& today);
 
-// The open lines (not closed, not marked deleted) of partner `sifPp` in PROMSA, by band:
-// one query through the partner's index. The workspace has GK attached.
-Ageing partnerAgeing(engine::Workspace& ws, const QString& sifPp, const QDate& today);
+// What the review shows of one partner: the debit and credit of the lines in view (`inView`
+// over PROMSA's columns, empty for all) and the ageing of its open lines, whatever is in view.
+struct PartnerFigures {
+    engine::Decimal debit{0, 2};
+    engine::Decimal credit{0, 2};
+    Ageing ageing;
+};
+
+// The partner's lines (not marked deleted) of PROMSA read once, through the partner's index:
+// a step onto a partner of many lines pays for one walk over them, not one per figure. The
+// workspace has GK attached.
+PartnerFigures partnerFigures(engine::Workspace& ws, const QString& sifPp, const engine::Condition& inView,
+                              const QDate& today);
+
+// The open lines (not closed, not marked deleted) of partner `sifPp` in PROMSA, by band.
+inline Ageing partnerAgeing(engine::Workspace& ws, const QString& sifPp, const QDate& today)
+{
+    return partnerFigures(ws, sifPp, {}, today).ageing;
+}
 
 } // namespace gk::domain
