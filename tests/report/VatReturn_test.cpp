@@ -91,6 +91,11 @@ struct FigureCase {
     const char* amount; // the figure over January 2026
 };
 
+void PrintTo(const FigureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class VatReturnFigure : public ::testing::TestWithParam<FigureCase> {};
 
 TEST_P(VatReturnFigure, sumsTheEntriesOfItsBookDatedInsideThePeriod)
