@@ -85,6 +85,37 @@ private slots:
         QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
     }
 
+    void theKeyboardAloneRunsTheReturn()
+    {
+        Dialog t;
+        test::clickInto(t.d->firstDateBox());
+        test::typeText(t.d->firstDateBox(), "1.1.2026");
+        test::pressEnter();
+        QCOMPARE(QApplication::focusWidget(), t.d->lastDateBox());
+        test::typeText(t.d->lastDateBox(), "31.1.2026");
+        test::pressEnter();
+        QCOMPARE(QApplication::focusWidget(), t.d->pregledButton());
+        test::pressEnter();
+        QCOMPARE(t.prompter.kinds(), QStringList());
+        QCOMPARE(t.previews().size(), 1);
+        QCOMPARE(figure(t.previews().first()->currentPageText(), "32"), QString("200,00"));
+    }
+
+    // A ledger folder of an older version has no VAT books yet: the return says so and runs
+    // nothing, and the dialog stays for another try.
+    void withoutTheBooksDatabaseTheReturnIsRefused()
+    {
+        Dialog t;
+        QVERIFY(QFile::remove(schema::databaseFile(QFileInfo(t.session.gkPath).absolutePath(), schema::Database::Kpi)));
+        t.period("01.01.2026", "31.01.2026");
+        test::clickButton(t.d->pregledButton());
+        QCOMPARE(t.prompter.kinds(), QStringList{"message"});
+        QCOMPARE(t.prompter.shown[0].title, QString("Napaka"));
+        QVERIFY2(t.prompter.shown[0].text.contains("KPI"), qPrintable(t.prompter.shown[0].text));
+        QCOMPARE(t.previews().size(), 0);
+        QVERIFY(t.d->isVisible());
+    }
+
     void anEmptyOrReversedPeriodIsRefusedWithTheCursorInItsBox_data()
     {
         QTest::addColumn<QString>("first");

@@ -80,9 +80,6 @@ Knjigaddv::Knjigaddv(MainWindow& main) : QDialog(&main), m_main(main)
     outer->addLayout(buttons);
     m_pregled = new QPushButton(QStringLiteral("Pregled"), this);
     m_natisni = new QPushButton(QStringLiteral("Natisni"), this);
-    // Enter in a date box leaves it like Tab; it presses no button behind the user's back.
-    m_pregled->setAutoDefault(false);
-    m_natisni->setAutoDefault(false);
     buttons->addStretch();
     buttons->addWidget(m_pregled);
     buttons->addWidget(m_natisni);
