@@ -84,6 +84,23 @@ QString summarySelect(Connection& c, const SummaryView& v)
              parameter(PeriodStartParameter), parameter(PeriodEndParameter));
 }
 
+// The figures of output VAT (3x) and of input VAT (4x): the return's two totals.
+const QStringList OutputVat{"Q31", "Q32", "Q33", "Q34", "Q36", "Q37"};
+const QStringList InputVat{"Q41", "Q42", "Q43", "Q44", "Q45", "Q46", "Q47", "Q48"};
+
+QString returnSelect()
+{
+    QStringList views;
+    for (const SummaryView& v : summaryViews())
+        views << QStringLiteral("temp.") + QLatin1String(v.name);
+    // Each summary view gives exactly one row, so their product is the return's one row.
+    return QStringLiteral("SELECT %1 AS \"%2\", %3 AS \"%4\", *, %5 AS \"%6\", %7 AS \"%8\" FROM %9")
+        .arg(parameter(PeriodStartParameter), QLatin1String(PeriodStartParameter), parameter(PeriodEndParameter),
+             QLatin1String(PeriodEndParameter), OutputVat.join(QStringLiteral(" + ")),
+             QLatin1String(VatReturnOutputColumn), InputVat.join(QStringLiteral(" + ")),
+             QLatin1String(VatReturnInputColumn), views.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QStringList vatViewNames()
@@ -94,11 +111,21 @@ QStringList vatViewNames()
     return names;
 }
 
+QStringList vatFigureColumns()
+{
+    QStringList columns;
+    for (const SummaryView& v : summaryViews())
+        for (const Figure& f : v.figures)
+            columns << QLatin1String(f.column);
+    return columns;
+}
+
 void createVatViews(Connection& c)
 {
     detail::ensureParameterTable(c);
     for (const SummaryView& v : summaryViews())
         detail::replaceTempView(c, QLatin1String(v.name), summarySelect(c, v));
+    detail::replaceTempView(c, QLatin1String(VatReturnView), returnSelect());
 }
 
 } // namespace gk::schema

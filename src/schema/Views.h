@@ -34,8 +34,16 @@ QString syntheticTurnoverRelation(engine::Connection& c);
 // "KPI"): one row of sums over the entries whose dating field lies between the parameters
 // datum_dok1 and datum_dok2, both inclusive. A sum over no entries is 0; while a parameter
 // is unset no entry counts.
+// Also OBRAZECDDV, ours: the return's one row, the two parameters as datum_dok1 and datum_dok2,
+// every figure of the five views, and the totals of output VAT (the figures 31 to 37) and of
+// input VAT (41 to 48).
 void createVatViews(engine::Connection& c);
 QStringList vatViewNames();
+inline constexpr const char* VatReturnView = "OBRAZECDDV";
+inline constexpr const char* VatReturnOutputColumn = "davek_obr";
+inline constexpr const char* VatReturnInputColumn = "davek_odb";
+// The figures' columns, Q11 to Q48, in the order of their views.
+QStringList vatFigureColumns();
 
 // Run-time values that views read, in the connection's TEMP table `gk_param`. The value is
 // bound, never written into SQL, and kept in the stored form of its kind: a date as ISO text,

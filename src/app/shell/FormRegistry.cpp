@@ -16,6 +16,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/PodaForm.h"
 #include "app/shell/Session.h"
+#include "app/vat/Knjigaddv.h"
 #include "domain/users/AccessLevels.h"
 
 #include <QMdiArea>
@@ -107,6 +108,7 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
+    registry.add(QStringLiteral("KNJIGADDV"), [](MainWindow& w) { return new Knjigaddv(w); }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
     }, FormRegistry::Kind::Window);
