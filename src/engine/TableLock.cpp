@@ -133,7 +133,7 @@ void TableLock::registerHolder()
 TableLock::~TableLock()
 {
     if (m_fd >= 0)
-        ::close(m_fd); // closing the description releases its lock
+        ::close(m_fd); // closing the open file description releases its lock
     auto& h = holders();
     std::lock_guard lock(h.mutex);
     auto it = h.byTable.find(m_key);

@@ -3,7 +3,7 @@
 
 // Free tables: each lives in a file of its own.
 //
-// Widths the description leaves to us:
+// Widths that no format fixes, chosen here:
 //   PODA.posta_po C(10); PODA.nicle N(1,0); PODA.kapital N(19,2)
 //   OBRESTI.sif_dok N(10,0) (holds a veznidok N(10,0) or an OBREVNOS zap_st N(5,0));
 //   OBRESTI.stevdni N(6,0); OBRESTI.realna, OBRESTI.revalo N(9,3) like the OBRE rates they copy;

@@ -3,7 +3,7 @@
 
 // Tables of the ledger database GK, one business year.
 //
-// Widths the description leaves to us:
+// Widths that no format fixes, chosen here:
 //   PROMGK.zap_st, PROMSA.zap_st   N(10,0)  a running number over a whole year's lines
 //   PROMGK.tekst, PROMSA.tekst     C(30)    the entry dialog takes 30 characters
 //   SIKOPL.naz_sikon               C(50)

@@ -3,7 +3,7 @@
 
 // Tables of the VAT-book database KPI, one per business year beside GK.
 //
-// Widths the description leaves to us, as the upgrade uses for the books it creates:
+// Widths that no format fixes, chosen here, as the upgrade uses for the books it creates:
 // numbers N(10,0), amounts N(19,2), naz_pp C(30).
 // OBDO is a stored table of the same structure as GK's period list; the print dialogs of the
 // EU books read it here.

@@ -4,7 +4,7 @@
 // Tables of the code-list database SIFRANTI, shared by every business year and by the
 // suite's other modules.
 //
-// Widths the description leaves to us (entered widths are kept as the stored width):
+// Widths that no format fixes, chosen here (entered widths are kept as the stored width):
 //   KOPL.naz_kon C(40); KOPL.bu, KOPL.bs C(3) like SIKOPL's, so the codes compare as stored
 //   PART.naz_pp, nas_pp, naz_pl_pp, nas_pl_pp C(30); kraj_pp, kraj_pl_pp C(20);
 //        posta_pp, posta_pl_pp N(4,0); rabat N(5,2); email, www C(50);

@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(d.prompter.shown[0].title, QString("Napaka"));
         QVERIFY(d.form->isEditing());
         QCOMPARE(d.stored("PROMGK"), 12);
-        // The shown document unbalanced is named as the description has it, and first.
+        // The shown document unbalanced is named as the system words it, and first.
         test::addLine(*d.form, {"1000", "5", {}, {}, {}});
         d.prompter.shown.clear();
         test::clickToolbar(*d.window, app::NavButton::Save);

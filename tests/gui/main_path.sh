@@ -153,7 +153,7 @@ expect "SELECT salddebet - (SELECT sum(debet) FROM PROMGK WHERE _del = 0), saldk
 
 # ---------------------------------------------------------------- the report, on screen and in a PDF
 
-# "Pregled" has no key of its own (the description gives it none): the toolbar's button.
+# "Pregled" has no access key of its own: the toolbar's button.
 main="$(xdotool search --onlyvisible --name "Glavna knjiga DEMO" | head -n 1)"
 xdotool windowactivate --sync "$main" mousemove 371 57 click 1 # the main window is maximised: screen and window agree
 sleep 2

@@ -47,7 +47,7 @@ struct LedgerViewsTest : ::testing::Test {
         line(7, "N2", "1000", 100000, 0);
         line(8, "N3", "5000", 8000, 0); // synthetic account deleted
 
-        // The views as the description has them, over the lines: the turnover kept per account
+        // The views as the system defines them, over the lines: the turnover kept per account
         // (which the store path fills) is left out here.
         inst.connection().exec("DROP TABLE " + inst.connection().qualified("GK", "PROMKON"));
         createLedgerViews(inst.connection());
