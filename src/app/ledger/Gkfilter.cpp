@@ -3,6 +3,7 @@
 #include "app/framework/ActionGuard.h"
 #include "app/framework/EntryBehaviour.h"
 #include "app/framework/EntryInput.h"
+#include "app/framework/ReportButtons.h"
 #include "app/ledger/CodeChoice.h"
 #include "app/lookups/LookupField.h"
 #include "app/posting/PostingTools.h"
@@ -126,22 +127,10 @@ void Gkfilter::build()
     typeLayout->addStretch();
     options->addWidget(typeBox);
 
-    auto* buttons = new QHBoxLayout;
-    outer->addLayout(buttons);
-    m_pregled = new QPushButton(QStringLiteral("Pregled"), this);
-    m_natisni = new QPushButton(QStringLiteral("Natisni"), this);
-    buttons->addStretch();
-    buttons->addWidget(m_pregled);
-    buttons->addWidget(m_natisni);
-    // A date or number that does not read is refused first, with the cursor put back in it.
-    const auto run = [this](void (Gkfilter::*action)()) {
-        return [this, action] {
-            if (acceptEntries(this))
-                (this->*action)();
-        };
-    };
-    onAction(m_pregled, &QPushButton::clicked, this, m_main.prompter(), nullptr, run(&Gkfilter::pregled));
-    onAction(m_natisni, &QPushButton::clicked, this, m_main.prompter(), nullptr, run(&Gkfilter::natisni));
+    const ReportButtons buttons =
+        addReportButtons(*outer, *this, m_main.prompter(), [this] { pregled(); }, [this] { natisni(); });
+    m_pregled = buttons.pregled;
+    m_natisni = buttons.natisni;
 }
 
 report::LedgerBounds Gkfilter::bounds() const

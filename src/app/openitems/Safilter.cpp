@@ -2,6 +2,7 @@
 
 #include "app/ledger/CodeChoice.h"
 #include "app/framework/EntryInput.h"
+#include "app/framework/ReportButtons.h"
 #include "app/lookups/LookupField.h"
 #include "app/posting/PostingTools.h"
 #include "app/shell/MainWindow.h"
@@ -88,16 +89,11 @@ Safilter::Safilter(MainWindow& main, QWidget* parent) : QWidget(parent), m_main(
     options->addWidget(forms, 0, Qt::AlignTop);
     layout->addLayout(options);
 
-    auto* buttons = new QHBoxLayout;
-    m_pregled = new QPushButton(QStringLiteral("Pregled"), this);
-    m_natisni = new QPushButton(QStringLiteral("Natisni"), this);
-    buttons->addStretch();
-    buttons->addWidget(m_pregled);
-    buttons->addWidget(m_natisni);
-    layout->addLayout(buttons);
     // The dialog stays open after either button.
-    connect(m_pregled, &QPushButton::clicked, this, [this] { run(&Safilter::pregled); });
-    connect(m_natisni, &QPushButton::clicked, this, [this] { run(&Safilter::natisni); });
+    const ReportButtons buttons =
+        addReportButtons(*layout, *this, m_main.prompter(), [this] { pregled(); }, [this] { natisni(); });
+    m_pregled = buttons.pregled;
+    m_natisni = buttons.natisni;
 }
 
 Safilter::~Safilter() = default;
@@ -208,14 +204,6 @@ report::OpenItemBounds Safilter::bounds() const
     b.nalogFrom = m_nalog[0]->text();
     b.nalogTo = m_nalog[1]->text();
     return b;
-}
-
-void Safilter::run(void (Safilter::*action)())
-{
-    // A click takes the focus before a field's refusal has brought it back.
-    if (!acceptEntries(this))
-        return;
-    (this->*action)();
 }
 
 } // namespace gk::app

@@ -65,10 +65,8 @@ protected:
     virtual void natisni() = 0;
     MainWindow& mainWindow() const { return m_main; }
 
-
 private:
     void buildBounds(QGridLayout* grid);
-    void run(void (Safilter::*action)());
 
     MainWindow& m_main;
     std::unique_ptr<engine::Workspace> m_workspace;

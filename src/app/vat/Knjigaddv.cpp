@@ -2,6 +2,7 @@
 
 #include "app/framework/ActionGuard.h"
 #include "app/framework/EntryInput.h"
+#include "app/framework/ReportButtons.h"
 #include "app/framework/Prompter.h"
 #include "app/report/ReportPreview.h"
 #include "app/report/ReportRunner.h"
@@ -76,15 +77,9 @@ Knjigaddv::Knjigaddv(MainWindow& main) : QDialog(&main), m_main(main)
     dates->addWidget(m_firstEdit);
     dates->addWidget(m_lastEdit);
 
-    auto* buttons = new QHBoxLayout;
-    outer->addLayout(buttons);
-    m_pregled = new QPushButton(QStringLiteral("Pregled"), this);
-    m_natisni = new QPushButton(QStringLiteral("Natisni"), this);
-    buttons->addStretch();
-    buttons->addWidget(m_pregled);
-    buttons->addWidget(m_natisni);
-    onAction(m_pregled, &QPushButton::clicked, this, main.prompter(), nullptr, [this] { run(false); });
-    onAction(m_natisni, &QPushButton::clicked, this, main.prompter(), nullptr, [this] { run(true); });
+    const ReportButtons buttons = addReportButtons(*outer, *this, main.prompter(), [this] { run(false); }, [this] { run(true); });
+    m_pregled = buttons.pregled;
+    m_natisni = buttons.natisni;
     m_firstEdit->setFocus();
 }
 
@@ -92,9 +87,6 @@ Knjigaddv::~Knjigaddv() = default;
 
 void Knjigaddv::run(bool print)
 {
-    // A date that does not read is refused first, with the cursor put back in it.
-    if (!acceptEntries(this))
-        return;
     const domain::VatPeriod period{m_first->date(), m_last->date()};
     const auto refuse = [this](const domain::Refusal& refused) {
         m_main.prompter().message(QStringLiteral("Napaka"), refused.text, Icon::Stop);
