@@ -17,7 +17,7 @@ class Prompter;
 
 // SESTVNOS, "Vnos artiklov": one component of a composed article, for the modules that
 // compose articles. It writes into its caller's `sest` (sif_ar, naz_ar, kolicina), on the
-// component being entered, choosing the article from the caller's `kopija_arti`; "Zapiši"
+// component being entered, choosing the article from the caller's `kopija_arti` (in code order); "Zapiši"
 // sets the caller's `shrani` and closes. The caller keeps or drops what was written, as with
 // every entry dialog; closing the dialog otherwise leaves `shrani` as it was.
 class Sestvnos : public QDialog {
