@@ -49,8 +49,6 @@ const QList<CodeListReport>& codeListReports()
         {QStringLiteral("CENIK"), sifranti(), QStringLiteral("ARTI"), {}, QStringLiteral("sif_ar")},
         {QStringLiteral("ARTI"), sifranti(), QStringLiteral("ARTI"), {}, QStringLiteral("sif_ar")},
         {QStringLiteral("ARTIMINI"), sifranti(), QStringLiteral("ARTI"), {}, QStringLiteral("sif_ar")},
-        {QStringLiteral("cenik_e"), sifranti(), QStringLiteral("ARTI"), {}, QStringLiteral("sif_ar")},
-        {QStringLiteral("cenik_ev"), sifranti(), QStringLiteral("ARTI"), {}, QStringLiteral("sif_ar")},
     };
     return lists;
 }
