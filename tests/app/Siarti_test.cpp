@@ -164,7 +164,10 @@ private slots:
         QVERIFY(!f->codeLookup()->isEnabled());
         QVERIFY(!f->overview()->isEnabled());
         QCOMPARE(f->codeEdit()->text(), QString("4000001"));
-        test::typeAndTab(line(f, "naz_ar"), "mleko");
+        // The keys go on into the name.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(line(f, "naz_ar")));
+        QTest::keyClicks(QApplication::focusWidget(), "mleko");
+        test::pressTab();
         QCOMPARE(line(f, "naz_ar")->text(), QString("MLEKO"));
         test::choose(f, "sif_da", "B");
         test::choose(f, "sif_gr", "1");

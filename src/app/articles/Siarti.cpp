@@ -234,6 +234,12 @@ void Siarti::editingChanged(bool editing)
         m_group->reload();
         m_internetGroup->reload();
         refresh();
+        // The user goes on with the name, once the key that left the code field is done
+        // (the fields it would have moved to were still disabled then).
+        QMetaObject::invokeMethod(this, [this] {
+            if (isEditing())
+                fieldWidget(QStringLiteral("naz_ar"))->setFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
     }
 }
 
