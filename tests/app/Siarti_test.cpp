@@ -167,6 +167,8 @@ private slots:
         // The keys go on into the name.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(line(f, "naz_ar")));
         QTest::keyClicks(QApplication::focusWidget(), "mleko");
+        // The caption names the article as it is typed, in capitals.
+        QCOMPARE(f->windowTitle(), QString("MLEKO"));
         test::pressTab();
         QCOMPARE(line(f, "naz_ar")->text(), QString("MLEKO"));
         test::choose(f, "sif_da", "B");

@@ -138,9 +138,10 @@ QLineEdit* CodeListForm::addLine(const QString& label, const QString& field, Fie
 
 void CodeListForm::captionFollows(QLineEdit* name)
 {
-    connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // The field's text, not the signal's: a name turned to capitals as typed is shown so.
+    connect(name, &QLineEdit::textEdited, this, [this, name] {
         if (isEditing())
-            setWindowTitle(text.trimmed());
+            setWindowTitle(name->text().trimmed());
     });
 }
 
