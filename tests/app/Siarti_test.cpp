@@ -88,7 +88,7 @@ void addByCode(CodeListFixture& fx, Siarti* f, const QString& code)
 // Edits the article whose name is `name`, reached by the overview.
 void editArticle(CodeListFixture& fx, Siarti* f, const QString& name)
 {
-    test::clickTab(f->pages(), Siarti::PregledPageOfArticles);
+    test::clickTab(f->pages(), Siarti::PregledPage);
     QTableView* grid = f->overview();
     for (int r = 0; r < grid->model()->rowCount(); ++r)
         if (grid->model()->index(r, 1).data().toString().trimmed() == name) {
@@ -258,6 +258,40 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), f->fieldWidget(focus));
     }
 
+    void aCodeTakenMeanwhileIsRefusedOnSave_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("added at another station") << false;
+        QTest::newRow("held by a deleted article until packing") << true;
+    }
+    void aCodeTakenMeanwhileIsRefusedOnSave()
+    {
+        QFETCH(bool, deleted);
+        CodeListFixture fx;
+        Siarti* f = openArticles(fx);
+        if (deleted)
+            fx.asAnotherStation("SIFRANTI", [](engine::Workspace& ws) {
+                engine::Cursor arti(ws, "SIFRANTI", "ARTI");
+                domain::appendRecord(arti, {{"sif_ar", "4000001"}, {"naz_ar", "STARO"}});
+                arti.deleteRow();
+            });
+        addByCode(fx, f, "4000001");
+        QVERIFY(f->isEditing());
+        if (!deleted)
+            fx.asAnotherStation("SIFRANTI", [](engine::Workspace& ws) {
+                engine::Cursor arti(ws, "SIFRANTI", "ARTI");
+                domain::appendRecord(arti, {{"sif_ar", "4000001"}, {"naz_ar", "DRUGO"}});
+            });
+        fx.prompter().shown.clear();
+        test::choose(f, "sif_da", "A");
+        test::choose(f, "sif_gr", "1");
+        test::clickTool(fx, NavButton::Save);
+        QCOMPARE(fx.prompter().texts(), QStringList{"Šifra že obstaja"});
+        QVERIFY(f->isEditing());
+        test::clickTool(fx, NavButton::Undo);
+        QCOMPARE(fx.storedCount("SIFRANTI", "ARTI", "sif_ar", "4000001"), deleted ? 0 : 1);
+    }
+
     void undoDiscardsTheNewArticleAndEnablesTheGrid()
     {
         CodeListFixture fx;
@@ -383,7 +417,7 @@ private slots:
     {
         CodeListFixture fx;
         Siarti* f = openArticles(fx);
-        test::clickTab(f->pages(), Siarti::IzpisiPageOfArticles);
+        test::clickTab(f->pages(), Siarti::IzpisiPage);
         test::chooseByKeys(f->groupTo(), "2");
         QCOMPARE(f->groupTo()->currentText(), QString("2"));
         test::clickButton(f->wholesaleListButton());
@@ -401,7 +435,7 @@ private slots:
     {
         CodeListFixture fx;
         Siarti* f = openArticles(fx);
-        test::clickTab(f->pages(), Siarti::IzpisiPageOfArticles);
+        test::clickTab(f->pages(), Siarti::IzpisiPage);
         test::typeAndTab(f->articleFrom()->textBox(), "2000001");
         test::typeAndTab(f->articleTo()->textBox(), "3000001");
         test::clickButton(f->retailListButton());
@@ -450,7 +484,7 @@ private slots:
     {
         CodeListFixture fx;
         Siarti* f = openArticles(fx);
-        test::clickTab(f->pages(), Siarti::IzpisiPageOfArticles);
+        test::clickTab(f->pages(), Siarti::IzpisiPage);
         bool hosted = false;
         f->articleFrom()->setSearchRunner([](app::SearchDialog& s) {
             s.show();

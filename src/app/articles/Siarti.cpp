@@ -52,7 +52,7 @@ Siarti::Siarti(MainWindow& main) : CodeListForm(main, siartiSetup())
     m_internetBinder = new FieldBinder(table(), prompter(), this);
     buildEntryPage();
     pages()->insertTab(InternetPage, buildInternetPage(), QStringLiteral("Internet"));
-    pages()->insertTab(IzpisiPageOfArticles, buildPrintoutsPage(), QStringLiteral("Izpisi"));
+    pages()->insertTab(IzpisiPage, buildPrintoutsPage(), QStringLiteral("Izpisi"));
     pages()->setTabText(pages()->indexOf(printoutsPage()), QStringLiteral("Cenik"));
     buildCenikButtons();
     setCodeFieldsUsable(false);

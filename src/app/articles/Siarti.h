@@ -28,9 +28,10 @@ class PictureBox;
 class Siarti : public CodeListForm {
     Q_OBJECT
 public:
+    // The pages in their order; "Pregled" and "Izpisi" stand elsewhere than in other code lists.
     static constexpr int InternetPage = 1;
-    static constexpr int PregledPageOfArticles = 2;
-    static constexpr int IzpisiPageOfArticles = 3;
+    static constexpr int PregledPage = 2;
+    static constexpr int IzpisiPage = 3;
     static constexpr int CenikPage = 4;
 
     explicit Siarti(MainWindow& main);
