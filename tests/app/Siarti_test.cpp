@@ -307,13 +307,16 @@ private slots:
     void theGroupsDiscountGivesTheInternetPrice_data()
     {
         QTest::addColumn<bool>("promotion");
+        QTest::addColumn<bool>("onVnos"); // the group chosen on "Vnos" instead of "Internet"
         QTest::addColumn<QString>("price");
-        QTest::newRow("no promotion") << false << "180,00";
-        QTest::newRow("on promotion the price stays") << true << "195,00";
+        QTest::newRow("no promotion") << false << false << "180,00";
+        QTest::newRow("no promotion, the group chosen on Vnos") << false << true << "180,00";
+        QTest::newRow("on promotion the price stays") << true << false << "195,00";
     }
     void theGroupsDiscountGivesTheInternetPrice()
     {
         QFETCH(bool, promotion);
+        QFETCH(bool, onVnos);
         QFETCH(QString, price);
         CodeListFixture fx;
         Siarti* f = openArticles(fx);
@@ -321,7 +324,14 @@ private slots:
         test::clickTab(f->pages(), Siarti::InternetPage);
         if (promotion)
             clickBox(qobject_cast<QCheckBox*>(f->fieldWidget("akcija_ar")));
-        test::chooseByKeys(f->internetGroupList(), "2");
+        if (onVnos) {
+            test::clickTab(f->pages(), Siarti::VnosPage);
+            test::choose(f, "sif_gr", "2");
+            test::clickTab(f->pages(), Siarti::InternetPage);
+            QCOMPARE(f->internetGroupList()->currentText(), QString("2"));
+        } else {
+            test::chooseByKeys(f->internetGroupList(), "2");
+        }
         QCOMPARE(line(f, "popust_ar")->text(), QString("10,00"));
         QCOMPARE(line(f, "webcena_ar")->text(), price);
         // The group shows on "Vnos" as well.
