@@ -1,6 +1,7 @@
 #include "report/Catalog.h"
 
 #include "engine/Field.h"
+#include "report/ArticleReports.h"
 #include "report/LedgerReports.h"
 #include "schema/Files.h"
 #include "report/RowCondition.h"
@@ -45,6 +46,9 @@ const QList<CodeListReport>& codeListReports()
         {QStringLiteral("stm"), sifranti(), QStringLiteral("STM"), {}, QStringLiteral("sif_sm")},
         {QStringLiteral("valu"), sifranti(), QStringLiteral("VALU"), {}, QStringLiteral("sif_va")},
         {QStringLiteral("obdo"), gk(), QStringLiteral("OBDO"), {}, QStringLiteral("sif_ob")},
+        {QStringLiteral("CENIK"), sifranti(), QStringLiteral("ARTI"), {}, QStringLiteral("sif_ar")},
+        {QStringLiteral("ARTI"), sifranti(), QStringLiteral("ARTI"), {}, QStringLiteral("sif_ar")},
+        {QStringLiteral("ARTIMINI"), sifranti(), QStringLiteral("ARTI"), {}, QStringLiteral("sif_ar")},
     };
     return lists;
 }
@@ -94,6 +98,10 @@ engine::Condition codeListPicked(const CodeListReport& list, const engine::Field
 
 std::optional<RowQuery> catalogSource(const QString& report)
 {
+    // The price lists go group by group, whatever their run is limited by.
+    for (const char* priceList : {"cenik_e", "cenik_ev"})
+        if (report.compare(QLatin1String(priceList), Qt::CaseInsensitive) == 0)
+            return priceListQuery();
     if (const CodeListReport* list = codeListReport(report))
         return codeListQuery(*list, list->code);
     static const QList<ViewReport> views{

@@ -105,6 +105,22 @@ RowCondition& RowCondition::range(const FieldDef& field, const Value& lowerBound
     return *this;
 }
 
+RowCondition& RowCondition::wholeRange(const FieldDef& field, const Value& lowerBound, const Value& upperBound)
+{
+    if (field.type != FieldType::Char)
+        throw engine::EngineError(QStringLiteral("Polje %1 nima šifre.").arg(field.name));
+    const QString column = engine::quoteIdent(field.name);
+    if (!isUnset(field, lowerBound)) {
+        m_terms << column + QStringLiteral(" >= ?");
+        m_params << engine::normalize(field, lowerBound);
+    }
+    if (!isUnset(field, upperBound)) {
+        m_terms << column + QStringLiteral(" <= ?");
+        m_params << engine::normalize(field, upperBound);
+    }
+    return *this;
+}
+
 RowCondition& RowCondition::lower(const FieldDef& field, const Value& value)
 {
     bound(field, value, false);

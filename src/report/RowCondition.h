@@ -19,6 +19,9 @@ public:
     RowCondition& range(const engine::FieldDef& field, const engine::Value& lower, const engine::Value& upper);
     RowCondition& lower(const engine::FieldDef& field, const engine::Value& bound);
     RowCondition& upper(const engine::FieldDef& field, const engine::Value& bound);
+    // Bounds on a code compared over the field's whole width, blanks included: an upper bound
+    // "12" admits "12" but not "123" (a code range of whole codes, not of their beginnings).
+    RowCondition& wholeRange(const engine::FieldDef& field, const engine::Value& lower, const engine::Value& upper);
     // The field equals one of the values (the keys a user picked from a list).
     RowCondition& oneOf(const engine::FieldDef& field, const QList<engine::Value>& values);
     // The same for a name field kept in Slovenian order: asked through its sort keys as well,

@@ -10,6 +10,7 @@
 #include "schema/Tables.h"
 
 #include <QDir>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace gk;
@@ -32,6 +33,8 @@ QString pickedField(const report::CodeListReport& list)
         return "naz_up";
     if (list.table == "PART")
         return "naz_pp";
+    if (list.table == "ARTI")
+        return "naz_ar";
     return list.code;
 }
 
@@ -84,6 +87,7 @@ TEST(ShippedLayouts, theUsersReportCannotSeeThePasswordHash)
 TEST(ShippedLayouts, aCodeListsPickedKeysAreReadThroughAnIndex)
 {
     test::Ledger db;
+    QSet<QString> filled; // several printouts read one table (the articles)
     for (const report::CodeListReport& list : report::codeListReports()) {
         const engine::TableDef def = schema::tableOf(databaseOf(list), list.table);
         const QString picked = pickedField(list);
@@ -92,7 +96,9 @@ TEST(ShippedLayouts, aCodeListsPickedKeysAreReadThroughAnIndex)
         const QByteArray name = picked.toLatin1(), codeName = list.code.toLatin1();
         for (const char* key : {"A", "B"})
             rows << QList<std::pair<const char*, Value>>{{codeName.constData(), key}, {name.constData(), key}};
-        db.add(list.database, list.table, rows);
+        if (!filled.contains(list.table))
+            db.add(list.database, list.table, rows);
+        filled << list.table;
         const engine::Condition picks = report::codeListPicked(list, field, {"A", "B"});
         report::QuerySource source(db.connection(), report::codeListQuery(list, picked), picks);
         ASSERT_TRUE(source.next());

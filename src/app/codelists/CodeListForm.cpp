@@ -80,7 +80,7 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
              [this](const QModelIndex& current, const QModelIndex&) { overviewRowChosen(current.row()); });
     m_pages->addTab(m_grid, QStringLiteral("Pregled"));
 
-    auto* printouts = new QWidget;
+    auto* printouts = m_printouts = new QWidget;
     auto* printLayout = new QVBoxLayout(printouts);
     m_mover = new Mpmover(printouts);
     printLayout->addWidget(m_mover);
@@ -138,9 +138,10 @@ QLineEdit* CodeListForm::addLine(const QString& label, const QString& field, Fie
 
 void CodeListForm::captionFollows(QLineEdit* name)
 {
-    connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // The field's text, not the signal's: a name turned to capitals as typed is shown so.
+    connect(name, &QLineEdit::textEdited, this, [this, name] {
         if (isEditing())
-            setWindowTitle(text.trimmed());
+            setWindowTitle(name->text().trimmed());
     });
 }
 
@@ -217,7 +218,7 @@ void CodeListForm::uredi()
 void CodeListForm::deleteRecord()
 {
     Mkfform::deleteRecord();
-    if (m_pages->currentIndex() == PregledPage)
+    if (m_pages->currentWidget() == m_grid)
         reloadOverview();
 }
 
@@ -288,7 +289,7 @@ void CodeListForm::leaveEditing()
         code->setEnabled(false);
     editingChanged(false);
     refresh();
-    if (m_pages->currentIndex() == PregledPage)
+    if (m_pages->currentWidget() == m_grid)
         reloadOverview();
 }
 
@@ -313,9 +314,10 @@ void CodeListForm::pageShown(int index)
     if (!isEditing())
         m_table->refresh();
     refresh();
-    if (index == PregledPage)
+    // Found by the page, not its place: a form may put pages of its own in between.
+    if (m_pages->widget(index) == m_grid)
         reloadOverview();
-    else if (index == IzpisiPage)
+    else if (m_pages->widget(index) == m_printouts)
         fillMover();
 }
 

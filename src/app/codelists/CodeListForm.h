@@ -73,6 +73,8 @@ public:
     CursorTableModel* overviewModel() const { return m_gridModel; }
     Mpmover* mover() const { return m_mover; }
     QPushButton* izpisButton() const { return m_izpis; }
+    // The page of the mover and "Izpis"; a form with more pages finds it by this, not by place.
+    QWidget* printoutsPage() const { return m_printouts; }
     // "Izpis": the report over the rows whose listed key is among the chosen ones; nothing
     // while none is chosen.
     void izpis();
@@ -134,6 +136,7 @@ private:
     QFormLayout* m_entry = nullptr;
     QTableView* m_grid = nullptr;
     CursorTableModel* m_gridModel = nullptr;
+    QWidget* m_printouts = nullptr;
     Mpmover* m_mover = nullptr;
     QPushButton* m_izpis = nullptr;
     LookupField* m_codeLookup = nullptr;

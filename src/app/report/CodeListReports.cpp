@@ -7,6 +7,8 @@
 #include "schema/Files.h"
 #include "schema/Tables.h"
 
+#include <optional>
+
 namespace gk::app::reports {
 
 namespace {
@@ -19,11 +21,15 @@ schema::Database databaseOf(const report::CodeListReport& list)
 
 } // namespace
 
-ReportPreview* previewCodeList(MainWindow& window, const QString& reportName, const QString& table,
-                               const QString& keyField, const QStringList& keys)
+namespace {
+
+// The request of a code list's printout over the picked keys; empty when nothing is to run
+// (no key, or a report that does not print that field, which has been said).
+std::optional<ReportRequest> codeListRequest(MainWindow& window, const QString& reportName, const QString& table,
+                                             const QString& keyField, const QStringList& keys)
 {
     if (keys.isEmpty())
-        return nullptr;
+        return std::nullopt;
     const report::CodeListReport* list = report::codeListReport(reportName);
     const engine::TableDef def =
         list ? schema::tableOf(databaseOf(*list), list->table) : engine::TableDef{};
@@ -32,7 +38,7 @@ ReportPreview* previewCodeList(MainWindow& window, const QString& reportName, co
                                   QStringLiteral("Poročilo %1 ne izpisuje polja %2 tabele %3.")
                                       .arg(reportName, keyField, table),
                                   Icon::Stop);
-        return nullptr;
+        return std::nullopt;
     }
     const engine::FieldDef& field = def.field(keyField);
     QList<engine::Value> values;
@@ -42,7 +48,23 @@ ReportPreview* previewCodeList(MainWindow& window, const QString& reportName, co
     request.name = list->report;
     request.data = report::codeListQuery(*list, field.name);
     request.condition = report::codeListPicked(*list, field, values);
-    return ReportRunner(window).preview(request);
+    return request;
+}
+
+} // namespace
+
+ReportPreview* previewCodeList(MainWindow& window, const QString& reportName, const QString& table,
+                               const QString& keyField, const QStringList& keys)
+{
+    const std::optional<ReportRequest> request = codeListRequest(window, reportName, table, keyField, keys);
+    return request ? ReportRunner(window).preview(*request) : nullptr;
+}
+
+bool printCodeList(MainWindow& window, const QString& reportName, const QString& table, const QString& keyField,
+                   const QStringList& keys, std::shared_ptr<ReportOutputs> outputs)
+{
+    const std::optional<ReportRequest> request = codeListRequest(window, reportName, table, keyField, keys);
+    return request && ReportRunner(window, std::move(outputs)).print(*request);
 }
 
 ReportPreview* previewNamedReport(MainWindow& window, const QString& reportName, report::Form form)

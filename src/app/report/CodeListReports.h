@@ -22,6 +22,11 @@ class ReportPreview;
 ReportPreview* previewCodeList(MainWindow& window, const QString& reportName, const QString& table,
                                const QString& keyField, const QStringList& keys);
 
+// The same printout printed, after the printer choice; false when nothing ran or it was
+// cancelled or refused.
+bool printCodeList(MainWindow& window, const QString& reportName, const QString& table, const QString& keyField,
+                   const QStringList& keys, std::shared_ptr<ReportOutputs> outputs = nullptr);
+
 // A report over the data the program keeps for its name (a ledger view such as the journal
 // `gkdnev`), without a condition.
 ReportPreview* previewNamedReport(MainWindow& window, const QString& reportName,

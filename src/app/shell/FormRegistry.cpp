@@ -1,5 +1,6 @@
 #include "app/shell/FormRegistry.h"
 
+#include "app/articles/Siarti.h"
 #include "app/codelists/CodeLists.h"
 #include "app/codelists/Sikopl.h"
 #include "app/framework/ActionGuard.h"
@@ -100,6 +101,7 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("SIKOPL"), sikoplEntry(registry));
     registry.add(QStringLiteral("SISIKOPL"), [](MainWindow& w) { return new Sisikopl(w); });
     registry.add(QStringLiteral("SIPART"), [](MainWindow& w) { return new Sipart(w); });
+    registry.add(QStringLiteral("SIARTI"), [](MainWindow& w) { return new Siarti(w); });
     registry.add(QStringLiteral("SISTM"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Stm); });
     registry.add(QStringLiteral("SIVALU"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Valu); });
     registry.add(QStringLiteral("SIOBDO"), [](MainWindow& w) { return new SmallCodeList(w, SmallCodeList::Kind::Obdo); });
