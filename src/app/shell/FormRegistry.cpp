@@ -16,6 +16,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/PodaForm.h"
 #include "app/shell/Session.h"
+#include "app/vat/VatBookForm.h"
 #include "domain/users/AccessLevels.h"
 
 #include <QMdiArea>
@@ -107,6 +108,9 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
+    for (domain::VatBook book : {domain::VatBook::Received, domain::VatBook::Issued, domain::VatBook::ReceivedEu,
+                                 domain::VatBook::IssuedEu, domain::VatBook::Import})
+        registry.add(vatBookSetup(book).name, [book](MainWindow& w) { return new VatBookForm(w, vatBookSetup(book)); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
     }, FormRegistry::Kind::Window);
