@@ -2,6 +2,7 @@
 
 #include "app/framework/ActionGuard.h"
 #include "app/framework/EntryInput.h"
+#include "app/framework/Prompter.h"
 #include "app/report/ReportRunner.h"
 #include "app/shell/MainWindow.h"
 #include "app/vat/PeriodChoice.h"
@@ -155,6 +156,14 @@ bool VatBookPrint::output(bool print)
     request.name = reportName();
     request.data = report::vatBookQuery(m_book);
     request.condition = report::vatPrintCondition(m_book, b);
+    bool any = false;
+    if (!runGuarded(m_main.prompter(), nullptr,
+                    [&] { any = domain::hasEntries(m_workspace, m_book, request.condition); }))
+        return false;
+    if (!any) {
+        m_main.prompter().message(QStringLiteral("Stop"), QStringLiteral("Ni knjižbe"), Icon::Exclamation);
+        return false;
+    }
     reports::ReportRunner runner(m_main, m_outputs);
     if (!print)
         return runner.preview(request) != nullptr;

@@ -42,6 +42,32 @@ std::int64_t nextEntryNumber(engine::Workspace& ws, VatBook book)
     return (st.step() ? st.columnInt(0) : 0) + 1;
 }
 
+namespace {
+
+// The book's rows not marked deleted that pass `condition`, after `head` (SELECT ..., UPDATE ...).
+engine::Statement entriesStatement(engine::Connection& c, const QString& head, const engine::Condition& condition,
+                                   const QString& tail = {})
+{
+    QString sql = head + QStringLiteral(" WHERE \"_del\" = 0");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" AND (") + condition.sql + u')';
+    engine::Statement st = c.prepare(sql + tail);
+    for (int i = 0; i < condition.params.size(); ++i)
+        st.bindAny(i + 1, condition.params[i]);
+    return st;
+}
+
+} // namespace
+
+bool hasEntries(engine::Workspace& ws, VatBook book, const engine::Condition& condition)
+{
+    engine::Connection& c = ws.connection();
+    const QString table = c.qualified(vatBooksAlias(), vatBookTable(book).table);
+    engine::Statement st = entriesStatement(c, QStringLiteral("SELECT 1 FROM ") + table, condition,
+                                            QStringLiteral(" LIMIT 1"));
+    return st.step();
+}
+
 int markPrinted(engine::Workspace& ws, VatBook book, const engine::Condition& condition)
 {
     const VatBookTable& t = vatBookTable(book);
@@ -51,13 +77,8 @@ int markPrinted(engine::Workspace& ws, VatBook book, const engine::Condition& co
     int marked = 0;
     ws.atomically([&] {
         ws.ensureWriting();
-        QString sql = QStringLiteral("UPDATE %1 SET \"izpisan\" = 1 WHERE \"_del\" = 0 AND \"izpisan\" = 0")
-                          .arg(c.qualified(vatBooksAlias(), t.table));
-        if (!condition.isEmpty())
-            sql += QStringLiteral(" AND (") + condition.sql + u')';
-        engine::Statement st = c.prepare(sql);
-        for (int i = 0; i < condition.params.size(); ++i)
-            st.bindAny(i + 1, condition.params[i]);
+        engine::Statement st = entriesStatement(
+            c, QStringLiteral("UPDATE %1 SET \"izpisan\" = 1").arg(c.qualified(vatBooksAlias(), t.table)), condition);
         st.run();
         marked = c.changes();
         return true;

@@ -33,6 +33,9 @@ QString vatBooksAlias();
 // stored. Read through the index of zap_st.
 std::int64_t nextEntryNumber(engine::Workspace& ws, VatBook book);
 
+// Whether an entry of the book (not marked deleted) passes `condition`.
+bool hasEntries(engine::Workspace& ws, VatBook book, const engine::Condition& condition);
+
 // Marks printed, in one transaction, every entry of the book that passes `condition` (the
 // printout's own, built over the book's fields with bound parameters). Nothing for a book
 // that keeps no printed flag. Returns the number of entries marked.
