@@ -7,6 +7,7 @@
 #include "DemoSession.h"
 #include "ScriptedOutputs.h"
 #include "UserInput.h"
+#include "app/codelists/ChoiceList.h"
 #include "app/vat/VatBookForm.h"
 #include "app/vat/VatBookPrint.h"
 #include "app/vat/VatBookSession.h"
