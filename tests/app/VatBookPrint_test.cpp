@@ -129,6 +129,26 @@ private slots:
         }
     }
 
+    void theOldLayoutIsTheUsersChoice()
+    {
+        test::VatBookSession d;
+        d.storeEntries(VatBook::Received, 1, QDate(2004, 3, 1));
+        app::VatBookForm* form = d.open(VatBook::Received);
+        QStringList reports;
+        form->setPrintRunner([&](app::VatBookPrint& dialog) {
+            dialog.show();
+            reports << dialog.reportName();
+            tick(dialog.oldLayout());
+            reports << dialog.reportName();
+            test::clickButton(dialog.pregledButton());
+        });
+        d.click(app::NavButton::Pregled);
+        QCOMPARE(reports, (QStringList{"knjigapr", "knjigaprold"}));
+        // The old layout binds to the book's rows and shows them.
+        QCOMPARE(previews(*d.window), 1);
+        QVERIFY(d.messages().isEmpty());
+    }
+
     void theImportBookRunsNothingWithoutVRedu()
     {
         test::VatBookSession d;
