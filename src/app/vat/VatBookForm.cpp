@@ -74,8 +74,11 @@ void VatBookForm::build()
 {
     auto* columns = new QHBoxLayout(this);
     auto* entry = new QFormLayout;
+    auto* left = new QVBoxLayout;
+    left->addLayout(entry);
+    left->addStretch();
     auto* amounts = new QVBoxLayout;
-    columns->addLayout(entry);
+    columns->addLayout(left);
     columns->addLayout(amounts);
     QHash<QString, QFormLayout*> headings;
     QFormLayout* loose = nullptr; // amounts outside a heading, in the order they come
@@ -148,6 +151,14 @@ QWidget* VatBookForm::buildBox(const VatBookField& f, QWidget* parent)
         }
         if (f.kind == VatBookField::Amount || f.kind == VatBookField::Number)
             edit->setAlignment(Qt::AlignRight);
+        // Wide enough for what the box takes: the largest amount, or the text's characters.
+        const QString widest = f.kind == VatBookField::Amount ? QStringLiteral("-99.999.999.999,99")
+                               : f.kind == VatBookField::Text ? QString(f.entryWidth, u'W')
+                                                                : QStringLiteral("9.999.999.999");
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(widest) * (f.kind == VatBookField::Text ? 3 : 4) / 4
+                              + 12);
+        if (f.kind == VatBookField::Amount)
+            edit->setMaximumWidth(edit->minimumWidth());
         box = shown = edit;
         if (f.kind == VatBookField::Amount) {
             auto* row = new QWidget(parent);
