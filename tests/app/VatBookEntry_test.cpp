@@ -1,6 +1,8 @@
 #include "VatBookFixture.h"
 
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 using namespace gk;
 using domain::VatBook;
@@ -153,6 +155,29 @@ private slots:
         d.click(app::NavButton::Save);
         QVERIFY(!form->isEditing());
         QCOMPARE(d.printedFlags(VatBook::IssuedEu), (QStringList{"1", "2"}));
+    }
+
+    void twoWindowsNumberingAtOnceStoreTwoNumbersInABookWithoutAKey()
+    {
+        test::VatBookSession d;
+        app::VatBookForm* first = d.open(VatBook::Issued);
+        d.click(app::NavButton::New);
+        app::VatBookForm* second = d.open(VatBook::Issued);
+        d.click(app::NavButton::New);
+        QCOMPARE(test::shown(*first, "zap_st"), QString("1"));
+        QCOMPARE(test::shown(*second, "zap_st"), QString("1"));
+        for (app::VatBookForm* form : {first, second}) {
+            d.window->workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(form->parentWidget()));
+            test::typeInto(*form, "promet_izv", "10,00");
+            test::typeInto(*form, "promet", "10,00");
+            d.click(app::NavButton::Save);
+        }
+        QCOMPARE(d.messages(), QStringList{"Napaka|Zaporedna številka 1 je že zasedena, zato knjižba ni shranjena. "
+                                           "Knjižba ima zdaj številko 2; shranite jo znova."});
+        QVERIFY(second->isEditing());
+        d.click(app::NavButton::Save);
+        QVERIFY(!second->isEditing());
+        QCOMPARE(d.printedFlags(VatBook::Issued), (QStringList{"1:0", "2:0"}));
     }
 
     void theEuBooksRequireAPeriodAndCheckNoAmounts()

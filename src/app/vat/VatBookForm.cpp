@@ -307,6 +307,13 @@ bool VatBookForm::save()
                                           : domain::importTotalTax(amount);
         m_book->setValue(QStringLiteral("davek"), engine::Value(total));
     }
+    // A book without a key would take a second entry of the same number (another window or
+    // station numbered it at the same time): it is refused here as a keyed book refuses it.
+    if (m_book->recno() < 0 && !domain::vatBookTable(m_setup.book).primaryKey
+        && domain::numberTaken(workspace(), m_setup.book, m_book->number(QStringLiteral("zap_st")).units())) {
+        renumberTaken();
+        return false;
+    }
     const engine::StoreResult result = m_book->store();
     switch (result.status) {
     case engine::StoreResult::DuplicateKey:

@@ -61,8 +61,8 @@ private:
     void leaveEditing();
     // The print dialog, then (for the import book, after "V redu") the output.
     void openPrint(bool print);
-    // The store found the number taken (another station, or a deleted entry still holding
-    // it): the entry takes the next free number and stays in editing.
+    // The number of a new entry is taken (by another window or station, or by a deleted
+    // entry still holding its key): the entry takes the next free number and stays in editing.
     void renumberTaken();
 
     VatBookSetup m_setup;

@@ -85,9 +85,9 @@ VatBookPrint::VatBookPrint(MainWindow& main, VatBook book, engine::Workspace& wo
     m_dateTo = dateBox(this, main, "do_datum");
     pair(QStringLiteral("Datum dokumenta"), m_dateFrom, m_dateTo);
     if (book == VatBook::IssuedEu) {
-        m_periodFrom = periodChoice(periods, this);
+        m_periodFrom = periodChoice(periods, this, true);
         m_periodFrom->setObjectName(QStringLiteral("od_ob"));
-        m_periodTo = periodChoice(periods, this);
+        m_periodTo = periodChoice(periods, this, true);
         m_periodTo->setObjectName(QStringLiteral("do_ob"));
         pair(QStringLiteral("Šifra obdobja"), m_periodFrom, m_periodTo);
     }

@@ -68,6 +68,12 @@ bool hasEntries(engine::Workspace& ws, VatBook book, const engine::Condition& co
     return st.step();
 }
 
+bool numberTaken(engine::Workspace& ws, VatBook book, std::int64_t number)
+{
+    const engine::Condition same{QStringLiteral("\"zap_st\" = ?"), {engine::Value::integer(number)}};
+    return hasEntries(ws, book, same);
+}
+
 int markPrinted(engine::Workspace& ws, VatBook book, const engine::Condition& condition)
 {
     const VatBookTable& t = vatBookTable(book);

@@ -33,6 +33,10 @@ QString vatBooksAlias();
 // stored. Read through the index of zap_st.
 std::int64_t nextEntryNumber(engine::Workspace& ws, VatBook book);
 
+// Whether a stored entry not marked deleted carries the number: in a book without a key
+// nothing else stops two entries numbered at the same time from both being stored.
+bool numberTaken(engine::Workspace& ws, VatBook book, std::int64_t number);
+
 // Whether an entry of the book (not marked deleted) passes `condition`.
 bool hasEntries(engine::Workspace& ws, VatBook book, const engine::Condition& condition);
 
