@@ -1,6 +1,7 @@
 #include "VatBookFixture.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -94,6 +95,19 @@ private slots:
         test::clickInto(form->lineEdit("promet_dz_8"));
         test::pressTab();
         QCOMPARE(test::shown(*form, "davek_dz_8"), QString("8,50"));
+    }
+
+    void theRemarksAndNamesTurnToCapitalsAsTyped()
+    {
+        test::VatBookSession d;
+        app::VatBookForm* form = d.open(VatBook::Issued);
+        d.click(app::NavButton::New);
+        auto* remarks = qobject_cast<QPlainTextEdit*>(form->fieldWidget("opombe"));
+        test::clickInto(remarks);
+        QTest::keyClicks(remarks, "dobava v maju");
+        QCOMPARE(remarks->toPlainText(), QString("DOBAVA V MAJU"));
+        test::typeInto(*form, "naz_pp", "kupec d.o.o.");
+        QCOMPARE(test::shown(*form, "naz_pp"), QString("KUPEC D.O.O."));
     }
 
     void theFirstEntryIsOneAndADeletedLastNumberIsTakenAgain()

@@ -2,6 +2,7 @@
 
 #include "app/framework/ActionGuard.h"
 #include "app/framework/DisplayFormat.h"
+#include "app/framework/EntryBehaviour.h"
 #include "app/framework/FieldBinder.h"
 #include "app/framework/Prompter.h"
 #include "app/shell/MainWindow.h"
@@ -18,8 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace gk::app {
@@ -31,23 +30,6 @@ const QString Napaka = QStringLiteral("Napaka");
 const QString ConflictText = QStringLiteral(
     "Knjižbo je medtem spremenila druga delovna postaja, zato ni shranjena. Vnos je ostal na zaslonu; "
     "z \"Razveljavi vnos\" ga opustite in vidite shranjene podatke.");
-
-// Letters of the remarks become capitals as they are typed, the caret staying where it was.
-void upperCaseAsTyped(QPlainTextEdit* edit)
-{
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
-        const QString text = edit->toPlainText();
-        const QString upper = text.toUpper();
-        if (upper == text || upper.size() != text.size())
-            return;
-        const int position = edit->textCursor().position();
-        const QSignalBlocker block(edit);
-        edit->setPlainText(upper);
-        QTextCursor cursor = edit->textCursor();
-        cursor.setPosition(position);
-        edit->setTextCursor(cursor);
-    });
-}
 
 } // namespace
 
