@@ -194,6 +194,31 @@ private slots:
         QCOMPARE(d.printedFlags(VatBook::Issued), (QStringList{"1:0", "2:0"}));
     }
 
+    void anEntryChangedElsewhereMeanwhileIsNotOverwritten()
+    {
+        test::VatBookSession d;
+        d.storeEntries(VatBook::Import, 1, QDate(2024, 3, 1));
+        app::VatBookForm* form = d.open(VatBook::Import);
+        d.click(app::NavButton::Uredi);
+        test::typeInto(*form, "davek_ne", "5,00");
+        {
+            auto ws = d.books();
+            engine::Cursor c(*ws, "KPI", "KNJIGAUV");
+            QVERIFY(c.first());
+            c.setValue("davek_uv", engine::Value(engine::Decimal(850, 2)));
+        }
+        d.click(app::NavButton::Save);
+        QCOMPARE(d.messages().size(), 1);
+        QVERIFY(d.messages().first().startsWith("Napaka|Knjižbo je medtem spremenila druga delovna postaja"));
+        QVERIFY(form->isEditing());
+        QCOMPARE(test::shown(*form, "davek_ne"), QString("5,00"));
+        auto ws = d.books();
+        engine::Cursor c(*ws, "KPI", "KNJIGAUV");
+        QVERIFY(c.first());
+        QCOMPARE(c.number("davek_uv"), engine::Decimal(850, 2));
+        QCOMPARE(c.number("davek_ne"), engine::Decimal(0, 2));
+    }
+
     void theEuBooksRequireAPeriodAndCheckNoAmounts()
     {
         for (VatBook book : {VatBook::ReceivedEu, VatBook::IssuedEu}) {
