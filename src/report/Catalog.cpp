@@ -5,6 +5,7 @@
 #include "report/LedgerReports.h"
 #include "schema/Files.h"
 #include "report/RowCondition.h"
+#include "report/VatBookReports.h"
 #include "schema/Tables.h"
 
 namespace gk::report {
@@ -122,6 +123,8 @@ std::optional<RowQuery> catalogSource(const QString& report)
     }
     if (const std::optional<LedgerData> ledger = ledgerData(report))
         return ledger->query;
+    if (const std::optional<domain::VatBook> book = vatBookOfReport(report))
+        return vatBookQuery(*book);
     return std::nullopt;
 }
 

@@ -29,7 +29,9 @@ TableDef knjigaprTable()
                  {number("zap_st"), FieldDef::D("datum_knj"), FieldDef::D("datum_pre"), number("sif_dok"),
                   FieldDef::D("datum_dok"), FieldDef::D("datum_dob"), FieldDef::C("naz_pp", 30),
                   FieldDef::C("davcna_st", 20), FieldDef::C("sif_ob", 2), FieldDef::L("izpisan")},
-                 {tag("datum_pre")}};
+                 // The next number and the printout read the book by its number, the VAT return
+                 // by the date of receipt.
+                 {tag("zap_st"), tag("datum_pre")}};
     for (const char* name : {"promet", "promet_bre", "promet_os", "promet_ne", "davek", "davek_ne", "davek_dz_19",
                              "davek_dz_8", "promet_nz", "davek_nz_19", "davek_nz_8", "promet_pa", "davek_pa",
                              "promet_uvo", "davek_uv", "promet_u19"})

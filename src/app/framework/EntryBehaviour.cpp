@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace gk::app {
@@ -28,6 +31,23 @@ void upperCaseAsTyped(QLineEdit* edit)
         const int pos = edit->cursorPosition();
         edit->setText(text.toUpper());
         edit->setCursorPosition(pos);
+    });
+}
+
+void upperCaseAsTyped(QPlainTextEdit* edit)
+{
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
+        const QString text = edit->toPlainText();
+        const QString upper = text.toUpper();
+        // A letter whose capital is longer (ß) is left as typed rather than move the caret.
+        if (upper == text || upper.size() != text.size())
+            return;
+        const int position = edit->textCursor().position();
+        const QSignalBlocker block(edit);
+        edit->setPlainText(upper);
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(position);
+        edit->setTextCursor(cursor);
     });
 }
 

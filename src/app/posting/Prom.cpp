@@ -12,6 +12,7 @@
 #include "app/report/ReportRunner.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
+#include "app/vat/VatBooks.h"
 #include "domain/posting/Document.h"
 #include "domain/posting/LedgerTools.h"
 #include "domain/posting/LineRules.h"
@@ -101,7 +102,7 @@ Prom::Prom(MainWindow& main) : Mkfform(main, QStringLiteral("PROM"))
     m_costCentres->setOrder(QStringLiteral("sif_sm"));
     m_periods = &openTable(Gk, QStringLiteral("OBDO"));
     setActivetable(m_lines);
-    m_vatBooks = [](const QList<domain::VatBookEntry>&) {};
+    m_vatBooks = [this](const QList<domain::VatBookEntry>& books) { openHandedBooks(mainWindow(), books); };
     build();
     if (m_prom->hasRow() && !trimmedText(*m_prom, "sif_nal").isEmpty())
         m_lines->seek({engine::Value(m_prom->text(SifNal))});

@@ -32,8 +32,7 @@ public:
     // How the entry dialog runs: exec() unless told otherwise (tests act as the user would).
     using EntryRunner = std::function<void(Promvnos&)>;
     void setEntryRunner(EntryRunner runner) { m_entryRunner = std::move(runner); }
-    // Receives the VAT-book forms an accepted line opens; the books do not exist yet, so the
-    // program's own hook does nothing.
+    // Receives the VAT-book forms an accepted line opens; the program opens them (VatBooks.h).
     using VatBookOpener = std::function<void(const QList<domain::VatBookEntry>&)>;
     void setVatBookOpener(VatBookOpener opener) { m_vatBooks = std::move(opener); }
 

@@ -18,6 +18,7 @@
 #include "app/shell/PodaForm.h"
 #include "app/shell/Session.h"
 #include "app/vat/Knjigaddv.h"
+#include "app/vat/VatBookForm.h"
 #include "domain/users/AccessLevels.h"
 
 #include <QMdiArea>
@@ -111,6 +112,9 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
     registry.add(QStringLiteral("KNJIGADDV"), [](MainWindow& w) { return new Knjigaddv(w); }, FormRegistry::Kind::Modal);
+    for (domain::VatBook book : {domain::VatBook::Received, domain::VatBook::Issued, domain::VatBook::ReceivedEu,
+                                 domain::VatBook::IssuedEu, domain::VatBook::Import})
+        registry.add(vatBookSetup(book).name, [book](MainWindow& w) { return new VatBookForm(w, vatBookSetup(book)); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
     }, FormRegistry::Kind::Window);
