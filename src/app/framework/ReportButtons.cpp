@@ -7,15 +7,14 @@
 
 namespace gk::app {
 
-ReportButtons addReportButtons(QBoxLayout& into, QWidget& dialog, Prompter& prompter, std::function<void()> pregled,
-                               std::function<void()> natisni)
+ReportButtons reportButtons(QWidget& dialog, Prompter& prompter, std::function<void()> pregled,
+                            std::function<void()> natisni)
 {
-    auto* row = new QHBoxLayout;
-    into.addLayout(row);
-    ReportButtons b{new QPushButton(QStringLiteral("Pregled"), &dialog), new QPushButton(QStringLiteral("Natisni"), &dialog)};
-    row->addStretch();
-    row->addWidget(b.pregled);
-    row->addWidget(b.natisni);
+    ReportButtons b{new QHBoxLayout, new QPushButton(QStringLiteral("Pregled"), &dialog),
+                    new QPushButton(QStringLiteral("Natisni"), &dialog)};
+    b.row->addStretch();
+    b.row->addWidget(b.pregled);
+    b.row->addWidget(b.natisni);
     // A click takes the focus before a field's refusal has brought it back.
     const auto checked = [&dialog](std::function<void()> action) {
         return [&dialog, action = std::move(action)] {

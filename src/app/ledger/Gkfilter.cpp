@@ -127,8 +127,8 @@ void Gkfilter::build()
     typeLayout->addStretch();
     options->addWidget(typeBox);
 
-    const ReportButtons buttons =
-        addReportButtons(*outer, *this, m_main.prompter(), [this] { pregled(); }, [this] { natisni(); });
+    const ReportButtons buttons = reportButtons(*this, m_main.prompter(), [this] { pregled(); }, [this] { natisni(); });
+    outer->addLayout(buttons.row);
     m_pregled = buttons.pregled;
     m_natisni = buttons.natisni;
 }

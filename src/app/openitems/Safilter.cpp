@@ -90,8 +90,8 @@ Safilter::Safilter(MainWindow& main, QWidget* parent) : QWidget(parent), m_main(
     layout->addLayout(options);
 
     // The dialog stays open after either button.
-    const ReportButtons buttons =
-        addReportButtons(*layout, *this, m_main.prompter(), [this] { pregled(); }, [this] { natisni(); });
+    const ReportButtons buttons = reportButtons(*this, m_main.prompter(), [this] { pregled(); }, [this] { natisni(); });
+    layout->addLayout(buttons.row);
     m_pregled = buttons.pregled;
     m_natisni = buttons.natisni;
 }

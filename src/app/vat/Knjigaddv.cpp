@@ -77,7 +77,8 @@ Knjigaddv::Knjigaddv(MainWindow& main) : QDialog(&main), m_main(main)
     dates->addWidget(m_firstEdit);
     dates->addWidget(m_lastEdit);
 
-    const ReportButtons buttons = addReportButtons(*outer, *this, main.prompter(), [this] { run(false); }, [this] { run(true); });
+    const ReportButtons buttons = reportButtons(*this, main.prompter(), [this] { run(false); }, [this] { run(true); });
+    outer->addLayout(buttons.row);
     m_pregled = buttons.pregled;
     m_natisni = buttons.natisni;
     m_firstEdit->setFocus();

@@ -2,6 +2,7 @@
 
 #include "app/framework/ActionGuard.h"
 #include "app/framework/EntryInput.h"
+#include "app/framework/ReportButtons.h"
 #include "app/framework/Prompter.h"
 #include "app/report/ReportRunner.h"
 #include "app/shell/MainWindow.h"
@@ -98,9 +99,9 @@ VatBookPrint::VatBookPrint(MainWindow& main, VatBook book, engine::Workspace& wo
         m_old = new QCheckBox(QStringLiteral("Izpis do 30.04.2004"), this);
         grid->addWidget(m_old, row++, 0, 1, 4);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
     if (book == VatBook::Import) {
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
         m_vRedu = new QPushButton(QStringLiteral("V redu"), this);
         m_vRedu->setDefault(true);
         buttons->addWidget(m_vRedu);
@@ -108,15 +109,15 @@ VatBookPrint::VatBookPrint(MainWindow& main, VatBook book, engine::Workspace& wo
             if (acceptEntries(this))
                 accept();
         });
+        grid->addLayout(buttons, row, 0, 1, 4);
     } else {
-        m_pregled = new QPushButton(QStringLiteral("&Pregled"), this);
-        m_natisni = new QPushButton(QStringLiteral("&Natisni"), this);
-        buttons->addWidget(m_pregled);
-        buttons->addWidget(m_natisni);
-        connect(m_pregled, &QPushButton::clicked, this, [this] { buttonPressed(false); });
-        connect(m_natisni, &QPushButton::clicked, this, [this] { buttonPressed(true); });
+        // Either button runs its printout and closes the dialog.
+        const ReportButtons buttons = reportButtons(*this, m_main.prompter(), [this] { output(false); accept(); },
+                                                    [this] { output(true); accept(); });
+        m_pregled = buttons.pregled;
+        m_natisni = buttons.natisni;
+        grid->addLayout(buttons.row, row, 0, 1, 4);
     }
-    grid->addLayout(buttons, row, 0, 1, 4);
 }
 
 VatBookPrint::~VatBookPrint() = default;
@@ -177,15 +178,6 @@ bool VatBookPrint::output(bool print)
         done = true;
     });
     return done;
-}
-
-void VatBookPrint::buttonPressed(bool print)
-{
-    // A date or number that does not read is refused before anything is printed.
-    if (!acceptEntries(this))
-        return;
-    output(print);
-    accept();
 }
 
 } // namespace gk::app

@@ -64,7 +64,6 @@ signals:
     void marked();
 
 private:
-    void buttonPressed(bool print);
 
     MainWindow& m_main;
     domain::VatBook m_book;
