@@ -80,16 +80,19 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
              [this](const QModelIndex& current, const QModelIndex&) { overviewRowChosen(current.row()); });
     m_pages->addTab(m_grid, QStringLiteral("Pregled"));
 
-    auto* printouts = new QWidget;
-    auto* printLayout = new QVBoxLayout(printouts);
-    m_mover = new Mpmover(printouts);
-    printLayout->addWidget(m_mover);
-    m_izpis = new QPushButton(QStringLiteral("Izpis"), printouts);
-    // Printouts are made while the form browses.
-    keepStateOnSwitch(m_izpis);
-    printLayout->addWidget(m_izpis, 0, Qt::AlignRight);
-    m_pages->addTab(printouts, QStringLiteral("Izpisi"));
-    onAction(m_izpis, &QPushButton::clicked, this, [this] { izpis(); });
+    // A list without a report of its own has no page of printouts.
+    if (!m_setup.report.isEmpty()) {
+        auto* printouts = new QWidget;
+        auto* printLayout = new QVBoxLayout(printouts);
+        m_mover = new Mpmover(printouts);
+        printLayout->addWidget(m_mover);
+        m_izpis = new QPushButton(QStringLiteral("Izpis"), printouts);
+        // Printouts are made while the form browses.
+        keepStateOnSwitch(m_izpis);
+        printLayout->addWidget(m_izpis, 0, Qt::AlignRight);
+        m_pages->addTab(printouts, QStringLiteral("Izpisi"));
+        onAction(m_izpis, &QPushButton::clicked, this, [this] { izpis(); });
+    }
 
     onAction(m_pages, &QTabWidget::currentChanged, this, [this](int index) { pageShown(index); });
 }
@@ -315,7 +318,7 @@ void CodeListForm::pageShown(int index)
     refresh();
     if (index == PregledPage)
         reloadOverview();
-    else if (index == IzpisiPage)
+    else if (index == IzpisiPage && m_mover)
         fillMover();
 }
 
@@ -351,7 +354,7 @@ void CodeListForm::fillMover()
 
 void CodeListForm::izpis()
 {
-    const QStringList keys = m_mover->selected();
+    const QStringList keys = m_mover ? m_mover->selected() : QStringList();
     if (keys.isEmpty())
         return;
     reports::previewCodeList(mainWindow(), m_setup.report, m_setup.table, m_setup.listField, keys);

@@ -37,7 +37,7 @@ struct CodeListSetup {
     QList<domain::RequiredField> required;
     QList<GridColumn> overview; // the columns of "Pregled"
     QString listField;          // the entries of "Izpisi"; the code when empty
-    QString report;             // the report "Izpis" previews
+    QString report;             // the report "Izpis" previews; empty: no page "Izpisi"
 };
 
 // The code-list pattern: a record form with the pages "Vnos" (the fields, bound to a

@@ -5,6 +5,9 @@
 #include "app/framework/ActionGuard.h"
 #include "app/framework/Mkfform.h"
 #include "app/framework/Prompter.h"
+#include "app/interest/Obre.h"
+#include "app/interest/Obrevnos.h"
+#include "app/interest/Siobre.h"
 #include "app/ledger/Promgkiz.h"
 #include "app/ledger/Prompre.h"
 #include "app/openitems/Promsa.h"
@@ -107,6 +110,9 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
+    registry.add(QStringLiteral("SIOBRE"), [](MainWindow& w) { return new Siobre(w); });
+    registry.add(QStringLiteral("OBRE"), [](MainWindow& w) { return new Obre(w); });
+    registry.add(QStringLiteral("OBREVNOS"), [](MainWindow& w) { return new Obrevnos(w); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
     }, FormRegistry::Kind::Window);
