@@ -67,7 +67,7 @@ InterestControls::InterestControls(QWidget* parent, Prompter& prompter)
     for (int i = 0; i < 3; ++i) {
         m_buttons[i] = new QRadioButton(QString::fromUtf8(captions[i]), m_methods);
         group->addButton(m_buttons[i]);
-        column->addWidget(m_buttons[i]);
+        column->addWidget(m_buttons[i], 0, Qt::AlignLeft);
     }
     m_buttons[2]->setChecked(true);
 }

@@ -73,7 +73,7 @@ Obre::Obre(MainWindow& main) : Mkfform(main, QStringLiteral("OBRE"))
     m_scopes[1] = new QRadioButton(QStringLiteral("Izračun za vse postavke"), this);
     for (QAbstractButton* b : m_scopes) {
         scopeGroup->addButton(b);
-        scopes->addWidget(b);
+        scopes->addWidget(b, 0, Qt::AlignLeft);
     }
     m_scopes[0]->setChecked(true);
     choices->addLayout(scopes);
