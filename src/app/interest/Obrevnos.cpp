@@ -102,6 +102,10 @@ Obrevnos::~Obrevnos() = default;
 void Obrevnos::refresh()
 {
     Mkfform::refresh();
+    // The entry dialog's partner lookup refreshes the form too: the grid reads on the cursor
+    // the dialog writes through, so it waits until the line is kept or dropped.
+    if (m_entering)
+        return;
     const int row = m_grid->currentIndex().row();
     m_model->reload();
     if (m_model->rowCount() > 0)
@@ -132,6 +136,7 @@ void Obrevnos::addLine()
     const std::int64_t number = domain::nextGeneralLineNumber(*m_lines);
     bool shrani = false;
     workspace().begin();
+    m_entering = true;
     try {
         m_lines->append();
         m_lines->setValue(QStringLiteral("zap_st"), engine::Value::integer(number));
@@ -141,9 +146,11 @@ void Obrevnos::addLine()
         else
             dialog.exec();
     } catch (...) {
+        m_entering = false;
         workspace().rollback();
         throw;
     }
+    m_entering = false;
     if (shrani)
         workspace().commit();
     else

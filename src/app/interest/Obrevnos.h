@@ -64,6 +64,7 @@ private:
     QPushButton* m_deleteAll = nullptr;
     QTableView* m_grid = nullptr;
     EntryRunner m_runner;
+    bool m_entering = false; // "Vnos prometa" is open on the new line
     std::shared_ptr<reports::ReportOutputs> m_outputs;
 };
 
