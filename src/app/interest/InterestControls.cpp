@@ -6,7 +6,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "domain/interest/InterestStore.h"
-#include "engine/Field.h"
+#include "report/InterestReports.h"
 #include "engine/Workspace.h"
 #include "schema/Files.h"
 
@@ -21,17 +21,6 @@
 namespace gk::app {
 
 namespace {
-
-report::RowQuery obrestiRows()
-{
-    report::RowQuery q;
-    q.database = QString::fromLatin1(schema::ObrestiName);
-    q.relation = QString::fromLatin1(schema::ObrestiName);
-    // Stored order: the order in which the calculation wrote its pieces.
-    q.order = {QString::fromLatin1(engine::RecnoColumn)};
-    q.keyed = true;
-    return q;
-}
 
 // The report runs on the session's connection, which opens OBRESTI (beside GK) the first time it is asked.
 void attachToSession(MainWindow& main)
@@ -95,7 +84,7 @@ void previewObresti(MainWindow& main)
     attachToSession(main);
     reports::ReportRequest request;
     request.name = QStringLiteral("obresti");
-    request.data = obrestiRows();
+    request.data = report::obrestiQuery();
     reports::ReportRunner(main).preview(request);
 }
 
@@ -104,7 +93,7 @@ void printObresti(MainWindow& main, std::shared_ptr<reports::ReportOutputs> outp
     attachToSession(main);
     reports::ReportRequest request;
     request.name = QStringLiteral("obresti");
-    request.data = obrestiRows();
+    request.data = report::obrestiQuery();
     reports::ReportRunner(main, std::move(outputs)).print(request);
 }
 

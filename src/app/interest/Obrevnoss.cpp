@@ -58,6 +58,8 @@ Obrevnoss::Obrevnoss(GeneralLineTables tables, bool& shrani, MainWindow& main, Q
     m_tekst = lineEdit(this, "tekst");
     m_binder->bind(m_tekst, QStringLiteral("tekst"), {30, true, true});
     m_tekst->installEventFilter(this);
+    // Room for the thirty capitals the text takes.
+    m_tekst->setMinimumWidth(m_tekst->fontMetrics().horizontalAdvance(QString(30, u'M')) + 12);
     m_partnerLookup = new IsciPp(main, m_t.partners, this);
     m_partnerLookup->setObjectName(QStringLiteral("sif_pp"));
     m_partnerLookup->setPolje(m_t.line, QStringLiteral("sif_pp"));
