@@ -1,4 +1,5 @@
 #include "InterestSession.h"
+#include "ScriptedOutputs.h"
 #include "UserInput.h"
 #include "app/interest/InterestControls.h"
 #include "app/interest/Obrevnos.h"
@@ -246,6 +247,25 @@ private slots:
         QCOMPARE(s.prompter.texts(), QStringList{"Vrstice brez datuma valute niso obračunane (Zap.št. 1)."});
         QCOMPARE(s.obresti().size(), 1);
         QCOMPARE(s.obresti()[0].sifDok, 2);
+    }
+
+    void printAfterThePrinterDialog()
+    {
+        ObrevnosSession s;
+        s.line(1, 50000, QDate(2024, 3, 1));
+        s.open();
+        test::typeAndTab(s.form->controls().dateField(), "31.03.2024");
+        test::clickButton(s.form->calculateButton());
+        auto outputs = std::make_shared<test::ScriptedOutputs>();
+        outputs->printTo = QDir(s.dir.path()).filePath("obresti.pdf");
+        s.form->setOutputs(outputs);
+        test::clickToolbar(*s.window, app::NavButton::Tisk);
+        QCOMPARE(outputs->printerDialogs, 1);
+        QVERIFY2(s.prompter.shown.isEmpty(), qPrintable(s.prompter.texts().join('|')));
+        QCOMPARE(test::pdfPages(outputs->printTo), -1); // cancelled: nothing printed
+        outputs->acceptPrinter = true;
+        test::clickToolbar(*s.window, app::NavButton::Tisk);
+        QCOMPARE(test::pdfPages(outputs->printTo), 1);
     }
 
     void theFormHoldsItsLinesAlone()
