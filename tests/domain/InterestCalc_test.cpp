@@ -1,6 +1,7 @@
 #include "domain/common/DisplayFormat.h"
 #include "domain/interest/InterestCalc.h"
 #include "domain/interest/InterestNumber.h"
+#include "engine/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,13 @@ TEST(InterestNumber, StoredValuesRoundHalfAwayFromZero)
     EXPECT_EQ(InterestNumber::ratio(10049999, 10000000).toDecimal(2), amount("1.00"));
     EXPECT_EQ((InterestNumber::fromDecimal(amount("-2.5")) * InterestNumber::ratio(1, 1)).toDecimal(0),
               Decimal(-3, 0));
+}
+
+TEST(InterestCalc, GrowthBeyondWhatCanBeCarriedIsRefusedNotWrapped)
+{
+    // 999999.999 % a day for a year: far past any amount the ledger holds.
+    const RateTable absurd({rateRow(QDate(2024, 1, 1), "999999.999", "0", 1)});
+    EXPECT_THROW(domain::invoiceInterest(QStringLiteral("P1"), {debit(QDate(2024, 1, 1), "500")}, absurd,
+                                         QDate(2025, 1, 1), InterestMethod::Relativna, InterestScope::AllItems),
+                 engine::EngineError);
 }
