@@ -175,7 +175,13 @@ private slots:
     {
         ObreSession s;
         s.line("9", 50000, 0, QDate(2024, 3, 1), 11);
+        s.line("1", 10000, 0, QDate(), 12, false, QDate(2024, 1, 5));
         s.earlierResult();
+        const auto valueDateOf12 = [&] {
+            engine::Cursor c(*s.station, "GK", "PROMSA");
+            c.setFilter({"\"veznidok\" = ?", {Value::integer(12)}});
+            return c.first() ? c.date("datum_val") : QDate(1900, 1, 1);
+        };
         s.open();
         {
             engine::Cursor held(*s.station, "OBRESTI", "OBRESTI");
@@ -185,10 +191,12 @@ private slots:
         }
         QCOMPARE(s.obresti().size(), 1);
         QCOMPARE(s.obresti()[0].sifPp, QStringLiteral("OLD"));
+        QCOMPARE(valueDateOf12(), QDate()); // the refused run changed nothing
         // Once it is free, the calculation runs.
         test::clickButton(s.form->calculateButton());
         QCOMPARE(s.obresti().size(), 1);
         QCOMPARE(s.obresti()[0].znesRea, QStringLiteral("4.93"));
+        QCOMPARE(valueDateOf12(), QDate(2024, 1, 5));
     }
 
     void partnerWithoutQualifyingLinesEmptiesObresti()

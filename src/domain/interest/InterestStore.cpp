@@ -81,7 +81,8 @@ QList<InvoiceLine> partnerLines(engine::Workspace& ws, const QString& sifPp)
     const engine::TableDef def = c.tableDef(Gk, QStringLiteral("PROMSA"));
     // sif_pp alone in the condition's lead, so SQLite walks the partner's rows of its tag.
     engine::Statement st = c.prepare(
-        QStringLiteral("SELECT \"zap_st\", \"veznidok\", \"datum_val\", \"debet\", \"kredit\", \"zaprta\" FROM %1 "
+        QStringLiteral("SELECT \"zap_st\", \"veznidok\", CASE WHEN \"datum_val\" = '' THEN \"datum_nal\" ELSE \"datum_val\" END, "
+                       "\"debet\", \"kredit\", \"zaprta\" FROM %1 "
                        "WHERE \"sif_pp\" = ? AND \"_del\" = 0")
             .arg(c.qualified(Gk, QStringLiteral("PROMSA"))));
     st.bind(1, def.field(QStringLiteral("sif_pp")), engine::Value(sifPp));
@@ -131,15 +132,21 @@ InterestResult runInvoiceInterest(engine::Workspace& ws, engine::Cursor& obre, c
         result.refusal = emptyRatesRefusal(RateTable());
         return result;
     }
-    fillValueDates(ws);
     const QList<InvoiceLine> lines = partnerLines(ws, sifPp);
     QDate from = calculationDate;
     for (const InvoiceLine& l : lines)
         if (l.datumVal.isValid() && l.datumVal < from)
             from = l.datumVal;
     result = invoiceInterest(sifPp, lines, ratesBetween(obre, from, calculationDate), calculationDate, method, scope);
-    if (!result.refusal)
+    if (result.refusal)
+        return result;
+    // The value dates and the new result are kept together or not at all: a refused OBRESTI
+    // (held elsewhere) leaves PROMSA as it was too.
+    ws.atomically([&] {
+        fillValueDates(ws);
         replaceObresti(ws, result.rows);
+        return true;
+    });
     return result;
 }
 

@@ -21,7 +21,8 @@ void attachObresti(engine::Workspace& ws, const QString& ledgerFolder);
 // transaction.
 void fillValueDates(engine::Workspace& ws);
 
-// A partner's PROMSA lines, read through the sif_pp tag.
+// A partner's PROMSA lines, read through the sif_pp tag; a line without a value date is read
+// with its document date, as fillValueDates() stores it.
 QList<InvoiceLine> partnerLines(engine::Workspace& ws, const QString& sifPp);
 
 // The OBRE rows that can apply between `from` and `to`: the row in force on `from` and every
@@ -33,8 +34,8 @@ RateTable ratesBetween(engine::Cursor& obre, const QDate& from, const QDate& to)
 // last result as it was.
 void replaceObresti(engine::Workspace& ws, const QList<ObrestiRow>& rows);
 
-// Interest on invoices as the button runs it: the value dates filled in, the partner's lines
-// computed, and OBRESTI rewritten unless the calculation was refused.
+// Interest on invoices as the button runs it: the partner's lines computed and, unless the
+// calculation was refused, the value dates filled in and OBRESTI rewritten in one transaction.
 InterestResult runInvoiceInterest(engine::Workspace& ws, engine::Cursor& obre, const QString& sifPp,
                                   const QDate& calculationDate, InterestMethod method, InterestScope scope);
 
