@@ -80,16 +80,18 @@ CodeListForm::CodeListForm(MainWindow& main, CodeListSetup setup)
              [this](const QModelIndex& current, const QModelIndex&) { overviewRowChosen(current.row()); });
     m_pages->addTab(m_grid, QStringLiteral("Pregled"));
 
-    auto* printouts = m_printouts = new QWidget;
-    auto* printLayout = new QVBoxLayout(printouts);
-    m_mover = new Mpmover(printouts);
-    printLayout->addWidget(m_mover);
-    m_izpis = new QPushButton(QStringLiteral("Izpis"), printouts);
-    // Printouts are made while the form browses.
-    keepStateOnSwitch(m_izpis);
-    printLayout->addWidget(m_izpis, 0, Qt::AlignRight);
-    m_pages->addTab(printouts, QStringLiteral("Izpisi"));
-    onAction(m_izpis, &QPushButton::clicked, this, [this] { izpis(); });
+    if (m_setup.printouts) {
+        auto* printouts = m_printouts = new QWidget;
+        auto* printLayout = new QVBoxLayout(printouts);
+        m_mover = new Mpmover(printouts);
+        printLayout->addWidget(m_mover);
+        m_izpis = new QPushButton(QStringLiteral("Izpis"), printouts);
+        // Printouts are made while the form browses.
+        keepStateOnSwitch(m_izpis);
+        printLayout->addWidget(m_izpis, 0, Qt::AlignRight);
+        m_pages->addTab(printouts, QStringLiteral("Izpisi"));
+        onAction(m_izpis, &QPushButton::clicked, this, [this] { izpis(); });
+    }
 
     onAction(m_pages, &QTabWidget::currentChanged, this, [this](int index) { pageShown(index); });
 }
@@ -317,7 +319,7 @@ void CodeListForm::pageShown(int index)
     // Found by the page, not its place: a form may put pages of its own in between.
     if (m_pages->widget(index) == m_grid)
         reloadOverview();
-    else if (m_pages->widget(index) == m_printouts)
+    else if (m_printouts && m_pages->widget(index) == m_printouts)
         fillMover();
 }
 
@@ -353,7 +355,7 @@ void CodeListForm::fillMover()
 
 void CodeListForm::izpis()
 {
-    const QStringList keys = m_mover->selected();
+    const QStringList keys = m_mover ? m_mover->selected() : QStringList();
     if (keys.isEmpty())
         return;
     reports::previewCodeList(mainWindow(), m_setup.report, m_setup.table, m_setup.listField, keys);

@@ -38,6 +38,7 @@ struct CodeListSetup {
     QList<GridColumn> overview; // the columns of "Pregled"
     QString listField;          // the entries of "Izpisi"; the code when empty
     QString report;             // the report "Izpis" previews
+    bool printouts = true;      // the page "Izpisi" with its mover; a list with no printout has none
 };
 
 // The code-list pattern: a record form with the pages "Vnos" (the fields, bound to a

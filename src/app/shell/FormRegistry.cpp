@@ -6,6 +6,9 @@
 #include "app/framework/ActionGuard.h"
 #include "app/framework/Mkfform.h"
 #include "app/framework/Prompter.h"
+#include "app/interest/Obre.h"
+#include "app/interest/Obrevnos.h"
+#include "app/interest/Siobre.h"
 #include "app/ledger/Promgkiz.h"
 #include "app/ledger/Prompre.h"
 #include "app/openitems/Promsa.h"
@@ -115,6 +118,9 @@ void registerForms(FormRegistry& registry)
     for (domain::VatBook book : {domain::VatBook::Received, domain::VatBook::Issued, domain::VatBook::ReceivedEu,
                                  domain::VatBook::IssuedEu, domain::VatBook::Import})
         registry.add(vatBookSetup(book).name, [book](MainWindow& w) { return new VatBookForm(w, vatBookSetup(book)); });
+    registry.add(QStringLiteral("SIOBRE"), [](MainWindow& w) { return new Siobre(w); });
+    registry.add(QStringLiteral("OBRE"), [](MainWindow& w) { return new Obre(w); });
+    registry.add(QStringLiteral("OBREVNOS"), [](MainWindow& w) { return new Obrevnos(w); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
     }, FormRegistry::Kind::Window);
