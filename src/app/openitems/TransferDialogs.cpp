@@ -67,6 +67,8 @@ TransferDialog::TransferDialog(TransferTables tables, bool& shrani, MainWindow& 
     m_debet = shownField(this, "debet", domain::formatAmount(m_t.line.number(QStringLiteral("debet"))));
     m_kredit = shownField(this, "kredit", domain::formatAmount(m_t.line.number(QStringLiteral("kredit"))));
     m_tekst = shownField(this, "tekst", code(m_t.line, "tekst"));
+    // The whole of the 30 characters in view.
+    m_tekst->setMinimumWidth(m_tekst->fontMetrics().horizontalAdvance(QString(30, u'W')) + 12);
     m_costCentre = new QComboBox(this);
     m_costCentre->setObjectName(QStringLiteral("sif_sm"));
     m_costCentre->setToolTip(QStringLiteral("Urejeno po Nazivu"));
