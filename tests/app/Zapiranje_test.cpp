@@ -1,10 +1,13 @@
 #include "DemoSession.h"
 #include "UserInput.h"
 #include "app/openitems/Zapiranje.h"
+#include "app/shell/FormRegistry.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -57,6 +60,22 @@ private slots:
         QCOMPARE(form.progressBar()->value(), 2);
         QVERIFY(!form.isVisible());
         QVERIFY(s.prompter.shown.isEmpty());
+    }
+
+    // Opened from the menu, the form sits in a child window, which goes with it after a run.
+    void theChildWindowClosesAfterARun()
+    {
+        ClosingSession s;
+        app::FormRegistry forms;
+        app::registerForms(forms);
+        auto* form = qobject_cast<Zapiranje*>(forms.open("ZAPIRANJE", *s.window));
+        QVERIFY(form);
+        QCOMPARE(s.window->workspace()->subWindowList().size(), 1);
+        test::typeAndTab(form->accountField(), "2200");
+        test::typeAndTab(form->dateField(), s.yearEnd());
+        test::clickButton(form->runButton());
+        QTRY_VERIFY(s.window->workspace()->subWindowList().isEmpty());
+        QCOMPARE(s.closedDocuments(), (QStringList{"2/2200", "4/2200"}));
     }
 
     void aDateBeforeThePaymentLeavesTheGroupOpen()

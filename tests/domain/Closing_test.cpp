@@ -1,6 +1,7 @@
 #include "domain/common/Records.h"
 #include "domain/installation/Installation.h"
 #include "domain/openitems/Closing.h"
+#include "domain/openitems/LinkedDocument.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "schema/Files.h"
@@ -122,6 +123,18 @@ TEST(ClosingByLinkedDocument, OnlyCandidateLinesMakeAGroup)
     EXPECT_FALSE(l.closed(partnerP) || l.closed(partnerP1));
     EXPECT_TRUE(l.closed(zero1) && l.closed(zero2));
     EXPECT_TRUE(l.closed(single));
+}
+
+// The open-items review stores an overwritten linked document at once; closing groups by it.
+TEST(ClosingByLinkedDocument, GroupsByALinkedDocumentOverwrittenInTheReview)
+{
+    ClosingLedger l;
+    const auto invoice = l.item("P", 100, 25000, 0);
+    const auto payment = l.item("P", 200, 0, 25000);
+    engine::Cursor review(*l.ws, "GK", "PROMSA");
+    ASSERT_FALSE(domain::relinkOpenItem(review, payment, Decimal::fromInteger(200), Decimal::fromInteger(100)));
+    EXPECT_EQ(domain::closeByLinkedDocument(*l.ws, run()).linesClosed, 2);
+    EXPECT_TRUE(l.closed(invoice) && l.closed(payment));
 }
 
 TEST(Closing, NoAccountOrNoDateHasNoCandidates)

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -87,7 +88,11 @@ void Zapiranje::zapiraj()
                   QStringLiteral("Parov, ki jih je medtem spremenila druga delovna postaja, ni zaprtih: %1.")
                       .arg(result.pairsChangedElsewhere),
                   Icon::Stop);
-    close();
+    // The form's window is the child window that holds it, when it has one.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 } // namespace gk::app
