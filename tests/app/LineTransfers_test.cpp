@@ -2,6 +2,7 @@
 #include "UserInput.h"
 #include "app/openitems/TransferDialogs.h"
 #include "app/openitems/TransferForms.h"
+#include "domain/common/Records.h"
 #include "domain/posting/AccountTurnover.h"
 #include "domain/posting/LedgerTools.h"
 #include "engine/Cursor.h"
@@ -187,6 +188,12 @@ private slots:
     void costCentreTransferListsCostCentreAccountsOnly()
     {
         TransferSession s;
+        {
+            // Whatever their cost centre: an account the chart lacks, an account without cost centres.
+            engine::Cursor lines(*s.station, "GK", "PROMGK");
+            domain::appendRecord(lines, {{"sif_nal", "9"}, {"sif_kon", "7601"}, {"sif_sm", "02"}});
+            domain::appendRecord(lines, {{"sif_nal", "9"}, {"sif_kon", "1000"}, {"sif_sm", "01"}});
+        }
         auto* form = new app::Promstmza(*s.window);
         form->open();
         QTableView* grid = form->linesGrid();
