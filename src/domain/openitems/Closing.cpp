@@ -155,46 +155,56 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
         result.candidates = countIn(c, run);
         if (result.candidates == 0)
             return true;
-        std::vector<std::int64_t> toClose;
+        // The balanced groups by their key: under the write lock a group's key names exactly
+        // its lines, so each is closed by one indexed statement.
+        struct Group {
+            QString partner;
+            std::int64_t link;
+        };
+        std::vector<Group> toClose;
         {
             // The vezni tag's order: partner, linked document, then entry.
-            Statement walk = c.prepare(QStringLiteral("SELECT \"_recno\", \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\" "
+            Statement walk = c.prepare(QStringLiteral("SELECT \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\" "
                                                       "FROM %1 WHERE %2 ORDER BY \"sif_pp\", \"veznidok\", \"_recno\"")
                                            .arg(c.qualified(Gk, Promsa), CandidateWhere));
             bindRun(walk, run);
-            std::vector<std::int64_t> group;
             QString partner;
             std::int64_t link = 0;
+            std::int64_t lines = 0;
             std::int64_t sum = 0;
             const auto endGroup = [&] {
-                if (!group.empty() && sum == 0)
-                    toClose.insert(toClose.end(), group.begin(), group.end());
-                group.clear();
+                if (lines > 0 && sum == 0) {
+                    toClose.push_back({partner, link});
+                    result.linesClosed += lines;
+                }
+                lines = 0;
                 sum = 0;
             };
             std::int64_t visited = 0;
             while (walk.step()) {
-                const QString rowPartner = walk.columnText(1);
-                const std::int64_t rowLink = walk.columnInt(2);
-                if (group.empty() || rowPartner != partner || rowLink != link) {
+                const QString rowPartner = walk.columnText(0);
+                const std::int64_t rowLink = walk.columnInt(1);
+                if (lines == 0 || rowLink != link || rowPartner != partner) {
                     endGroup();
                     partner = rowPartner;
                     link = rowLink;
                 }
-                group.push_back(walk.columnInt(0));
-                sum += walk.columnInt(3);
+                ++lines;
+                sum += walk.columnInt(2);
                 tell(progress, ++visited, result.candidates);
             }
             endGroup();
             tell(progress, visited, result.candidates, true);
         }
-        Statement close = c.prepare(QStringLiteral("UPDATE %1 SET \"zaprta\" = 1 WHERE \"_recno\" = ?").arg(c.qualified(Gk, Promsa)));
-        for (const std::int64_t recno : toClose) {
+        Statement close = c.prepare(QStringLiteral("UPDATE %1 SET \"zaprta\" = 1 WHERE %2 AND \"sif_pp\" = ? AND \"veznidok\" = ?")
+                                        .arg(c.qualified(Gk, Promsa), CandidateWhere));
+        for (const Group& g : toClose) {
             close.reset();
-            close.bindInt(1, recno);
+            bindRun(close, run);
+            close.bind(3, PartnerField, engine::Value(g.partner));
+            close.bindInt(4, g.link);
             close.run();
         }
-        result.linesClosed = std::int64_t(toClose.size());
         return true;
     });
     return result;
