@@ -113,9 +113,8 @@ TEST(CostCentreTransfer, ALineChangedElsewhereIsRefused)
     ASSERT_TRUE(line.first());
     line.setBuffering(engine::Buffering::Row);
     {
-        DemoLedger* same = &l;
         engine::Workspace other("other");
-        other.attach(same->ws.connection().pathOf("GK"), "GK");
+        other.attach(l.ws.connection().pathOf("GK"), "GK");
         engine::Cursor c(other, "GK", "PROMGK");
         c.gotoRecord(line.recno());
         c.setValue("tekst", engine::Value("DRUGA POSTAJA"));
