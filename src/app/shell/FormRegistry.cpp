@@ -13,6 +13,8 @@
 #include "app/ledger/Prompre.h"
 #include "app/openitems/Promsa.h"
 #include "app/openitems/Promsaiz.h"
+#include "app/openitems/TransferForms.h"
+#include "app/openitems/Zapiranje.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
 #include "app/shell/CommandPrompt.h"
@@ -121,6 +123,10 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("SIOBRE"), [](MainWindow& w) { return new Siobre(w); });
     registry.add(QStringLiteral("OBRE"), [](MainWindow& w) { return new Obre(w); });
     registry.add(QStringLiteral("OBREVNOS"), [](MainWindow& w) { return new Obrevnos(w); });
+    registry.add(QStringLiteral("ZAPIRANJE"), [](MainWindow& w) { return new Zapiranje(w, Zapiranje::Kind::ByLinkedDocument); });
+    registry.add(QStringLiteral("ZAPIRANJE_AVT"), [](MainWindow& w) { return new Zapiranje(w, Zapiranje::Kind::Automatic); });
+    registry.add(QStringLiteral("PROMSAZA"), [](MainWindow& w) { return new Promsaza(w); });
+    registry.add(QStringLiteral("PROMSTMZA"), [](MainWindow& w) { return new Promstmza(w); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
     }, FormRegistry::Kind::Window);

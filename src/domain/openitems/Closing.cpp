@@ -1,0 +1,288 @@
+#include "domain/openitems/Closing.h"
+
+#include "engine/Connection.h"
+#include "engine/TablesInUse.h"
+#include "engine/Value.h"
+#include "engine/Workspace.h"
+
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace gk::domain {
+
+namespace {
+
+using engine::Connection;
+using engine::Statement;
+
+const QString Gk = QStringLiteral("GK");
+const QString Promsa = QStringLiteral("PROMSA");
+const engine::FieldDef AccountField = engine::FieldDef::C(QStringLiteral("sif_kon"), 10);
+const engine::FieldDef PartnerField = engine::FieldDef::C(QStringLiteral("sif_pp"), 10);
+const engine::FieldDef DateField = engine::FieldDef::D(QStringLiteral("datum_nal"));
+
+// Every statement below binds the account and the date as its first two parameters.
+const QString CandidateWhere =
+    QStringLiteral("\"_del\" = 0 AND \"zaprta\" = 0 AND \"sif_kon\" = ? AND \"datum_nal\" <= ?");
+
+// How often the progress is told, in lines: often enough for the bar, rarely enough to cost nothing.
+constexpr std::int64_t ProgressStep = 2048;
+
+bool hasCandidates(const ClosingRun& run)
+{
+    return !run.account.trimmed().isEmpty() && run.upTo.isValid();
+}
+
+void bindRun(Statement& st, const ClosingRun& run)
+{
+    st.bind(1, AccountField, engine::Value(run.account.trimmed()));
+    st.bind(2, DateField, engine::Value(run.upTo));
+}
+
+// Closing works on PROMSA in shared use, as a form does: a workstation that holds it
+// exclusively (packing, restructuring) shuts the run out with its message.
+engine::TablesInUse promsaInUse(engine::Workspace& ws)
+{
+    return engine::TablesInUse(ws.connection(), {{Gk, Promsa}}, engine::Use::Shared, ws.name());
+}
+
+std::int64_t countIn(Connection& c, const ClosingRun& run)
+{
+    Statement st = c.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(c.qualified(Gk, Promsa), CandidateWhere));
+    bindRun(st, run);
+    st.step();
+    return st.columnInt(0);
+}
+
+void tell(const ClosingProgress& progress, std::int64_t visited, std::int64_t total, bool always = false)
+{
+    if (progress && (always || visited % ProgressStep == 0))
+        progress(visited, total);
+}
+
+// One candidate line as automatic closing read it.
+struct OpenLine {
+    std::int64_t recno = 0;
+    QString document; // sif_nal as stored
+    std::int64_t link = 0;
+    std::int64_t debit = 0; // hundredths
+    std::int64_t credit = 0;
+    std::int64_t amount() const { return debit - credit; }
+};
+
+struct Pair {
+    QString partner;
+    OpenLine first;
+    OpenLine second;
+};
+
+// The pairs of one partner's candidate lines, in the order of the questions: the first lines
+// in entry order, for each the later open lines of the opposite amount in entry order. The
+// later lines are kept by amount, so a long partner is not walked again for every line.
+void pairPartner(const QString& partner, const std::vector<OpenLine>& lines, const PairQuestion& ask,
+                 std::vector<Pair>& pairs, std::int64_t& visited, std::int64_t total, const ClosingProgress& progress)
+{
+    std::unordered_map<std::int64_t, std::set<std::size_t>> byAmount;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        byAmount[lines[i].amount()].insert(i);
+    std::vector<bool> closed(lines.size(), false);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ++visited;
+        tell(progress, visited, total);
+        if (closed[i])
+            continue; // closed as the second line of a pair
+        // A line whose turn has come is never offered again: only later lines are.
+        byAmount[lines[i].amount()].erase(i);
+        const auto match = byAmount.find(-lines[i].amount());
+        if (match == byAmount.end())
+            continue;
+        std::set<std::size_t>& later = match->second;
+        for (auto it = later.begin(); it != later.end(); ++it) {
+            if (!ask(lines[i].document, lines[*it].document))
+                continue;
+            closed[i] = closed[*it] = true;
+            pairs.push_back({partner, lines[i], lines[*it]});
+            later.erase(it);
+            break;
+        }
+    }
+}
+
+// Closes one line of a pair, only where it still holds what was read; false when it does not.
+bool closeLine(Connection& c, Statement& update, const QString& partner, const ClosingRun& run, const OpenLine& line,
+               std::int64_t newLink)
+{
+    update.reset();
+    update.bindInt(1, newLink);
+    update.bindInt(2, line.recno);
+    update.bind(3, PartnerField, engine::Value(partner));
+    update.bind(4, AccountField, engine::Value(run.account.trimmed()));
+    update.bindInt(5, line.link);
+    update.bindInt(6, line.debit);
+    update.bindInt(7, line.credit);
+    update.run();
+    return c.changes() == 1;
+}
+
+} // namespace
+
+std::int64_t countClosingCandidates(engine::Workspace& ws, const ClosingRun& run)
+{
+    if (!hasCandidates(run))
+        return 0;
+    const engine::TablesInUse tables = promsaInUse(ws);
+    return countIn(ws.connection(), run);
+}
+
+QString pairQuestion(const QString& firstDocument, const QString& secondDocument)
+{
+    return QStringLiteral("Zaprem nalog ") + engine::fitText(firstDocument, 10) + QStringLiteral(" in nalog ")
+           + engine::fitText(secondDocument, 10) + u'?';
+}
+
+ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run, const ClosingProgress& progress)
+{
+    ClosingResult result;
+    if (!hasCandidates(run))
+        return result;
+    Connection& c = ws.connection();
+    const engine::TablesInUse tables = promsaInUse(ws);
+    ws.atomically([&] {
+        // The walk and the writes under one write lock: what the walk found balanced is what
+        // gets closed, with no other workstation's change in between.
+        ws.ensureWriting();
+        result.candidates = countIn(c, run);
+        if (result.candidates == 0)
+            return true;
+        // The balanced groups by their key: under the write lock a group's key names exactly
+        // its lines, so each is closed by one indexed statement.
+        struct Group {
+            QString partner;
+            std::int64_t link;
+        };
+        std::vector<Group> toClose;
+        {
+            // The vezni tag's order: partner, linked document, then entry.
+            Statement walk = c.prepare(QStringLiteral("SELECT \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\" "
+                                                      "FROM %1 WHERE %2 ORDER BY \"sif_pp\", \"veznidok\", \"_recno\"")
+                                           .arg(c.qualified(Gk, Promsa), CandidateWhere));
+            bindRun(walk, run);
+            QString partner;
+            std::int64_t link = 0;
+            std::int64_t lines = 0;
+            std::int64_t sum = 0;
+            const auto endGroup = [&] {
+                if (lines > 0 && sum == 0) {
+                    toClose.push_back({partner, link});
+                    result.linesClosed += lines;
+                }
+                lines = 0;
+                sum = 0;
+            };
+            std::int64_t visited = 0;
+            while (walk.step()) {
+                const QString rowPartner = walk.columnText(0);
+                const std::int64_t rowLink = walk.columnInt(1);
+                if (lines == 0 || rowLink != link || rowPartner != partner) {
+                    endGroup();
+                    partner = rowPartner;
+                    link = rowLink;
+                }
+                ++lines;
+                sum += walk.columnInt(2);
+                tell(progress, ++visited, result.candidates);
+            }
+            endGroup();
+            tell(progress, visited, result.candidates, true);
+        }
+        Statement close = c.prepare(QStringLiteral("UPDATE %1 SET \"zaprta\" = 1 WHERE %2 AND \"sif_pp\" = ? AND \"veznidok\" = ?")
+                                        .arg(c.qualified(Gk, Promsa), CandidateWhere));
+        for (const Group& g : toClose) {
+            close.reset();
+            bindRun(close, run);
+            close.bind(3, PartnerField, engine::Value(g.partner));
+            close.bindInt(4, g.link);
+            close.run();
+        }
+        return true;
+    });
+    return result;
+}
+
+ClosingResult closeAutomatically(engine::Workspace& ws, const ClosingRun& run, const PairQuestion& ask,
+                                 const ClosingProgress& progress)
+{
+    ClosingResult result;
+    if (!hasCandidates(run))
+        return result;
+    Connection& c = ws.connection();
+    const engine::TablesInUse tables = promsaInUse(ws);
+    const QString promsa = c.qualified(Gk, Promsa);
+    result.candidates = countIn(c, run);
+    if (result.candidates == 0)
+        return result;
+
+    std::vector<Pair> pairs;
+    {
+        Statement nextPartner = c.prepare(QStringLiteral("SELECT \"sif_pp\" FROM %1 WHERE %2 AND \"sif_pp\" > ? "
+                                                         "ORDER BY \"sif_pp\" LIMIT 1")
+                                              .arg(promsa, CandidateWhere));
+        Statement partnerLines = c.prepare(QStringLiteral("SELECT \"_recno\", \"sif_nal\", \"veznidok\", \"debet\", \"kredit\" "
+                                                          "FROM %1 WHERE %2 AND \"sif_pp\" = ? ORDER BY \"_recno\"")
+                                               .arg(promsa, CandidateWhere));
+        std::int64_t visited = 0;
+        QString after; // below every code: the first partner comes first
+        bool first = true;
+        while (true) {
+            nextPartner.reset();
+            bindRun(nextPartner, run);
+            if (first)
+                nextPartner.bindText(3, QString());
+            else
+                nextPartner.bind(3, PartnerField, engine::Value(after));
+            first = false;
+            if (!nextPartner.step())
+                break;
+            const QString partner = nextPartner.columnText(0);
+            nextPartner.reset();
+            std::vector<OpenLine> lines;
+            partnerLines.reset();
+            bindRun(partnerLines, run);
+            partnerLines.bind(3, PartnerField, engine::Value(partner));
+            while (partnerLines.step())
+                lines.push_back({partnerLines.columnInt(0), partnerLines.columnText(1), partnerLines.columnInt(2),
+                                 partnerLines.columnInt(3), partnerLines.columnInt(4)});
+            // Done reading before the first question: no read lock stays while the user thinks.
+            partnerLines.reset();
+            pairPartner(partner, lines, ask, pairs, visited, result.candidates, progress);
+            after = partner;
+        }
+        tell(progress, visited, result.candidates, true);
+    }
+    if (pairs.empty())
+        return result;
+
+    ws.atomically([&] {
+        ws.ensureWriting();
+        Statement update = c.prepare(QStringLiteral("UPDATE %1 SET \"zaprta\" = 1, \"veznidok\" = ? WHERE \"_recno\" = ? "
+                                                    "AND \"_del\" = 0 AND \"zaprta\" = 0 AND \"sif_pp\" = ? AND "
+                                                    "\"sif_kon\" = ? AND \"veznidok\" = ? AND \"debet\" = ? AND \"kredit\" = ?")
+                                         .arg(promsa));
+        for (const Pair& p : pairs) {
+            const bool closed = ws.atomically([&] {
+                ws.ensureWriting(); // the pair's own savepoint, so a half-closed pair goes back
+                return closeLine(c, update, p.partner, run, p.first, p.first.link)
+                       && closeLine(c, update, p.partner, run, p.second, p.first.link);
+            });
+            if (closed)
+                result.linesClosed += 2;
+            else
+                ++result.pairsChangedElsewhere;
+        }
+        return true;
+    });
+    return result;
+}
+
+} // namespace gk::domain
