@@ -1,0 +1,125 @@
+#include "report/CsvTableWriter.h"
+
+#include "engine/Error.h"
+
+#include <QDir>
+#include <cstdlib>
+
+namespace gk::report {
+
+using engine::Decimal;
+using engine::Value;
+
+namespace {
+
+constexpr qsizetype FlushAt = 64 * 1024;
+
+void twoDigits(QByteArray& out, int n)
+{
+    out.append(static_cast<char>('0' + n / 10)).append(static_cast<char>('0' + n % 10));
+}
+
+} // namespace
+
+CsvTableWriter::CsvTableWriter(const QString& path) : m_file(path)
+{
+    m_buffer.reserve(FlushAt + 4096);
+}
+
+void CsvTableWriter::fail() const
+{
+    throw engine::EngineError(QStringLiteral("Datoteke %1 ni mogoče zapisati.")
+                                  .arg(QDir::toNativeSeparators(m_file.fileName())));
+}
+
+QByteArray CsvTableWriter::number(const Decimal& value)
+{
+    const std::int64_t units = value.units();
+    // The magnitude as unsigned: the smallest int64 has no positive twin.
+    std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    char digits[32];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0 || n <= value.scale());
+    QByteArray out;
+    out.reserve(n + 2);
+    if (units < 0)
+        out.append('-');
+    for (int i = n - 1; i >= 0; --i) {
+        out.append(digits[i]);
+        if (i == value.scale() && i > 0)
+            out.append(',');
+    }
+    return out;
+}
+
+void CsvTableWriter::text(const QString& value)
+{
+    bool quote = false;
+    for (QChar c : value)
+        if (c == u';' || c == u'"' || c == u'\n' || c == u'\r') {
+            quote = true;
+            break;
+        }
+    if (!quote) {
+        m_buffer.append(value.toUtf8());
+        return;
+    }
+    m_buffer.append('"');
+    m_buffer.append(QString(value).replace(u'"', QStringLiteral("\"\"")).toUtf8());
+    m_buffer.append('"');
+}
+
+void CsvTableWriter::begin(const QString&, const QString& markHeading, const QList<TableColumn>& columns)
+{
+    if (!m_file.open(QIODevice::WriteOnly))
+        fail();
+    m_buffer.append("\xEF\xBB\xBF");
+    text(markHeading);
+    for (const TableColumn& c : columns) {
+        m_buffer.append(';');
+        text(c.heading);
+    }
+    m_buffer.append("\r\n");
+}
+
+void CsvTableWriter::row(const QString& mark, const QList<Value>& cells)
+{
+    text(mark);
+    for (const Value& v : cells) {
+        m_buffer.append(';');
+        if (v.isNumber()) {
+            m_buffer.append(number(v.toDecimal()));
+        } else if (v.isDate()) {
+            const QDate d = v.toDate();
+            twoDigits(m_buffer, d.day());
+            m_buffer.append('.');
+            twoDigits(m_buffer, d.month());
+            m_buffer.append('.').append(QByteArray::number(d.year()));
+        } else if (!v.isNull()) {
+            text(v.toText());
+        }
+    }
+    m_buffer.append("\r\n");
+    flush(false);
+}
+
+void CsvTableWriter::flush(bool always)
+{
+    if (m_buffer.size() < FlushAt && !always)
+        return;
+    if (m_file.write(m_buffer) != m_buffer.size())
+        fail();
+    m_buffer.truncate(0);
+}
+
+void CsvTableWriter::finish()
+{
+    flush(true);
+    if (!m_file.commit())
+        fail();
+}
+
+} // namespace gk::report
