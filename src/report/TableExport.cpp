@@ -22,6 +22,7 @@ public:
         m_reportTotals = empty;
         const int width = std::max(1, static_cast<int>(layout.columns.size()));
         m_cells.resize(width);
+        m_labelColumn = labelColumn();
     }
 
     QList<TableColumn> columns() const
@@ -113,38 +114,50 @@ private:
             v = Value();
     }
 
-    // A totals line puts its label in the first column that is not summed and each sum under
-    // its column; any other printed line is its text, blanks closed up, in the first column.
+    // The column that takes a marked row's text: the first text column that is not summed,
+    // else the first that is not summed, so that labels stand under one heading.
+    int labelColumn() const
+    {
+        int fallback = -1;
+        for (int i = 0; i < m_layout.columns.size(); ++i) {
+            const CompiledColumn& c = m_layout.columns[i];
+            if (c.sumSlot >= 0)
+                continue;
+            if (c.cell.expr.type() == ValueType::Text)
+                return i;
+            if (fallback < 0)
+                fallback = i;
+        }
+        return std::max(0, fallback);
+    }
+
+    // A totals line is its label and each sum under its column; any other printed line is its
+    // text, blanks closed up. Blank lines and rules are no rows.
     void band(const CompiledBand& b, const QString& mark, const QList<Value>* row, const Totals* totals)
     {
         if (!b.printsIn(m_options.form))
             return;
         const Scope s = scope(row, totals);
         for (const CompiledLine& line : b.lines) {
-            clearCells();
             if (line.kind == BandLine::Blank || line.kind == BandLine::Rule)
                 continue;
+            clearCells();
+            QString text;
             if (line.kind == BandLine::Totals) {
-                const QString label = line.label.isValid() ? asText(line.label.evaluate(s)).simplified() : QString();
-                int labelAt = -1;
+                text = line.label.isValid() ? asText(line.label.evaluate(s)).simplified() : QString();
                 for (int i = 0; i < m_layout.columns.size(); ++i) {
                     const CompiledColumn& c = m_layout.columns[i];
-                    if (c.sumSlot < 0) {
-                        if (labelAt < 0)
-                            labelAt = i;
-                        continue;
-                    }
-                    const Decimal sum = c.sumSlot < totals->sums.size() ? totals->sums[c.sumSlot] : Decimal();
-                    m_cells[i] = cellValue(sum, c.cell);
+                    if (c.sumSlot >= 0)
+                        m_cells[i] = cellValue(c.sumSlot < totals->sums.size() ? totals->sums[c.sumSlot] : Decimal(),
+                                               c.cell);
                 }
-                if (labelAt >= 0 && !label.isEmpty())
-                    m_cells[labelAt] = label;
             } else {
-                const QString text = m_layout.render(line, s).text.simplified();
+                text = m_layout.render(line, s).text.simplified();
                 if (text.isEmpty())
                     continue;
-                m_cells[0] = text;
             }
+            if (!text.isEmpty() && m_cells[m_labelColumn].isNull())
+                m_cells[m_labelColumn] = text;
             m_writer.row(mark, m_cells);
         }
     }
@@ -158,6 +171,7 @@ private:
     QList<Value> m_previous;
     bool m_hasPrevious = false;
     QList<Value> m_cells;
+    int m_labelColumn = 0;
 };
 
 } // namespace
