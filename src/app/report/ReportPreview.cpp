@@ -84,7 +84,10 @@ void ReportPreview::buildToolbar()
     m_pageNumber->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), m_pageNumber));
     m_pageNumber->setMaximumWidth(80);
     m_pageNumber->setToolTip(QStringLiteral("Pojdi na stran"));
-    connect(m_pageNumber, &QLineEdit::returnPressed, this, [this] {
+    // Enter leaves a field in this program (as Tab does): leaving it with a number goes there.
+    connect(m_pageNumber, &QLineEdit::editingFinished, this, [this] {
+        if (m_pageNumber->text().isEmpty())
+            return;
         showPage(m_pageNumber->text().toInt());
         m_pageNumber->clear();
     });
