@@ -29,6 +29,8 @@ public:
     const CompiledLayout& layout() const { return *m_layout; }
     RowSource& source() { return *m_source; }
     const RunOptions& options() const { return m_run.options(); }
+    // How many page starts are kept (bounded, whatever the length of the report).
+    int startsKept() const { return static_cast<int>(m_starts.size()); }
 
 private:
     std::shared_ptr<const CompiledLayout> m_layout;
