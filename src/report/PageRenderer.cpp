@@ -1,6 +1,7 @@
 #include "report/PageRenderer.h"
 
 #include "engine/Error.h"
+#include "report/PdfPageFile.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -137,12 +138,11 @@ int printRun(ReportRun& run, QPagedPaintDevice& device, int fromPage, int toPage
 
 int writePdf(ReportRun& run, const QString& path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setTitle(run.layout().title.isEmpty() ? run.layout().name : run.layout().title);
-    writer.setCreator(QStringLiteral("Glavna knjiga"));
-    preparePagedDevice(writer, run.layout().orientation);
-    return printRun(run, writer);
+    PdfPageFile out(path, run.layout(), run.layout().title.isEmpty() ? run.layout().name : run.layout().title);
+    while (std::optional<Page> page = run.nextPage())
+        out.add(*page);
+    out.finish();
+    return out.pagesDrawn();
 }
 
 } // namespace gk::report

@@ -20,7 +20,6 @@ public:
     PageRenderer(int lines, int columns) : m_lines(lines), m_columns(columns) {}
     void draw(QPainter& painter, const QRectF& area, const Page& page) const;
 
-private:
     struct Fonts {
         double cell = 0;
         double step = 0;
@@ -32,6 +31,7 @@ private:
     // The fonts sized for a grid of `cell` by `step`, made again only when the size changes.
     const Fonts& fonts(double cell, double step) const;
 
+private:
     int m_lines;
     int m_columns;
     mutable std::optional<Fonts> m_fonts;

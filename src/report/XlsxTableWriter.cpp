@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 // Excel counts days from 30 December 1899.
 const QDate ExcelEpoch(1899, 12, 30);
-constexpr std::uint32_t RowsPerSheet = LXW_ROW_MAX;
+static_assert(LXW_ROW_MAX == 1048576);
 // Excel's sheet names: at most 31 characters, none of []:*?/\ .
 QString sheetName(const QString& title, int sheet)
 {
@@ -40,8 +41,9 @@ QByteArray numberFormat(const TableColumn& c)
 
 } // namespace
 
-XlsxTableWriter::XlsxTableWriter(const QString& path)
-    : m_path(path), m_temp(QFileInfo(path).absolutePath() + QStringLiteral("/.izvoz-XXXXXX.xlsx"))
+XlsxTableWriter::XlsxTableWriter(const QString& path, std::uint32_t rowsPerSheet)
+    : m_path(path), m_temp(QFileInfo(path).absolutePath() + QStringLiteral("/.izvoz-XXXXXX.xlsx")),
+      m_rowsPerSheet(std::clamp<std::uint32_t>(rowsPerSheet, 2, LXW_ROW_MAX))
 {
 }
 
@@ -118,7 +120,7 @@ void XlsxTableWriter::addSheet()
 
 void XlsxTableWriter::row(const QString& mark, const QList<Value>& cells)
 {
-    if (m_row >= RowsPerSheet)
+    if (m_row >= m_rowsPerSheet)
         addSheet();
     if (!mark.isEmpty())
         check(worksheet_write_string(m_sheet, m_row, 0, mark.toUtf8().constData(), nullptr));

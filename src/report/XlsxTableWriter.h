@@ -4,6 +4,7 @@
 
 #include <QTemporaryFile>
 #include <QByteArray>
+#include <cstdint>
 #include <memory>
 
 struct lxw_workbook;
@@ -19,7 +20,8 @@ namespace gk::report {
 // is complete.
 class XlsxTableWriter : public TableWriter {
 public:
-    explicit XlsxTableWriter(const QString& path);
+    // `rowsPerSheet` counts the heading row; Excel's limit unless a test asks for fewer.
+    explicit XlsxTableWriter(const QString& path, std::uint32_t rowsPerSheet = 1048576);
     ~XlsxTableWriter() override;
     void begin(const QString& title, const QString& markHeading, const QList<TableColumn>& columns) override;
     void row(const QString& mark, const QList<engine::Value>& cells) override;
@@ -40,6 +42,7 @@ private:
     QStringList m_headings;
     QString m_title;
     int m_sheets = 0;
+    std::uint32_t m_rowsPerSheet;
     std::uint32_t m_row = 0;
 };
 

@@ -285,6 +285,42 @@ TEST(TableExport, xlsxHoldsTheSameCellsWithNumberAndDateFormats)
     EXPECT_EQ(at(xlsx[3], 4).text, "#,##0.00");
 }
 
+// Excel's sheet holds 1,048,576 rows; a longer table goes on in a further sheet under the same
+// headings. Shown here with sheets of six rows.
+TEST(TableExport, aTableLongerThanASheetGoesOnInTheNextSheet)
+{
+    Turnover db;
+    Files files;
+    report::QuerySource source(db.connection(), test::linesByAccount());
+    const auto layout = grouped(source);
+    {
+        report::XlsxTableWriter writer(files.path("dolgo.xlsx"), 6);
+        ASSERT_TRUE(report::exportTable(*layout, source, {Form::Detailed, QDate(2024, 12, 31)}, writer));
+    }
+    {
+        report::XlsxTableWriter writer(files.path("celo.xlsx"));
+        ASSERT_TRUE(report::exportTable(*layout, source, {Form::Detailed, QDate(2024, 12, 31)}, writer));
+    }
+    const test::Workbook book = test::readXlsx(files.path("dolgo.xlsx"));
+    ASSERT_GT(book.sheets.size(), 2);
+    EXPECT_EQ(book.names.mid(0, 2), QStringList({"Promet po kontih", "Promet po kontih (2)"}));
+    for (const auto& sheet : book.sheets) {
+        EXPECT_LE(sheet.size(), 6);
+        ASSERT_FALSE(sheet.isEmpty());
+        EXPECT_EQ(sheet[0].value(0).text, "Vrsta");
+        EXPECT_EQ(sheet[0].value(3).text, "Opis");
+    }
+    QStringList names;
+    const Table split = readXlsx(files.path("dolgo.xlsx"), &names);
+    const Table whole = readXlsx(files.path("celo.xlsx"));
+    ASSERT_EQ(split.size(), whole.size());
+    for (int r = 0; r < whole.size(); ++r)
+        for (int c = 0; c < whole[r].size(); ++c) {
+            EXPECT_EQ(at(split[r], c).text, at(whole[r], c).text) << r << " " << c;
+            EXPECT_EQ(at(split[r], c).number, at(whole[r], c).number) << r << " " << c;
+        }
+}
+
 TEST(TableExport, groupAndTotalLinesAreMarkedRows)
 {
     Turnover db;

@@ -18,8 +18,15 @@ public:
     // A file name for the PDF, starting from `suggested`; empty when cancelled.
     virtual QString choosePdfFile(const QString& suggested) = 0;
     // A file name for an export titled `title` (the dialog's caption), of the kind `filter`
-    // names; empty when cancelled.
-    virtual QString chooseExportFile(const QString& title, const QString& suggested, const QString& filter) = 0;
+    // names; empty when cancelled. Outputs that offer no exports (test doubles of printing
+    // alone) keep this answer.
+    virtual QString chooseExportFile(const QString& title, const QString& suggested, const QString& filter)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(suggested);
+        Q_UNUSED(filter);
+        return {};
+    }
 };
 
 class DialogReportOutputs : public ReportOutputs {

@@ -8,6 +8,7 @@
 #include "app/report/ReportOutputs.h"
 #include "report/CsvTableWriter.h"
 #include "report/PageRenderer.h"
+#include "report/PdfPageFile.h"
 #include "report/TableExport.h"
 #include "report/XlsxTableWriter.h"
 #include "report/TextDump.h"
@@ -16,7 +17,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPdfWriter>
 #include <QStandardPaths>
 #include <QPrinter>
 #include <QScrollArea>
@@ -205,12 +205,7 @@ bool ReportPreview::exportPdf()
     if (path.isEmpty())
         return false;
     return guarded([&] {
-        QPdfWriter writer(path);
-        writer.setResolution(300);
-        writer.setTitle(windowTitle());
-        writer.setCreator(QStringLiteral("Glavna knjiga"));
-        report::preparePagedDevice(writer, m_report->layout().orientation);
-        report::PagePrinter out(writer, m_report->layout());
+        report::PdfPageFile out(path, m_report->layout(), windowTitle());
         m_report->everyPage([&](const report::Page& page) { out.add(page); });
         out.finish();
         refreshControls();
