@@ -32,7 +32,7 @@ void CsvTableWriter::fail() const
                                   .arg(QDir::toNativeSeparators(m_file.fileName())));
 }
 
-QByteArray CsvTableWriter::number(const Decimal& value)
+void CsvTableWriter::appendNumber(QByteArray& out, const Decimal& value)
 {
     const std::int64_t units = value.units();
     // The magnitude as unsigned: the smallest int64 has no positive twin.
@@ -43,8 +43,6 @@ QByteArray CsvTableWriter::number(const Decimal& value)
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude > 0 || n <= value.scale());
-    QByteArray out;
-    out.reserve(n + 2);
     if (units < 0)
         out.append('-');
     for (int i = n - 1; i >= 0; --i) {
@@ -52,18 +50,31 @@ QByteArray CsvTableWriter::number(const Decimal& value)
         if (i == value.scale() && i > 0)
             out.append(',');
     }
+}
+
+QByteArray CsvTableWriter::number(const Decimal& value)
+{
+    QByteArray out;
+    appendNumber(out, value);
     return out;
 }
 
 void CsvTableWriter::text(const QString& value)
 {
-    bool quote = false;
+    // Most cells are plain ASCII with nothing to quote: copied as they are, without a
+    // conversion of their own.
+    bool plain = true;
     for (QChar c : value)
-        if (c == u';' || c == u'"' || c == u'\n' || c == u'\r') {
-            quote = true;
+        if (c.unicode() >= 0x80 || c == u';' || c == u'"' || c == u'\n' || c == u'\r') {
+            plain = false;
             break;
         }
-    if (!quote) {
+    if (plain) {
+        for (QChar c : value)
+            m_buffer.append(static_cast<char>(c.unicode()));
+        return;
+    }
+    if (!value.contains(u';') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r')) {
         m_buffer.append(value.toUtf8());
         return;
     }
@@ -91,7 +102,7 @@ void CsvTableWriter::row(const QString& mark, const QList<Value>& cells)
     for (const Value& v : cells) {
         m_buffer.append(';');
         if (v.isNumber()) {
-            m_buffer.append(number(v.toDecimal()));
+            appendNumber(m_buffer, v.toDecimal());
         } else if (v.isDate()) {
             const QDate d = v.toDate();
             twoDigits(m_buffer, d.day());

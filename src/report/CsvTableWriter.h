@@ -20,6 +20,7 @@ public:
 
     // A number as the file writes it: "-1234,50".
     static QByteArray number(const engine::Decimal& value);
+    static void appendNumber(QByteArray& out, const engine::Decimal& value);
 
 private:
     void text(const QString& value);

@@ -118,12 +118,26 @@ void XlsxTableWriter::addSheet()
     m_row = 1;
 }
 
+const char* XlsxTableWriter::utf8(const QString& text)
+{
+    // A buffer kept from cell to cell: most texts are ASCII and need no conversion of their own.
+    m_scratch.truncate(0);
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            m_scratch = text.toUtf8();
+            return m_scratch.constData();
+        }
+        m_scratch.append(static_cast<char>(c.unicode()));
+    }
+    return m_scratch.constData();
+}
+
 void XlsxTableWriter::row(const QString& mark, const QList<Value>& cells)
 {
     if (m_row >= m_rowsPerSheet)
         addSheet();
     if (!mark.isEmpty())
-        check(worksheet_write_string(m_sheet, m_row, 0, mark.toUtf8().constData(), nullptr));
+        check(worksheet_write_string(m_sheet, m_row, 0, utf8(mark), nullptr));
     for (int i = 0; i < cells.size(); ++i) {
         const Value& v = cells[i];
         const auto col = static_cast<lxw_col_t>(i + 1);
@@ -134,7 +148,7 @@ void XlsxTableWriter::row(const QString& mark, const QList<Value>& cells)
             check(worksheet_write_number(m_sheet, m_row, col, static_cast<double>(ExcelEpoch.daysTo(v.toDate())),
                                          m_date));
         else if (!v.isNull())
-            check(worksheet_write_string(m_sheet, m_row, col, v.toText().toUtf8().constData(), nullptr));
+            check(worksheet_write_string(m_sheet, m_row, col, utf8(v.toText()), nullptr));
     }
     ++m_row;
 }

@@ -29,6 +29,7 @@ public:
 
 private:
     void addSheet();
+    const char* utf8(const QString& text);
     void check(int error) const;
     [[noreturn]] void fail() const;
 
@@ -43,6 +44,7 @@ private:
     QString m_title;
     int m_sheets = 0;
     std::uint32_t m_rowsPerSheet;
+    QByteArray m_scratch;
     std::uint32_t m_row = 0;
 };
 

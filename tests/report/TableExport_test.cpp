@@ -9,6 +9,7 @@
 #include "report/XlsxTableWriter.h"
 
 #include <QDir>
+#include <cctype>
 #include <gtest/gtest.h>
 
 using namespace gk;
@@ -378,7 +379,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvNumber,
                                            NumberCase{-5, 2, "-0,05"}, NumberCase{123456789, 2, "1234567,89"},
                                            NumberCase{-100, 2, "-1,00"}, NumberCase{42, 0, "42"},
                                            NumberCase{7, 3, "0,007"},
-                                           NumberCase{INT64_MIN, 2, "-92233720368547758,08"}));
+                                           NumberCase{INT64_MIN, 2, "-92233720368547758,08"}),
+                         [](const ::testing::TestParamInfo<NumberCase>& c) {
+                             std::string name = c.param.text;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = ch == '-' ? 'm' : '_';
+                             return name;
+                         });
 
 // A stopped export leaves no file and an earlier one as it was; so does a failed one.
 template <typename Writer>
