@@ -59,7 +59,7 @@ QByteArray CsvTableWriter::number(const Decimal& value)
     return out;
 }
 
-void CsvTableWriter::text(const QString& value)
+void CsvTableWriter::text(QStringView value)
 {
     // Most cells are plain ASCII with nothing to quote: copied as they are, without a
     // conversion of their own.
@@ -79,7 +79,7 @@ void CsvTableWriter::text(const QString& value)
         return;
     }
     m_buffer.append('"');
-    m_buffer.append(QString(value).replace(u'"', QStringLiteral("\"\"")).toUtf8());
+    m_buffer.append(value.toString().replace(u'"', QStringLiteral("\"\"")).toUtf8());
     m_buffer.append('"');
 }
 
@@ -110,7 +110,7 @@ void CsvTableWriter::row(const QString& mark, const QList<Value>& cells)
             twoDigits(m_buffer, d.month());
             m_buffer.append('.').append(QByteArray::number(d.year()));
         } else if (!v.isNull()) {
-            text(v.toText());
+            text(cellText(v.toText()));
         }
     }
     m_buffer.append("\r\n");

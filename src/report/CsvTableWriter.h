@@ -23,7 +23,7 @@ public:
     static void appendNumber(QByteArray& out, const engine::Decimal& value);
 
 private:
-    void text(const QString& value);
+    void text(QStringView value);
     void flush(bool always);
     [[noreturn]] void fail() const;
 

@@ -87,17 +87,7 @@ private:
 
     static Value cellValue(const Value& value, const CompiledCell& cell)
     {
-        Value shown = shownValue(value, cell.expr.type(), cell.format);
-        if (shown.isText()) {
-            // Text fields are stored padded; a spreadsheet cell has no use for the blanks.
-            QString text = shown.toText();
-            qsizetype end = text.size();
-            while (end > 0 && text[end - 1] == u' ')
-                --end;
-            text.truncate(end);
-            shown = text.isEmpty() ? Value() : Value(text);
-        }
-        return shown;
+        return shownValue(value, cell.expr.type(), cell.format);
     }
 
     void closeGroups(int fromLevel)

@@ -19,6 +19,15 @@ struct TableColumn {
     CellFormat format;
 };
 
+// A text without its trailing blanks, as a cell shows it.
+inline QStringView cellText(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return QStringView(text).left(end);
+}
+
 class TableWriter {
 public:
     virtual ~TableWriter() = default;
@@ -26,7 +35,8 @@ public:
     virtual void begin(const QString& title, const QString& markHeading, const QList<TableColumn>& columns) = 0;
     // One row: its mark (empty for a detail line) and one cell per column, already shown as
     // the print shows it: a null value is an empty cell, numbers are Decimals rounded to the
-    // column's decimals, dates are valid QDates, everything else is text.
+    // column's decimals, dates are valid QDates, everything else is text. Text fields are
+    // stored padded: a writer leaves out trailing blanks, and a text of blanks is an empty cell.
     virtual void row(const QString& mark, const QList<engine::Value>& cells) = 0;
     // Completes the file; throws EngineError when it cannot be written. A writer destroyed
     // without finish() leaves no file behind and an existing one as it was.

@@ -118,7 +118,7 @@ void XlsxTableWriter::addSheet()
     m_row = 1;
 }
 
-const char* XlsxTableWriter::utf8(const QString& text)
+const char* XlsxTableWriter::utf8(QStringView text)
 {
     // A buffer kept from cell to cell: most texts are ASCII and need no conversion of their own.
     m_scratch.truncate(0);
@@ -147,8 +147,11 @@ void XlsxTableWriter::row(const QString& mark, const QList<Value>& cells)
         else if (v.isDate())
             check(worksheet_write_number(m_sheet, m_row, col, static_cast<double>(ExcelEpoch.daysTo(v.toDate())),
                                          m_date));
-        else if (!v.isNull())
-            check(worksheet_write_string(m_sheet, m_row, col, utf8(v.toText()), nullptr));
+        else if (!v.isNull()) {
+            const QString text = v.toText();
+            if (const QStringView shown = cellText(text); !shown.isEmpty())
+                check(worksheet_write_string(m_sheet, m_row, col, utf8(shown), nullptr));
+        }
     }
     ++m_row;
 }

@@ -29,7 +29,7 @@ public:
 
 private:
     void addSheet();
-    const char* utf8(const QString& text);
+    const char* utf8(QStringView text);
     void check(int error) const;
     [[noreturn]] void fail() const;
 
