@@ -48,21 +48,38 @@ public:
         }
         for (int level = changed; level < groups; ++level)
             band(m_layout.groups[level].header, TableMark::GroupHeader, &row, &m_groupTotals[level]);
-        const QList<Decimal> sums = m_layout.columnSums(rowScope);
+        // A summed column cannot read sum(): its value is the same before and after the row
+        // joins the totals, so it is evaluated once, for the sums and for its cell.
+        const bool detailed = m_options.form == Form::Detailed && !m_layout.columns.isEmpty();
+        m_sums.resize(m_layout.sumCount);
+        for (int i = 0; i < m_layout.columns.size(); ++i) {
+            const CompiledColumn& c = m_layout.columns[i];
+            if (c.sumSlot < 0)
+                continue;
+            const Value value = c.cell.expr.evaluate(rowScope);
+            m_sums[c.sumSlot] = asNumber(value);
+            if (detailed)
+                m_cells[i] = cellValue(value, c.cell);
+        }
         for (Totals& t : m_groupTotals)
-            t.add(sums);
-        m_reportTotals.add(sums);
-        if (m_options.form == Form::Detailed && !m_layout.columns.isEmpty()) {
+            t.add(m_sums);
+        m_reportTotals.add(m_sums);
+        if (detailed) {
             Scope lineScope = rowScope;
             lineScope.totals = groups > 0 ? &m_groupTotals.last() : &m_reportTotals;
             for (int i = 0; i < m_layout.columns.size(); ++i) {
-                const CompiledCell& cell = m_layout.columns[i].cell;
-                m_cells[i] = cellValue(cell.expr.evaluate(lineScope), cell);
+                const CompiledColumn& c = m_layout.columns[i];
+                if (c.sumSlot < 0)
+                    m_cells[i] = cellValue(c.cell.expr.evaluate(lineScope), c.cell);
             }
             m_writer.row(QString(), m_cells);
         }
         m_keys = keys;
-        m_previous = row;
+        // Copied value by value: sharing the source's list would make it copy the whole row
+        // when it reads the next one.
+        m_previous.resize(row.size());
+        for (qsizetype i = 0; i < row.size(); ++i)
+            m_previous[i] = row[i];
         m_hasPrevious = true;
     }
 
@@ -161,6 +178,7 @@ private:
     QList<Value> m_previous;
     bool m_hasPrevious = false;
     QList<Value> m_cells;
+    QList<Decimal> m_sums;
     int m_labelColumn = 0;
 };
 

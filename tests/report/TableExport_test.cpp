@@ -3,7 +3,9 @@
 
 #include "engine/Error.h"
 #include "report/CsvTableWriter.h"
+#include "report/CompanyData.h"
 #include "report/LayoutLibrary.h"
+#include "report/LedgerReports.h"
 #include "report/TableExport.h"
 #include "report/TextDump.h"
 #include "report/XlsxTableWriter.h"
@@ -284,6 +286,32 @@ TEST(TableExport, xlsxHoldsTheSameCellsWithNumberAndDateFormats)
         }
     // Amounts show two decimals and thousands separators in the workbook.
     EXPECT_EQ(at(xlsx[3], 4).text, "#,##0.00");
+}
+
+// An account card's balance is a running sum: the exported balance is the printed one, row by
+// row, and so are the account totals.
+TEST(TableExport, aRunningBalanceIsExportedAsPrinted)
+{
+    Turnover db;
+    db.add("SIFRANTI", "KOPL",
+           {{{"sif_kon", "1000"}, {"naz_kon", "BLAGAJNA"}},
+            {{"sif_kon", "1010"}, {"naz_kon", "BANKA"}},
+            {{"sif_kon", "1200"}, {"naz_kon", "KUPCI"}},
+            {{"sif_kon", "2200"}, {"naz_kon", "DOBAVITELJI"}}});
+    Files files;
+    const report::LedgerData data = *report::ledgerData("gkkar1");
+    const report::LedgerFilter filter = report::ledgerFilter({}, data.carried);
+    report::QuerySource source(db.connection(), data.query, filter.condition);
+    const auto layout = report::loadLayout(report::findLayout({QStringLiteral(GK_SHIPPED_REPORTS)}, "gkkar1"),
+                                           source.fields(), report::reportVariables({}, filter.words));
+    const report::RunOptions options{Form::Detailed, QDate(2024, 12, 31)};
+    {
+        report::CsvTableWriter writer(files.path("kartice.csv"));
+        ASSERT_TRUE(report::exportTable(*layout, source, options, writer));
+    }
+    report::QuerySource printed(db.connection(), data.query, filter.condition);
+    report::ReportRun run(layout, printed, options);
+    expectMatchesPrint(readCsv(files.path("kartice.csv"), *layout), *layout, report::dumpReport(run));
 }
 
 // Excel's sheet holds 1,048,576 rows; a longer table goes on in a further sheet under the same
