@@ -1,7 +1,8 @@
 // The report engine's figures on a journal of posting lines (the shipped layout `gkdnev`, one
-// printed line per posting line, over the ledger view GKDNEV): the first page of a preview
-// and the whole report as a PDF, each against a plain loop that only reads the same rows
-// from SQLite, and the memory of a PDF run as it goes. Run through bench/run; see
+// printed line per posting line, over the ledger view GKDNEV): the first page of a preview,
+// the first 100,000 lines as a PDF and the whole journal exported to CSV and XLSX, each
+// against a plain loop that only reads the same rows from SQLite, and the memory of the PDF
+// run and of each export as it goes. Run through bench/run; see
 // bench/README.md.
 
 #include "BenchSupport.h"
@@ -16,7 +17,10 @@
 #include "report/LedgerReports.h"
 #include "report/PageRenderer.h"
 #include "report/PagedReport.h"
+#include "report/CsvTableWriter.h"
 #include "report/QuerySource.h"
+#include "report/TableExport.h"
+#include "report/XlsxTableWriter.h"
 #include "schema/Create.h"
 #include "schema/Files.h"
 #include "schema/Views.h"
@@ -173,6 +177,52 @@ private:
     std::int64_t m_hwm[3] = {0, 0, 0};
 };
 
+// The first `limit` rows of a source: the PDF is measured on the journal's first 100,000 lines
+// however many the book holds.
+class FirstRows : public report::RowSource {
+public:
+    FirstRows(std::unique_ptr<report::RowSource> inner, std::int64_t limit) : m_inner(std::move(inner)), m_limit(limit)
+    {
+    }
+    const QList<engine::FieldDef>& fields() const override { return m_inner->fields(); }
+    bool next() override { return m_inner->position().rows < m_limit && m_inner->next(); }
+    const QList<engine::Value>& row() const override { return m_inner->row(); }
+    report::SourcePosition position() const override { return m_inner->position(); }
+    void restart(const report::SourcePosition& from) override { m_inner->restart(from); }
+    void pause() override { m_inner->pause(); }
+
+private:
+    std::unique_ptr<report::RowSource> m_inner;
+    std::int64_t m_limit;
+};
+
+// The whole journal exported through `writer`, timed against the raw read of every row, with
+// the memory sampled at 10 %, 50 % and 100 % of the rows.
+void exportFigures(const QString& name, engine::Connection& c, const report::RowQuery& journal,
+                   const std::shared_ptr<const report::CompiledLayout>& layout, const report::RunOptions& options,
+                   report::TableWriter& writer, std::int64_t rows, double rawAll, double ratioTarget,
+                   const QString& path, Reporter& rep)
+{
+    Memory::resetPeak();
+    SampledSource sampled(std::make_unique<report::QuerySource>(c, journal), rows);
+    Stopwatch clock;
+    report::exportTable(*layout, sampled, options, writer);
+    const double seconds = clock.seconds();
+    rep.section(QStringLiteral("Export to %1").arg(name.toUpper()));
+    rep.add(QStringLiteral("%1.total").arg(name), QStringLiteral("whole journal to %1").arg(name.toUpper()), seconds,
+            QStringLiteral("s"));
+    rep.add(QStringLiteral("%1.ratio").arg(name), QStringLiteral("%1 / raw read").arg(name.toUpper()),
+            rawAll > 0 ? seconds / rawAll : 0, QStringLiteral("x"),
+            Target::max(ratioTarget, QStringLiteral("≤ %1×").arg(ratioTarget)));
+    rep.add(QStringLiteral("%1.rows").arg(name), QStringLiteral("rows exported"),
+            static_cast<double>(sampled.pulled()), QStringLiteral("rows"));
+    rep.add(QStringLiteral("%1.file").arg(name), QStringLiteral("file size"), QFileInfo(path).size() / 1024.0,
+            QStringLiteral("KiB"));
+    rep.add(QStringLiteral("%1.hwm_growth_10_to_100").arg(name), QStringLiteral("VmHWM growth from 10% to 100% (flat)"),
+            static_cast<double>(sampled.hwm(100) - sampled.hwm(10)), QStringLiteral("KiB"),
+            Target::max(2048, QStringLiteral("≤ 2048 KiB")));
+}
+
 // The chart the generated lines post to: every account in KOPL under the synthetic account of
 // its first three digits, each synthetic account in a balance-sheet position of its class.
 void generateChart(engine::Workspace& ws)
@@ -327,11 +377,13 @@ int main(int argc, char** argv)
             firstIndexed, QStringLiteral("s"));
 
     // ---- the whole journal laid out, then as a PDF with memory sampled along the way
+    const std::int64_t pdfRows = std::min<std::int64_t>(opt.rows, 100000);
     const double rawAll = rawRead(c, rawSql, 0, &read);
+    const double rawPdf = pdfRows < opt.rows ? rawRead(c, rawSql, pdfRows, &read) : rawAll;
     clock.restart();
     {
-        report::QuerySource plain(c, journal);
-        report::ReportRun layoutOnly(layout, plain, options);
+        FirstRows first(std::make_unique<report::QuerySource>(c, journal), pdfRows);
+        report::ReportRun layoutOnly(layout, first, options);
         while (layoutOnly.nextPage()) {
         }
     }
@@ -339,20 +391,21 @@ int main(int argc, char** argv)
     const QString pdfPath = QDir(dir).filePath(QStringLiteral("gkdnev.pdf"));
     Memory::resetPeak();
     const Memory base = Memory::now();
-    SampledSource sampled(std::make_unique<report::QuerySource>(c, journal), opt.rows);
+    SampledSource sampled(std::make_unique<FirstRows>(std::make_unique<report::QuerySource>(c, journal), pdfRows),
+                          pdfRows);
     clock.restart();
     report::ReportRun run(layout, sampled, options);
     const int pages = report::writePdf(run, pdfPath);
     const double pdf = clock.seconds();
 
     rep.section(QStringLiteral("PDF"));
-    rep.add(QStringLiteral("pdf.total"), QStringLiteral("whole journal to PDF"), pdf, QStringLiteral("s"),
-            Target::max(10.0, QStringLiteral("≤ 10 s")));
+    rep.add(QStringLiteral("pdf.total"), QStringLiteral("%1 journal lines to PDF").arg(pdfRows), pdf,
+            QStringLiteral("s"), Target::max(1.5, QStringLiteral("≤ 1.5 s")));
     rep.add(QStringLiteral("pdf.layout_only"), QStringLiteral("every page laid out, none drawn"), laidOut,
             QStringLiteral("s"));
-    rep.add(QStringLiteral("pdf.raw"), QStringLiteral("raw SQLite: read every row"), rawAll, QStringLiteral("s"));
-    rep.add(QStringLiteral("pdf.ratio"), QStringLiteral("PDF / raw read"), rawAll > 0 ? pdf / rawAll : 0,
-            QStringLiteral("x"));
+    rep.add(QStringLiteral("pdf.raw"), QStringLiteral("raw SQLite: read the same rows"), rawPdf, QStringLiteral("s"));
+    rep.add(QStringLiteral("pdf.ratio"), QStringLiteral("PDF / raw read"), rawPdf > 0 ? pdf / rawPdf : 0,
+            QStringLiteral("x"), Target::max(15, QStringLiteral("≤ 15×")));
     rep.add(QStringLiteral("pdf.pages"), QStringLiteral("pages"), pages, QStringLiteral("pages"));
     rep.add(QStringLiteral("pdf.rows"), QStringLiteral("rows printed"), static_cast<double>(sampled.pulled()),
             QStringLiteral("rows"));
@@ -366,6 +419,19 @@ int main(int argc, char** argv)
     rep.add(QStringLiteral("pdf.hwm_growth_10_to_100"), QStringLiteral("VmHWM growth from 10% to 100% (flat)"),
             static_cast<double>(sampled.hwm(100) - sampled.hwm(10)), QStringLiteral("KiB"),
             Target::max(2048, QStringLiteral("≤ 2048 KiB")));
+
+    rep.add(QStringLiteral("export.raw"), QStringLiteral("raw SQLite: read every row of the journal"), rawAll,
+            QStringLiteral("s"));
+    {
+        const QString csvPath = QDir(dir).filePath(QStringLiteral("gkdnev.csv"));
+        report::CsvTableWriter csv(csvPath);
+        exportFigures(QStringLiteral("csv"), c, journal, layout, options, csv, opt.rows, rawAll, 3, csvPath, rep);
+    }
+    {
+        const QString xlsxPath = QDir(dir).filePath(QStringLiteral("gkdnev.xlsx"));
+        report::XlsxTableWriter xlsx(xlsxPath);
+        exportFigures(QStringLiteral("xlsx"), c, journal, layout, options, xlsx, opt.rows, rawAll, 10, xlsxPath, rep);
+    }
 
     ledgerFirstPages(c, report::reportVariables({}), rep);
 

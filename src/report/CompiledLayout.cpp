@@ -257,6 +257,23 @@ QList<Decimal> CompiledLayout::columnSums(const Scope& scope) const
     return sums;
 }
 
+QList<Value> CompiledLayout::groupKeys(const Scope& scope) const
+{
+    QList<Value> keys;
+    keys.reserve(groups.size());
+    for (const CompiledGroup& g : groups)
+        keys << g.key.evaluate(scope);
+    return keys;
+}
+
+int CompiledLayout::changedGroup(const QList<Value>& keys, const QList<Value>& previous) const
+{
+    for (int i = 0; i < keys.size(); ++i)
+        if (i >= previous.size() || keys[i] != previous[i])
+            return i;
+    return static_cast<int>(keys.size());
+}
+
 PageLine CompiledLayout::detail(const Scope& scope) const
 {
     QString buffer(pageColumns, u' ');

@@ -97,6 +97,10 @@ public:
     PageLine totalsLine(const QString& label, const Totals& totals, bool bold) const;
     // The values of a row's summed columns.
     QList<engine::Decimal> columnSums(const Scope& scope) const;
+    // The keys of a row's groups, outermost first.
+    QList<engine::Value> groupKeys(const Scope& scope) const;
+    // The outermost group whose key differs between two rows' keys; the group count when none.
+    int changedGroup(const QList<engine::Value>& keys, const QList<engine::Value>& previous) const;
     // The detail line of a row; `scope.totals` are the running totals that include it.
     PageLine detail(const Scope& scope) const;
     QList<PageLine> headings() const;

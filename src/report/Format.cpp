@@ -24,7 +24,7 @@ QString formatDate(const QDate& date, const QString& pattern)
     return pattern.isEmpty() ? domain::formatDate(date) : date.toString(pattern);
 }
 
-QString formatValue(const engine::Value& value, ValueType type, const CellFormat& format)
+engine::Value shownValue(const engine::Value& value, ValueType type, const CellFormat& format)
 {
     switch (type) {
     case ValueType::Number: {
@@ -34,28 +34,45 @@ QString formatValue(const engine::Value& value, ValueType type, const CellFormat
         const Decimal d = asNumber(value);
         if (format.blankZero && d.isZero())
             return {};
-        QString text;
         switch (format.kind) {
         case CellFormat::Amount:
-            text = formatNumber(d, 2, true);
-            break;
+            return d.rescaled(2);
         case CellFormat::Number:
-            text = formatNumber(d, format.decimals, false);
-            break;
+            return d.rescaled(format.decimals);
         default:
-            text = formatNumber(d, d.scale(), false);
-            break;
+            return d;
         }
-        return format.currency ? text + QStringLiteral(" SIT") : text;
     }
-    case ValueType::Date:
-        return formatDate(asDate(value), format.datePattern);
+    case ValueType::Date: {
+        const QDate date = asDate(value);
+        return date.isValid() ? engine::Value(date) : engine::Value();
+    }
     case ValueType::Bool:
         return asBool(value) ? QStringLiteral("Da") : QStringLiteral("Ne");
     case ValueType::Text:
         return asText(value);
     }
     return {};
+}
+
+QString formatValue(const engine::Value& value, ValueType type, const CellFormat& format)
+{
+    const engine::Value shown = shownValue(value, type, format);
+    if (shown.isNull())
+        return {};
+    switch (type) {
+    case ValueType::Number: {
+        const Decimal d = shown.toDecimal();
+        const QString text = formatNumber(d, d.scale(), format.kind == CellFormat::Amount);
+        return format.currency ? text + QStringLiteral(" SIT") : text;
+    }
+    case ValueType::Date:
+        return formatDate(shown.toDate(), format.datePattern);
+    case ValueType::Bool:
+    case ValueType::Text:
+        break;
+    }
+    return shown.toText();
 }
 
 int textWidth(const QString& text)

@@ -27,6 +27,9 @@ struct CellFormat {
 // without thousands separators.
 QString formatNumber(const engine::Decimal& number, int decimals, bool thousands);
 QString formatDate(const QDate& date, const QString& pattern);
+// The value a cell of this format shows, before it becomes text: a number rounded to the
+// format's decimals, a valid date, "Da"/"Ne" for a flag, text; null where the cell is blank.
+engine::Value shownValue(const engine::Value& value, ValueType type, const CellFormat& format);
 // The text a value of the given kind shows in a cell of this format.
 QString formatValue(const engine::Value& value, ValueType type, const CellFormat& format);
 

@@ -1,6 +1,7 @@
 #include "report/PageRenderer.h"
 
 #include "engine/Error.h"
+#include "report/PdfPageFile.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -26,13 +27,10 @@ QFont reportFont()
 
 } // namespace
 
-void PageRenderer::draw(QPainter& painter, const QRectF& area, const Page& page) const
+const PageRenderer::Fonts& PageRenderer::fonts(double cell, double step) const
 {
-    // Glyphs are placed on the character grid directly: no text shaping runs for a page of
-    // codes and amounts, which makes a long journal's PDF several times faster, and every
-    // character sits exactly in its column whatever the device's rounding.
-    const double cell = area.width() / m_columns;
-    const double step = area.height() / m_lines;
+    if (m_fonts && m_fonts->cell == cell && m_fonts->step == step)
+        return *m_fonts;
     QRawFont regular = QRawFont::fromFont(reportFont());
     QFont boldFont = reportFont();
     boldFont.setBold(true);
@@ -44,33 +42,44 @@ void PageRenderer::draw(QPainter& painter, const QRectF& area, const Page& page)
     const double pixels = 100 * std::min(cell / advance, step / lineHeight);
     regular.setPixelSize(std::max(1.0, pixels));
     bold.setPixelSize(std::max(1.0, pixels));
-    const double ascent = regular.ascent();
-    // Blanks draw nothing; leaving them out keeps the PDF's page streams half as long.
-    const quint32 blank = regular.glyphIndexesForString(QStringLiteral(" ")).value(0);
+    m_fonts = Fonts{cell, step, regular, bold, regular.ascent(),
+                    regular.glyphIndexesForString(QStringLiteral(" ")).value(0)};
+    return *m_fonts;
+}
 
-    painter.save();
-    painter.setPen(Qt::black);
-    QGlyphRun run;
-    QList<QPointF> positions;
+void PageRenderer::draw(QPainter& painter, const QRectF& area, const Page& page) const
+{
+    // Glyphs are placed on the character grid directly: no text shaping runs for a page of
+    // codes and amounts, and every character sits exactly in its column whatever the device's
+    // rounding. A page is two glyph runs, its regular and its bold lines: a PDF then holds one
+    // text object per run instead of one per line, and the fonts are made once per renderer.
+    const double cell = area.width() / m_columns;
+    const double step = area.height() / m_lines;
+    const Fonts& f = fonts(cell, step);
+    QList<quint32> glyphs[2];
+    QList<QPointF> positions[2];
     for (int i = 0; i < page.lines.size() && i < m_lines; ++i) {
         const PageLine& line = page.lines[i];
-        if (line.text.trimmed().isEmpty())
-            continue;
-        const QRawFont& font = line.bold ? bold : regular;
-        QList<quint32> glyphs = font.glyphIndexesForString(line.text);
-        const double baseline = area.top() + i * step + ascent;
-        positions.clear();
-        qsizetype kept = 0;
-        for (qsizetype g = 0; g < glyphs.size(); ++g) {
-            if (glyphs[g] == blank)
+        const int kind = line.bold ? 1 : 0;
+        const QList<quint32> lineGlyphs = (line.bold ? f.bold : f.regular).glyphIndexesForString(line.text);
+        const double baseline = area.top() + i * step + f.ascent;
+        for (qsizetype g = 0; g < lineGlyphs.size(); ++g) {
+            // Blanks draw nothing; leaving them out keeps the PDF's page streams half as long.
+            if (lineGlyphs[g] == f.blank)
                 continue;
-            glyphs[kept++] = glyphs[g];
-            positions << QPointF(area.left() + g * cell, baseline);
+            glyphs[kind] << lineGlyphs[g];
+            positions[kind] << QPointF(area.left() + g * cell, baseline);
         }
-        glyphs.resize(kept);
-        run.setRawFont(font);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
+    }
+    painter.save();
+    painter.setPen(Qt::black);
+    for (int kind : {0, 1}) {
+        if (glyphs[kind].isEmpty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(kind ? f.bold : f.regular);
+        run.setGlyphIndexes(glyphs[kind]);
+        run.setPositions(positions[kind]);
         painter.drawGlyphRun(QPointF(0, 0), run);
     }
     painter.restore();
@@ -129,12 +138,11 @@ int printRun(ReportRun& run, QPagedPaintDevice& device, int fromPage, int toPage
 
 int writePdf(ReportRun& run, const QString& path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setTitle(run.layout().title.isEmpty() ? run.layout().name : run.layout().title);
-    writer.setCreator(QStringLiteral("Glavna knjiga"));
-    preparePagedDevice(writer, run.layout().orientation);
-    return printRun(run, writer);
+    PdfPageFile out(path, run.layout(), run.layout().title.isEmpty() ? run.layout().name : run.layout().title);
+    while (std::optional<Page> page = run.nextPage())
+        out.add(*page);
+    out.finish();
+    return out.pagesDrawn();
 }
 
 } // namespace gk::report

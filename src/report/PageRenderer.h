@@ -2,8 +2,10 @@
 
 #include "report/ReportRun.h"
 
+#include <QRawFont>
 #include <QRectF>
 #include <memory>
+#include <optional>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -18,9 +20,21 @@ public:
     PageRenderer(int lines, int columns) : m_lines(lines), m_columns(columns) {}
     void draw(QPainter& painter, const QRectF& area, const Page& page) const;
 
+    struct Fonts {
+        double cell = 0;
+        double step = 0;
+        QRawFont regular;
+        QRawFont bold;
+        double ascent = 0;
+        quint32 blank = 0;
+    };
+    // The fonts sized for a grid of `cell` by `step`, made again only when the size changes.
+    const Fonts& fonts(double cell, double step) const;
+
 private:
     int m_lines;
     int m_columns;
+    mutable std::optional<Fonts> m_fonts;
 };
 
 // Sets a paged device (a PDF writer, a printer) to A4 in the layout's orientation with the

@@ -10,9 +10,10 @@
 namespace gk::report {
 
 // Pages on demand for a preview: page n is laid out only when asked for. The state at the
-// start of every page passed is kept (a source position and the running totals, no rows), so
-// going back restores the start of that page and lays it out again, and going forward goes
-// on from the last page known. Between pages the source holds nothing open.
+// start of pages passed is kept (a source position and the running totals, no rows): of every
+// page in a short report, of every stride-th page in a long one, with at most a few hundred
+// kept, so going to a page restores the nearest start before it and lays out from there, and
+// memory stays flat however long the report. Between pages the source holds nothing open.
 class PagedReport {
 public:
     PagedReport(std::shared_ptr<const CompiledLayout> layout, std::unique_ptr<RowSource> source, RunOptions options);
@@ -28,12 +29,21 @@ public:
     const CompiledLayout& layout() const { return *m_layout; }
     RowSource& source() { return *m_source; }
     const RunOptions& options() const { return m_run.options(); }
+    // How many page starts are kept (bounded, whatever the length of the report).
+    int startsKept() const { return static_cast<int>(m_starts.size()); }
 
 private:
     std::shared_ptr<const CompiledLayout> m_layout;
     std::unique_ptr<RowSource> m_source;
     ReportRun m_run;
-    std::vector<Checkpoint> m_starts; // m_starts[i]: the state before page i + 1
+    struct Start {
+        int page = 1; // the page this is the state before
+        Checkpoint state;
+    };
+    void noteStart(int page);
+
+    std::vector<Start> m_starts; // ascending by page, the first page's always kept
+    int m_stride = 1;
     std::optional<Page> m_current;
     int m_pageCount = 0;
 };

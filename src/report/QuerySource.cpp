@@ -95,6 +95,21 @@ QuerySource::QuerySource(engine::Connection& connection, RowQuery query, engine:
 
 QString QuerySource::sql(const SourcePosition& from) const
 {
+    return statement(from, true);
+}
+
+std::optional<std::int64_t> QuerySource::rowCount()
+{
+    engine::Statement count =
+        m_connection.prepare(QStringLiteral("SELECT count(*) FROM (%1)").arg(statement({}, false)));
+    int index = 1;
+    for (const Value& p : m_condition.params)
+        count.bindAny(index++, p);
+    return count.step() ? count.columnInt(0) : 0;
+}
+
+QString QuerySource::statement(const SourcePosition& from, bool ordered) const
+{
     QStringList select = selected(m_query);
     if (select.isEmpty())
         for (const FieldDef& f : m_fields)
@@ -125,7 +140,7 @@ QString QuerySource::sql(const SourcePosition& from) const
             group << quoteIdent(g);
         sql += QStringLiteral(" GROUP BY ") + group.join(u", ");
     }
-    if (!order.isEmpty())
+    if (ordered && !order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
     if (!seek && from.rows > 0)
         sql += QStringLiteral(" LIMIT -1 OFFSET %1").arg(from.rows);

@@ -49,12 +49,14 @@ public:
     SourcePosition position() const override { return m_position; }
     void restart(const SourcePosition& from) override;
     void pause() override;
+    std::optional<std::int64_t> rowCount() override;
 
     // The statement a run from `from` prepares (for query-plan checks).
     QString sql(const SourcePosition& from) const;
 
 private:
     void open();
+    QString statement(const SourcePosition& from, bool ordered) const;
 
     engine::Connection& m_connection;
     RowQuery m_query;

@@ -100,19 +100,10 @@ void ReportRun::onRow(const QList<Value>& row)
 {
     const Scope rowScope = scope(&row, nullptr, m_state.nextPage);
     const int groups = static_cast<int>(m_layout->groups.size());
-    QList<Value> keys;
-    keys.reserve(groups);
-    for (const CompiledGroup& g : m_layout->groups)
-        keys << g.key.evaluate(rowScope);
+    const QList<Value> keys = m_layout->groupKeys(rowScope);
     int changed = 0;
     if (m_state.hasPrevious) {
-        changed = groups;
-        for (int i = 0; i < groups; ++i) {
-            if (keys[i] != m_state.groupKeys[i]) {
-                changed = i;
-                break;
-            }
-        }
+        changed = m_layout->changedGroup(keys, m_state.groupKeys);
         if (changed < groups)
             closeGroups(changed);
     }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <cstdint>
+#include <optional>
 
 namespace gk::report {
 
@@ -30,6 +31,9 @@ public:
     // Lets go of what the source holds open (a statement, and with it the database's read
     // lock) while a preview waits for the user; next() goes on from position().
     virtual void pause() {}
+    // How many rows a run from the start gives, for a progress bar; nothing when a source
+    // cannot tell without giving them.
+    virtual std::optional<std::int64_t> rowCount() { return std::nullopt; }
 };
 
 } // namespace gk::report

@@ -2,6 +2,7 @@
 #include "ScriptedPrompter.h"
 #include "UserInput.h"
 #include "app/report/CodeListReports.h"
+#include "app/report/ExportProgress.h"
 #include "app/report/ReportOutputs.h"
 #include "app/report/ReportPreview.h"
 #include "app/report/ReportRunner.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -282,6 +285,83 @@ private slots:
         test::pressKey(preview, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(pdfPages(outputs->printTo), preview->currentPage());
         QCOMPARE(pdfPages(outputs->pdfPath), preview->currentPage());
+    }
+
+    void thePreviewExportsItsRowsToCsvAndExcel()
+    {
+        Books b(150);
+        auto outputs = std::make_shared<ScriptedOutputs>();
+        app::reports::ReportRunner runner(*b.window, outputs);
+        auto* preview = runner.preview(
+            {"kopl", report::codeListQuery(*report::codeListReport("kopl"), "sif_kon"), {}, report::Form::Detailed});
+        QVERIFY(preview);
+        outputs->exportPath = QDir(b.dir.path()).filePath("konti.csv");
+        clickTool(preview, "csv");
+        QFile csv(outputs->exportPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QString("\uFEFFVrsta;Konto;Naziv konta;Sint.;SK;SM;IR;PR;IREU;PREU;BU;BS"));
+        QCOMPARE(lines.value(1), QString(";1000;KONTO 1000;;;;;;;;;"));
+        QCOMPARE(lines.value(150), QString(";1149;KONTO 1149;;;;;;;;;"));
+        QCOMPARE(lines.value(151), QString("Skupaj;Število kontov: 150;;;;;;;;;;"));
+        QCOMPARE(b.prompter.shown.last().text, "Poročilo je shranjeno v datoteko\n" + outputs->exportPath);
+        outputs->exportPath = QDir(b.dir.path()).filePath("konti.xlsx");
+        clickTool(preview, "xlsx");
+        QFile xlsx(outputs->exportPath);
+        QVERIFY(xlsx.open(QIODevice::ReadOnly));
+        QVERIFY(xlsx.read(2) == "PK");
+        QCOMPARE(outputs->exportDialogs.size(), 2);
+        QVERIFY(outputs->exportDialogs[0].startsWith("Izvozi v CSV|"));
+        QVERIFY(outputs->exportDialogs[0].endsWith("/kopl.csv|Datoteke CSV (*.csv)"));
+        QVERIFY(outputs->exportDialogs[1].startsWith("Izvozi v Excel|"));
+        QVERIFY(outputs->exportDialogs[1].endsWith("/kopl.xlsx|Delovni zvezki Excel (*.xlsx)"));
+        // The preview still pages after the export has read the rows through.
+        test::pressKey(preview, Qt::Key_PageDown);
+        QCOMPARE(preview->currentPage(), 2);
+        QVERIFY(preview->currentPageText().contains("KONTO 1"));
+    }
+
+    void stoppingAnExportLeavesNoFile()
+    {
+        Books b(1500);
+        auto outputs = std::make_shared<ScriptedOutputs>();
+        app::reports::ReportRunner runner(*b.window, outputs);
+        auto* preview = runner.preview(
+            {"kopl", report::codeListQuery(*report::codeListReport("kopl"), "sif_kon"), {}, report::Form::Detailed});
+        QVERIFY(preview);
+        outputs->exportPath = QDir(b.dir.path()).filePath("konti.csv");
+        QStringList seen;
+        app::reports::ExportProgress::setObserver([&](app::reports::ExportProgress& w) {
+            seen << w.findChild<QLabel*>("rows")->text();
+            if (auto* stop = w.findChild<QPushButton*>("stop"); stop && stop->text() == "&Prekini")
+                test::clickButton(stop);
+        });
+        const int messages = static_cast<int>(b.prompter.shown.size());
+        clickTool(preview, "csv");
+        app::reports::ExportProgress::setObserver({});
+        QCOMPARE(seen, QStringList({"Izvoženih vrstic: 512"}));
+        QVERIFY(!QFile::exists(outputs->exportPath));
+        QCOMPARE(static_cast<int>(b.prompter.shown.size()), messages);
+        QVERIFY(b.window->findChildren<app::reports::ExportProgress*>().isEmpty() ||
+                !b.window->findChild<app::reports::ExportProgress*>()->isVisible());
+    }
+
+    void aPageIsReachedByItsNumber()
+    {
+        Books b(400);
+        auto* preview = app::reports::previewCodeList(*b.window, "kopl", "KOPL", "sif_kon", b.codes(400));
+        QVERIFY(preview);
+        auto* number = preview->findChild<QLineEdit*>("pageNumber");
+        QVERIFY(number);
+        test::clickInto(number);
+        test::typeText(number, "5");
+        test::pressEnter(number);
+        QCOMPARE(preview->currentPage(), 5);
+        QVERIFY(preview->currentPageText().contains("Stran 5"));
+        test::clickInto(number);
+        test::typeText(number, "999");
+        test::pressEnter(number);
+        QCOMPARE(preview->currentPage(), 5);
     }
 
     void zoomChangesTheSheetsSize()

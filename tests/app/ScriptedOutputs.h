@@ -26,6 +26,13 @@ struct ScriptedOutputs : app::reports::ReportOutputs {
         suggested = s;
         return pdfPath;
     }
+    QString exportPath;
+    QStringList exportDialogs; // title | suggested name | filter of each export dialog asked
+    QString chooseExportFile(const QString& title, const QString& s, const QString& filter) override
+    {
+        exportDialogs << title + u'|' + s + u'|' + filter;
+        return exportPath;
+    }
 };
 
 

@@ -14,10 +14,10 @@ constexpr int Rows = 1000;
 
 // One account per ten lines, so group breaks fall everywhere on the pages.
 struct Journal : test::Ledger {
-    Journal()
+    explicit Journal(int lines = Rows)
     {
         QList<QList<std::pair<const char*, engine::Value>>> rows;
-        for (int i = 1; i <= Rows; ++i)
+        for (int i = 1; i <= lines; ++i)
             rows << QList<std::pair<const char*, engine::Value>>{
                 {"zap_st", engine::Value::integer(i)},
                 {"sif_kon", QString::number(1000 + i / 10)},
@@ -126,6 +126,26 @@ TEST(PagedReport, betweenPagesTheDatabaseStaysFreeForWriters)
     EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(other);
     sqlite3_close(other);
     EXPECT_NE(p.report->page(2), nullptr);
+}
+
+// Past a few hundred pages only some page starts are kept: any page is still the page a
+// straight run prints, and reaching one lays out no more than a couple of pages before it.
+TEST(PagedReport, aLongReportReachesAnyPageFromANearbyStart)
+{
+    Journal db(7000);
+    const QList<QString> expected = allPages(db);
+    ASSERT_GT(expected.size(), 600);
+    Preview p = open(db);
+    const int last = static_cast<int>(expected.size());
+    ASSERT_NE(p.report->page(last), nullptr);
+    EXPECT_LE(p.report->startsKept(), 512);
+    for (int number : {1, 2, 301, 302, 517, 600, last - 1, 3}) {
+        const std::int64_t before = p.counter->pulled;
+        const report::Page* page = p.report->page(number);
+        ASSERT_NE(page, nullptr) << number;
+        EXPECT_EQ(report::pageText(*page), expected[number - 1]) << number;
+        EXPECT_LE(p.counter->pulled - before, 2 * 11 + 1) << number;
+    }
 }
 
 } // namespace

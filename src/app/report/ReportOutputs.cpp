@@ -19,4 +19,9 @@ QString DialogReportOutputs::choosePdfFile(const QString& suggested)
                                         QStringLiteral("Dokumenti PDF (*.pdf)"));
 }
 
+QString DialogReportOutputs::chooseExportFile(const QString& title, const QString& suggested, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(m_parent, title, suggested, filter);
+}
+
 } // namespace gk::app::reports

@@ -17,6 +17,16 @@ public:
     virtual bool choosePrinter(QPrinter& printer) = 0;
     // A file name for the PDF, starting from `suggested`; empty when cancelled.
     virtual QString choosePdfFile(const QString& suggested) = 0;
+    // A file name for an export titled `title` (the dialog's caption), of the kind `filter`
+    // names; empty when cancelled. Outputs that offer no exports (test doubles of printing
+    // alone) keep this answer.
+    virtual QString chooseExportFile(const QString& title, const QString& suggested, const QString& filter)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(suggested);
+        Q_UNUSED(filter);
+        return {};
+    }
 };
 
 class DialogReportOutputs : public ReportOutputs {
@@ -24,6 +34,7 @@ public:
     explicit DialogReportOutputs(QWidget* parent = nullptr) : m_parent(parent) {}
     bool choosePrinter(QPrinter& printer) override;
     QString choosePdfFile(const QString& suggested) override;
+    QString chooseExportFile(const QString& title, const QString& suggested, const QString& filter) override;
 
 private:
     QWidget* m_parent;

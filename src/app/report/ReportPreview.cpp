@@ -3,14 +3,20 @@
 #include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
 #include "app/framework/WindowPlaces.h"
+#include "app/report/ExportProgress.h"
 #include "app/report/PageView.h"
 #include "app/report/ReportOutputs.h"
+#include "report/CsvTableWriter.h"
 #include "report/PageRenderer.h"
+#include "report/PdfPageFile.h"
+#include "report/TableExport.h"
+#include "report/XlsxTableWriter.h"
 #include "report/TextDump.h"
 
 #include <QDir>
+#include <QIntValidator>
 #include <QLabel>
-#include <QPdfWriter>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QPrinter>
 #include <QScrollArea>
@@ -72,12 +78,28 @@ void ReportPreview::buildToolbar()
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pageLabel);
+    // Any page by its number: pages up to it are laid out, not drawn.
+    m_pageNumber = new QLineEdit;
+    m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
+    m_pageNumber->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), m_pageNumber));
+    m_pageNumber->setMaximumWidth(80);
+    m_pageNumber->setToolTip(QStringLiteral("Pojdi na stran"));
+    // Enter leaves a field in this program (as Tab does): leaving it with a number goes there.
+    connect(m_pageNumber, &QLineEdit::editingFinished, this, [this] {
+        if (m_pageNumber->text().isEmpty())
+            return;
+        showPage(m_pageNumber->text().toInt());
+        m_pageNumber->clear();
+    });
+    bar->addWidget(m_pageNumber);
     bar->addSeparator();
     add("zoomOut", QStringLiteral("Pomanjšaj"), QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoomOut(); });
     add("zoomIn", QStringLiteral("Povečaj"), QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn(); });
     bar->addSeparator();
     add("print", QStringLiteral("Natisni"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { print(); });
     add("pdf", QStringLiteral("Shrani v PDF"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { exportPdf(); });
+    add("csv", QStringLiteral("Izvozi v CSV"), QKeySequence(), [this] { exportTable(TableFormat::Csv); });
+    add("xlsx", QStringLiteral("Izvozi v Excel"), QKeySequence(), [this] { exportTable(TableFormat::Xlsx); });
 }
 
 bool ReportPreview::guarded(const std::function<void()>& work)
@@ -165,7 +187,7 @@ bool ReportPreview::print()
     });
 }
 
-QString ReportPreview::suggestedPdfName() const
+QString ReportPreview::suggestedPdfName(const QString& suffix) const
 {
     // The report's name in the user's documents, never the program's working folder (the
     // ledger's folder, where a stray PDF would sit among the data files).
@@ -174,21 +196,16 @@ QString ReportPreview::suggestedPdfName() const
     if (folder.isEmpty() || !QDir().mkpath(folder))
         folder = QDir::homePath();
     return QDir(folder).filePath((layout.name.isEmpty() ? QStringLiteral("porocilo") : layout.name)
-                                 + QStringLiteral(".pdf"));
+                                 + suffix);
 }
 
 bool ReportPreview::exportPdf()
 {
-    const QString path = m_outputs->choosePdfFile(suggestedPdfName());
+    const QString path = m_outputs->choosePdfFile(suggestedPdfName(QStringLiteral(".pdf")));
     if (path.isEmpty())
         return false;
     return guarded([&] {
-        QPdfWriter writer(path);
-        writer.setResolution(300);
-        writer.setTitle(windowTitle());
-        writer.setCreator(QStringLiteral("Glavna knjiga"));
-        report::preparePagedDevice(writer, m_report->layout().orientation);
-        report::PagePrinter out(writer, m_report->layout());
+        report::PdfPageFile out(path, m_report->layout(), windowTitle());
         m_report->everyPage([&](const report::Page& page) { out.add(page); });
         out.finish();
         refreshControls();
@@ -196,6 +213,36 @@ bool ReportPreview::exportPdf()
                            QStringLiteral("Poročilo je shranjeno v datoteko\n%1").arg(QDir::toNativeSeparators(path)),
                            Icon::Information);
     });
+}
+
+bool ReportPreview::exportTable(TableFormat format)
+{
+    const bool csv = format == TableFormat::Csv;
+    const QString title = csv ? QStringLiteral("Izvozi v CSV") : QStringLiteral("Izvozi v Excel");
+    const QString path =
+        m_outputs->chooseExportFile(title, suggestedPdfName(csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx")),
+                                    csv ? QStringLiteral("Datoteke CSV (*.csv)")
+                                        : QStringLiteral("Delovni zvezki Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return false;
+    bool done = false;
+    const bool ok = guarded([&] {
+        report::RowSource& source = m_report->source();
+        ExportProgress progress(title, source.rowCount().value_or(0), this);
+        std::unique_ptr<report::TableWriter> writer;
+        if (csv)
+            writer = std::make_unique<report::CsvTableWriter>(path);
+        else
+            writer = std::make_unique<report::XlsxTableWriter>(path);
+        done = report::exportTable(m_report->layout(), source, m_report->options(), *writer,
+                                   [&](std::int64_t rows) { return progress.step(rows); });
+        progress.hide();
+        if (done)
+            m_prompter.message(title,
+                               QStringLiteral("Poročilo je shranjeno v datoteko\n%1").arg(QDir::toNativeSeparators(path)),
+                               Icon::Information);
+    });
+    return ok && done;
 }
 
 } // namespace gk::app::reports

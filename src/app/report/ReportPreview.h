@@ -7,6 +7,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 
 namespace gk::app {
@@ -46,12 +47,16 @@ public:
     bool print();
     // To a PDF file the user names; false when cancelled or refused.
     bool exportPdf();
+    // The report's rows as a table in a file the user names, with a window that shows how far
+    // it has come and can stop it; false when cancelled, stopped or refused.
+    enum class TableFormat { Csv, Xlsx };
+    bool exportTable(TableFormat format);
 
 private:
     void buildToolbar();
     void refreshControls();
     bool guarded(const std::function<void()>& work);
-    QString suggestedPdfName() const;
+    QString suggestedPdfName(const QString& suffix) const;
 
     std::unique_ptr<report::PagedReport> m_report;
     Prompter& m_prompter;
@@ -59,6 +64,7 @@ private:
     PageView* m_view = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_pageLabel = nullptr;
+    QLineEdit* m_pageNumber = nullptr;
     QAction* m_first = nullptr;
     QAction* m_previous = nullptr;
     QAction* m_next = nullptr;
