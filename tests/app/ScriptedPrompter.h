@@ -12,7 +12,7 @@ namespace gk::test {
 class ScriptedPrompter : public app::Prompter {
 public:
     struct Shown {
-        QString kind; // message, ask, openFile, chooseFolder, wait, locate
+        QString kind; // message, ask, abortRetryIgnore, openFile, chooseFolder, wait, locate
         QString title;
         QString text;
         app::Icon icon = app::Icon::None;
@@ -20,6 +20,7 @@ public:
     };
 
     QQueue<bool> answers;             // ask
+    QQueue<app::Choice> choices;      // abortRetryIgnore
     QQueue<QString> files;            // openFile
     QQueue<QString> folders;          // chooseFolder
     QQueue<app::LocateAnswer> locates; // locateOrInstall
@@ -33,6 +34,11 @@ public:
     {
         shown.append({QStringLiteral("ask"), title, text, icon, defaultYes});
         return answers.isEmpty() ? false : answers.dequeue();
+    }
+    app::Choice abortRetryIgnore(const QString& title, const QString& text, app::Icon icon) override
+    {
+        shown.append({QStringLiteral("abortRetryIgnore"), title, text, icon, false});
+        return choices.isEmpty() ? app::Choice::Abort : choices.dequeue();
     }
     QString openFile(const QString& prompt, const QString&, const QString&) override
     {

@@ -7,6 +7,8 @@
 #include "app/framework/Prompter.h"
 #include "app/ledger/Promgkiz.h"
 #include "app/ledger/Prompre.h"
+#include "app/maintenance/Orinde.h"
+#include "app/maintenance/Orsald.h"
 #include "app/openitems/Promsa.h"
 #include "app/openitems/Promsaiz.h"
 #include "app/posting/PostingTools.h"
@@ -107,6 +109,8 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
+    registry.add(QStringLiteral("ORSALD"), [](MainWindow& w) { return new Orsald(w); });
+    registry.add(QStringLiteral("ORINDE"), [](MainWindow& w) { return new Orinde(w); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
     }, FormRegistry::Kind::Window);
