@@ -4,6 +4,7 @@
 
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 namespace gk::test {
 
@@ -21,6 +22,7 @@ public:
 
     QQueue<bool> answers;             // ask
     QQueue<app::Choice> choices;      // abortRetryIgnore
+    std::function<void()> whileAsked;  // what the user does while an Abort/Retry/Ignore is up
     QQueue<QString> files;            // openFile
     QQueue<QString> folders;          // chooseFolder
     QQueue<app::LocateAnswer> locates; // locateOrInstall
@@ -38,6 +40,8 @@ public:
     app::Choice abortRetryIgnore(const QString& title, const QString& text, app::Icon icon) override
     {
         shown.append({QStringLiteral("abortRetryIgnore"), title, text, icon, false});
+        if (whileAsked)
+            whileAsked();
         return choices.isEmpty() ? app::Choice::Abort : choices.dequeue();
     }
     QString openFile(const QString& prompt, const QString&, const QString&) override
