@@ -33,8 +33,9 @@ bool packAndReindex(engine::Workspace& ws, const ReindexedTable& t)
     } catch (const engine::LockError&) {
         return false;
     }
+    // Packing copies the rows into a new table and builds every index and name key there from
+    // the rows, so it is the rebuild of the indexes too: a second pass would only repeat it.
     engine::tabletools::pack(ws, t.alias, t.table);
-    engine::tabletools::reindex(ws, t.alias, t.table);
     return true;
 }
 

@@ -11,6 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -90,6 +93,16 @@ Refusal noSpace(qint64 needed, const QString& folder, qint64 free)
             {}};
 }
 
+void syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw engine::EngineError(QStringLiteral("datoteke %1 ni mogoče zapisati na disk.").arg(QDir::toNativeSeparators(path)));
+}
+
 // Copies one attached database into `target`, page run by page run.
 void backupOne(const Handle& source, const QString& schema, const QString& target, qint64 size, qint64 doneBefore,
                qint64 total, const CopyProgress& progress)
@@ -98,6 +111,9 @@ void backupOne(const Handle& source, const QString& schema, const QString& targe
     const QByteArray path = QFile::encodeName(target);
     if (sqlite3_open_v2(path.constData(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         throw engine::SqlError(dest.error(), SQLITE_CANTOPEN);
+    // A copy that fails is removed whole, so its file needs no journal; it is made durable
+    // once, when it is complete.
+    exec(dest, QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF"));
     sqlite3_backup* backup = sqlite3_backup_init(dest.db, "main", source.db, schema.toUtf8().constData());
     if (!backup)
         throw engine::SqlError(dest.error(), sqlite3_errcode(dest.db));
@@ -114,6 +130,9 @@ void backupOne(const Handle& source, const QString& schema, const QString& targe
     if (rc != SQLITE_DONE)
         throw engine::SqlError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
     check(dest, finish, "backup");
+    sqlite3_close_v2(dest.db);
+    dest.db = nullptr;
+    syncFile(target);
 }
 
 } // namespace
