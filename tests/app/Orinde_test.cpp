@@ -2,6 +2,7 @@
 #include "app/maintenance/Orinde.h"
 #include "app/maintenance/SafetyCopyBox.h"
 #include "app/posting/PostingTools.h"
+#include "app/shell/FormRegistry.h"
 #include "engine/Cursor.h"
 
 #include <QCheckBox>
@@ -82,6 +83,21 @@ private slots:
         QVERIFY(QFileInfo::exists(schema::databaseFile(copy, schema::Database::Gk)));
     }
 
+    void openedInTheMainWindowItsChildWindowGoesWhenDone()
+    {
+        Demo d;
+        app::FormRegistry registry;
+        app::registerForms(registry);
+        auto* form = qobject_cast<app::Orinde*>(registry.open("ORINDE", *d.window));
+        QVERIFY(form);
+        QCOMPARE(d.window->workspace()->subWindowList().size(), 1);
+        test::pressKey(form, Qt::Key_V, Qt::AltModifier);
+        test::clickButton(form->indeksiranjeButton());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(d.window->workspace()->subWindowList().size(), 0);
+        QCOMPARE(d.deletedIn("PROMGK"), 0);
+    }
+
     void aTableHeldOpenIsAskedAboutAndIgnoreGoesOn()
     {
         Demo d;
@@ -89,7 +105,7 @@ private slots:
         auto open = std::make_unique<engine::Cursor>(*ws, "GK", "PROMSA");
         app::Orinde form(*d.window);
         form.show();
-        test::clickButton(form.safetyCopy()->checkBox()); // no copy this time
+        test::pressKey(&form, Qt::Key_V, Qt::AltModifier); // "Naredi varnostno kopijo" off
         d.prompter.choices.enqueue(app::Choice::Retry);
         d.prompter.choices.enqueue(app::Choice::Ignore);
         test::clickButton(form.indeksiranjeButton());
@@ -114,7 +130,7 @@ private slots:
         auto open = std::make_unique<engine::Cursor>(*ws, "GK", "PROMSA");
         app::Orinde form(*d.window);
         form.show();
-        test::clickButton(form.safetyCopy()->checkBox());
+        test::pressKey(&form, Qt::Key_V, Qt::AltModifier); // "Naredi varnostno kopijo" off
         d.prompter.choices.enqueue(app::Choice::Retry);
         d.prompter.whileAsked = [&] { open.reset(); }; // the user closes the other window, then Retry
         test::clickButton(form.indeksiranjeButton());
@@ -130,7 +146,7 @@ private slots:
         auto open = std::make_unique<engine::Cursor>(*ws, "GK", "PROMGK");
         app::Orinde form(*d.window);
         form.show();
-        test::clickButton(form.safetyCopy()->checkBox());
+        test::pressKey(&form, Qt::Key_V, Qt::AltModifier); // "Naredi varnostno kopijo" off
         d.prompter.choices.enqueue(app::Choice::Abort);
         test::clickButton(form.indeksiranjeButton());
         QCOMPARE(d.prompter.kinds(), (QStringList{"message", "abortRetryIgnore"}));

@@ -142,7 +142,7 @@ private slots:
         Demo d;
         app::Orsald form(*d.window);
         form.show();
-        test::clickButton(form.safetyCopy()->checkBox());
+        test::pressKey(&form, Qt::Key_V, Qt::AltModifier); // "Naredi varnostno kopijo" off
         QVERIFY(!form.safetyCopy()->checkBox()->isChecked());
         d.prompter.answers.enqueue(true);
         test::clickButton(form.saldiranjeButton());

@@ -1,6 +1,7 @@
 #include "app/maintenance/Orinde.h"
 
 #include "app/framework/ActionGuard.h"
+#include "app/framework/CloseForm.h"
 #include "app/framework/Prompter.h"
 #include "app/maintenance/SafetyCopyBox.h"
 #include "app/posting/PostingTools.h"
@@ -53,7 +54,7 @@ void Orinde::indeksiranje()
                                                 QStringLiteral("Zapri vsa okna in poskusi znova."), Icon::Stop);
             if (c == Choice::Abort) {
                 m_copy->tellWhere(p, windowTitle());
-                close();
+                closeForm(this);
                 return;
             }
             if (c == Choice::Ignore)
@@ -62,7 +63,7 @@ void Orinde::indeksiranje()
         m_bar->setValue(i + 1);
     }
     m_copy->tellWhere(p, windowTitle());
-    close();
+    closeForm(this);
 }
 
 } // namespace gk::app

@@ -1,6 +1,7 @@
 #include "app/maintenance/Orsald.h"
 
 #include "app/framework/ActionGuard.h"
+#include "app/framework/CloseForm.h"
 #include "app/framework/Prompter.h"
 #include "app/maintenance/SafetyCopyBox.h"
 #include "app/posting/PostingTools.h"
@@ -57,7 +58,7 @@ void Orsald::saldiranje()
 {
     Prompter& p = m_main.prompter();
     if (!p.ask(Title, QStringLiteral("Ta operacija bo zbrisala vse knjižbe. Nadaljujem?"), Icon::Question, false)) {
-        close();
+        closeForm(this);
         return;
     }
     const QString gk = m_main.session().gkPath;
@@ -69,7 +70,7 @@ void Orsald::saldiranje()
         return;
     domain::transferToNewPeriod(*m_workspace, QDate::currentDate());
     m_copy->tellWhere(p, Title);
-    close();
+    closeForm(this);
 }
 
 } // namespace gk::app

@@ -42,6 +42,9 @@ SafetyCopyBox::SafetyCopyBox(QWidget* parent) : QWidget(parent)
     m_where = new QLabel(this);
     m_where->setWordWrap(true);
     m_where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Room for the folder on a line of its own from the start: the form does not grow later.
+    m_where->setMinimumHeight(2 * m_where->fontMetrics().lineSpacing());
+    setMinimumWidth(460);
     layout->addWidget(m_tick);
     layout->addWidget(m_bar);
     layout->addWidget(m_where);
