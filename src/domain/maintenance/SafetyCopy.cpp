@@ -26,7 +26,8 @@ namespace {
 
 // Pages copied between two reports of progress: small enough for a smooth bar, large enough
 // that the reports cost nothing.
-constexpr int StepPages = 2048;
+constexpr int StepPages = 1024;
+constexpr qint64 MappedBytes = qint64(1) << 30;
 // Room left over beyond the files' own size, for the copies' journals while they are written.
 constexpr qint64 SpareBytes = 1024 * 1024;
 
@@ -113,7 +114,7 @@ void backupOne(const Handle& source, const QString& schema, const QString& targe
         throw engine::SqlError(dest.error(), SQLITE_CANTOPEN);
     // A copy that fails is removed whole, so its file needs no journal; it is made durable
     // once, when it is complete.
-    exec(dest, QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF"));
+    exec(dest, QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE"));
     sqlite3_backup* backup = sqlite3_backup_init(dest.db, "main", source.db, schema.toUtf8().constData());
     if (!backup)
         throw engine::SqlError(dest.error(), sqlite3_errcode(dest.db));
@@ -215,6 +216,9 @@ SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProg
                 if (!held)
                     locks.push_back(std::make_unique<engine::TableLock>(path, table, engine::Use::Shared, request.holder));
             }
+        // The pages are read through the memory map rather than one read call each.
+        for (const QString& s : schemas)
+            exec(source, QStringLiteral("PRAGMA \"%1\".mmap_size = %2").arg(s).arg(MappedBytes));
         // One read transaction over every file: what the copy holds is one state of the year.
         exec(source, QStringLiteral("BEGIN"));
         for (const QString& s : schemas)
