@@ -126,6 +126,8 @@ void backupOne(const Handle& source, const QString& schema, const QString& targe
             const qint64 copied = pages - sqlite3_backup_remaining(backup);
             progress(std::min(doneBefore + size * copied / pages, total), total);
         }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // a writer finishing its commit
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     const int finish = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
