@@ -18,8 +18,13 @@ namespace {
 const QString Question = QStringLiteral("Ta operacija bo zbrisala vse knjižbe. Nadaljujem?");
 
 struct Demo : test::DemoSession {
-    Demo() : DemoSession(4) {}
-    ~Demo() { app::SafetyCopyBox::setFreeSpace({}); }
+    QTemporaryDir data; // the user's data folder, where the recycle bin is
+    Demo() : DemoSession(4) { qputenv("XDG_DATA_HOME", QFile::encodeName(data.path())); }
+    ~Demo()
+    {
+        app::SafetyCopyBox::setFreeSpace({});
+        qunsetenv("XDG_DATA_HOME");
+    }
 
     QString ledger() const { return QFileInfo(session.gkPath).absolutePath(); }
     // The ledger's lines and open items in stored order, as the test reads them.

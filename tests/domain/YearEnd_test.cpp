@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace gk;
 using test::SmallLedger;
@@ -21,7 +23,23 @@ namespace {
 const QString Opening = QStringLiteral("OTVORITEV ");
 const QString Text = QStringLiteral("OTVORITVENO STANJE ").leftJustified(30, u' ');
 
+// The user's recycle bin in a folder of the test's own.
+struct RecycleBin {
+    QTemporaryDir home;
+    QByteArray before = qgetenv("XDG_DATA_HOME");
+    RecycleBin() { qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data"))); }
+    ~RecycleBin()
+    {
+        if (before.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", before);
+    }
+    QStringList files() const { return QDir(home.filePath("data/Trash/files")).entryList(QDir::Files); }
+};
+
 struct YearEnd : ::testing::Test {
+    RecycleBin bin;
     SmallLedger book;
 
     // zap_st, sif_nal, datum_nal, sif_kon, debet, kredit, tekst, and whether the rest is blank.
@@ -153,6 +171,8 @@ TEST_F(YearEnd, LeavesNoTempsaldAndTouchesNeitherTheWorkingRecordNorTheVatBooks)
     domain::transferToNewPeriod(*book.ws, QDate(2026, 3, 3));
 
     EXPECT_FALSE(QFileInfo::exists(domain::tempsaldPath(book.ledger)));
+    EXPECT_EQ(bin.files(), QStringList{"tempsald.db"});
+    EXPECT_EQ(QDir(book.ledger).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     EXPECT_FALSE(book.connection().hasDatabase("TEMPSALD"));
     EXPECT_EQ(book.table("GK", "PROM"), prom);
     EXPECT_EQ(book.table("KPI", "KNJIGAPR"), vat);

@@ -8,8 +8,10 @@
 #include "engine/Workspace.h"
 #include "schema/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <memory>
 #include <vector>
@@ -26,6 +28,17 @@ const QString Gk = QStringLiteral("GK");
 const QString Temp = QStringLiteral("TEMPSALD");
 const QString Tempsald = QStringLiteral("tempsald");
 
+// The user's recycle bin lives under the data folder; Qt makes the bin itself but not that
+// folder, and when it cannot make a bin it fills one in the current folder (the ledger folder)
+// instead, so the folder is made first.
+bool toRecycleBin(const QString& path)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return false;
+    return QFile::moveToTrash(path);
+}
+
 // tempsald is attached for the run and leaves with it, whether the transfer was done or not.
 class TempsaldFile {
 public:
@@ -40,8 +53,8 @@ public:
     {
         if (m_attached)
             m_c.detach(Temp);
-        if (QFileInfo::exists(m_path) && !QFile::moveToTrash(m_path))
-            QFile::remove(m_path); // no recycle bin on this drive: a temporary table need not be kept
+        if (QFileInfo::exists(m_path) && !toRecycleBin(m_path))
+            QFile::remove(m_path); // no recycle bin for this drive: a temporary table need not be kept
     }
     TempsaldFile(const TempsaldFile&) = delete;
     TempsaldFile& operator=(const TempsaldFile&) = delete;
