@@ -166,6 +166,8 @@ int run(const Options& o)
 
     // ---- year-end transfer
     rep.section(QStringLiteral("year-end transfer"));
+    // tempsald goes to a recycle bin inside the bench's folder, not the user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(inst.folder).filePath(QStringLiteral("data"))));
     {
         auto ws = ledger(inst.gk, inst.sifranti);
         clock.restart();
