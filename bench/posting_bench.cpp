@@ -68,6 +68,11 @@ public:
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     void waitWindow(const QString&) override {}
     app::LocateAnswer locateOrInstall(const QString&, const QString&) override { return {}; }
+    app::Choice abortRetryIgnore(const QString&, const QString& text, app::Icon) override
+    {
+        said << text;
+        return app::Choice::Abort;
+    }
 };
 
 double millis(const Stopwatch& s)

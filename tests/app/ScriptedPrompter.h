@@ -4,6 +4,7 @@
 
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 namespace gk::test {
 
@@ -12,7 +13,7 @@ namespace gk::test {
 class ScriptedPrompter : public app::Prompter {
 public:
     struct Shown {
-        QString kind; // message, ask, openFile, chooseFolder, wait, locate
+        QString kind; // message, ask, abortRetryIgnore, openFile, chooseFolder, wait, locate
         QString title;
         QString text;
         app::Icon icon = app::Icon::None;
@@ -20,6 +21,8 @@ public:
     };
 
     QQueue<bool> answers;             // ask
+    QQueue<app::Choice> choices;      // abortRetryIgnore
+    std::function<void()> whileAsked;  // what the user does while an Abort/Retry/Ignore is up
     QQueue<QString> files;            // openFile
     QQueue<QString> folders;          // chooseFolder
     QQueue<app::LocateAnswer> locates; // locateOrInstall
@@ -33,6 +36,13 @@ public:
     {
         shown.append({QStringLiteral("ask"), title, text, icon, defaultYes});
         return answers.isEmpty() ? false : answers.dequeue();
+    }
+    app::Choice abortRetryIgnore(const QString& title, const QString& text, app::Icon icon) override
+    {
+        shown.append({QStringLiteral("abortRetryIgnore"), title, text, icon, false});
+        if (whileAsked)
+            whileAsked();
+        return choices.isEmpty() ? app::Choice::Abort : choices.dequeue();
     }
     QString openFile(const QString& prompt, const QString&, const QString&) override
     {

@@ -63,6 +63,21 @@ bool DialogPrompter::ask(const QString& title, const QString& text, Icon icon, b
     return box.exec() == QMessageBox::Yes;
 }
 
+Choice DialogPrompter::abortRetryIgnore(const QString& title, const QString& text, Icon icon)
+{
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, m_parent);
+    box.setDefaultButton(QMessageBox::Abort);
+    box.setEscapeButton(QMessageBox::Abort);
+    switch (box.exec()) {
+    case QMessageBox::Retry:
+        return Choice::Retry;
+    case QMessageBox::Ignore:
+        return Choice::Ignore;
+    default:
+        return Choice::Abort;
+    }
+}
+
 QString DialogPrompter::openFile(const QString& prompt, const QString& folder, const QString& filter)
 {
     QFileDialog dialog(m_parent, prompt, folder, filter);

@@ -9,6 +9,9 @@ namespace gk::app {
 
 enum class Icon { None, Information, Exclamation, Stop, Question };
 
+// The answer of an Abort/Retry/Ignore question.
+enum class Choice { Abort, Retry, Ignore };
+
 // What the person typed in the new-installation dialog.
 struct NewInstallation {
     QString userCode;
@@ -35,6 +38,8 @@ public:
     virtual void message(const QString& title, const QString& text, Icon icon) = 0;
     // Yes/No; returns true for Yes. `defaultYes` chooses the default button.
     virtual bool ask(const QString& title, const QString& text, Icon icon, bool defaultYes) = 0;
+    // Abort, Retry and Ignore, Abort being the default.
+    virtual Choice abortRetryIgnore(const QString& title, const QString& text, Icon icon) = 0;
     // A file-open dialog whose file-name prompt reads `prompt`; empty when cancelled.
     virtual QString openFile(const QString& prompt, const QString& folder, const QString& filter) = 0;
     // A folder-choice dialog; empty when cancelled.
@@ -53,6 +58,7 @@ public:
 
     void message(const QString& title, const QString& text, Icon icon) override;
     bool ask(const QString& title, const QString& text, Icon icon, bool defaultYes) override;
+    Choice abortRetryIgnore(const QString& title, const QString& text, Icon icon) override;
     QString openFile(const QString& prompt, const QString& folder, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& folder) override;
     void waitWindow(const QString& text) override;

@@ -11,6 +11,8 @@
 #include "app/interest/Siobre.h"
 #include "app/ledger/Promgkiz.h"
 #include "app/ledger/Prompre.h"
+#include "app/maintenance/Orinde.h"
+#include "app/maintenance/Orsald.h"
 #include "app/openitems/Promsa.h"
 #include "app/openitems/Promsaiz.h"
 #include "app/openitems/TransferForms.h"
@@ -127,6 +129,8 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("ZAPIRANJE_AVT"), [](MainWindow& w) { return new Zapiranje(w, Zapiranje::Kind::Automatic); });
     registry.add(QStringLiteral("PROMSAZA"), [](MainWindow& w) { return new Promsaza(w); });
     registry.add(QStringLiteral("PROMSTMZA"), [](MainWindow& w) { return new Promstmza(w); });
+    registry.add(QStringLiteral("ORSALD"), [](MainWindow& w) { return new Orsald(w); });
+    registry.add(QStringLiteral("ORINDE"), [](MainWindow& w) { return new Orinde(w); });
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
     }, FormRegistry::Kind::Window);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "domain/common/Refusal.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace gk::domain {
+
+// The copy of a business year's databases that a tool makes before a step that cannot be
+// undone (the year-end transfer, reindexing, a restore, an upgrade). Every table of the copied
+// files is held in shared use while the copy runs, and all files are read inside one read
+// transaction through SQLite's backup interface, so the copy is one consistent state of the
+// year even while other workstations work: their writes wait until it is done.
+
+struct SafetyCopyRequest {
+    // The copy's folder is made beside this one, named after it and the date and time.
+    QString besideFolder;
+    // The database files to copy, each under its own file name.
+    QStringList files;
+    // Tables the caller already holds exclusively (file path, table name): they need no lock.
+    QList<QPair<QString, QString>> heldExclusively;
+    // The workstation's name for the locks.
+    QString holder = QStringLiteral("Varnostna kopija");
+};
+
+struct SafetyCopyResult {
+    QString folder;                 // where the copy went, when it was made
+    std::optional<Refusal> refusal; // why it was not; nothing is left of a failed copy
+    bool ok() const { return !refusal.has_value(); }
+};
+
+// Bytes copied so far and in all.
+using CopyProgress = std::function<void(qint64 done, qint64 total)>;
+// Free bytes on the drive of a folder.
+using FreeSpace = std::function<qint64(const QString& folder)>;
+
+// The free space the file system reports.
+qint64 systemFreeSpace(const QString& folder);
+
+// The databases of a business-year folder that exist: GK, KPI and the free table OBRESTI.
+QStringList businessYearDatabases(const QString& ledgerFolder);
+
+// The folder a copy made at `when` goes to: beside `besideFolder`, its name followed by
+// "_kopija_" and the date and time; a number is added when that name is taken.
+QString safetyCopyFolder(const QString& besideFolder, const QDateTime& when);
+
+SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProgress& progress = {},
+                                const FreeSpace& freeSpace = systemFreeSpace,
+                                const QDateTime& when = QDateTime::currentDateTime());
+
+} // namespace gk::domain
