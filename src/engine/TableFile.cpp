@@ -222,14 +222,22 @@ void TableFileWriter::finish()
 
 void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path)
 {
+    writeTableFileRows(connection, alias, table, path, 1, -1);
+}
+
+std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
+                                const QString& path, std::int64_t firstRecno, std::int64_t maxRows)
+{
     const TableDef def = connection.tableDef(alias, table);
     TableFileWriter writer(path, def);
     QStringList columns{quoteIdent(QLatin1String(DeletedColumn))};
     for (const FieldDef& f : def.fields)
         columns << quoteIdent(f.name);
-    Statement st = connection.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+    Statement st = connection.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? ORDER BY %3 LIMIT ?")
                                           .arg(columns.join(u", "), connection.qualified(alias, def.name),
                                                quoteIdent(QLatin1String(RecnoColumn))));
+    st.bindInt(1, firstRecno);
+    st.bindInt(2, maxRows);
     QList<Value> values(def.fields.size());
     while (st.step()) {
         for (int i = 0; i < def.fields.size(); ++i)
@@ -237,6 +245,15 @@ void writeTableFile(Connection& connection, const QString& alias, const QString&
         writer.writeRow(values, st.columnInt(0) != 0);
     }
     writer.finish();
+    return writer.rowCount();
+}
+
+TableFileShape tableFileShape(const TableDef& def)
+{
+    qint64 recordLength = 0;
+    tablefile::fieldOffsets(def, &recordLength);
+    return {static_cast<int>(tablefile::headerLengthFor(static_cast<std::uint32_t>(def.fields.size()))),
+            static_cast<int>(recordLength)};
 }
 
 TableFileInfo readTableFileHeader(const QString& path)

@@ -84,6 +84,18 @@ private:
 // Buffered changes of open cursors are not stored rows and are not written.
 void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path);
 
+// Writes at most `maxRows` stored rows from record number `firstRecno` on, for a table split
+// over several files; returns the rows written.
+std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
+                                const QString& path, std::int64_t firstRecno, std::int64_t maxRows);
+
+// The size a table file of `def` has before its first record, and the length of one record.
+struct TableFileShape {
+    int headerLength = 0;
+    int recordLength = 0;
+};
+TableFileShape tableFileShape(const TableDef& def);
+
 TableFileInfo readTableFileHeader(const QString& path);
 
 // Reads the whole file, checking every value and the data checksum.
