@@ -75,6 +75,18 @@ QString partProblem(const BackupTable& t, const QString& path)
     return QString();
 }
 
+// The medium of the part just read, put in again: byte for byte the part kept before it.
+bool sameFile(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::int64_t freeSpaceOf(const QString& folder)
@@ -122,7 +134,7 @@ RestoreOutcome restoreTable(engine::Workspace& ws, const BackupTable& t, const Q
             const QString part = dir.filePath(backupPartFileName(t));
             const bool last = QFile::exists(whole);
             const QString path = last ? whole : part;
-            if (last || QFile::exists(part)) {
+            if ((last || QFile::exists(part)) && (parts.isEmpty() || !sameFile(path, parts.last()))) {
                 if (const QString problem = partProblem(t, path); !problem.isEmpty()) {
                     out.problem = problem;
                     return out;
