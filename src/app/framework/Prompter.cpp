@@ -63,6 +63,14 @@ bool DialogPrompter::ask(const QString& title, const QString& text, Icon icon, b
     return box.exec() == QMessageBox::Yes;
 }
 
+bool DialogPrompter::okCancel(const QString& title, const QString& text, Icon icon)
+{
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::Ok | QMessageBox::Cancel, m_parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 QString DialogPrompter::openFile(const QString& prompt, const QString& folder, const QString& filter)
 {
     QFileDialog dialog(m_parent, prompt, folder, filter);

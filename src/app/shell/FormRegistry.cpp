@@ -6,6 +6,8 @@
 #include "app/framework/Mkfform.h"
 #include "app/framework/Prompter.h"
 #include "app/ledger/Promgkiz.h"
+#include "app/maintenance/BackupForms.h"
+#include "app/maintenance/Oruvoz.h"
 #include "app/ledger/Prompre.h"
 #include "app/openitems/Promsa.h"
 #include "app/openitems/Promsaiz.h"
@@ -108,6 +110,9 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
+    registry.add(QStringLiteral("ORSHRA"), [](MainWindow& w) { return new Orshra(w); });
+    registry.add(QStringLiteral("ORREST"), [](MainWindow& w) { return new Orrest(w); });
+    registry.add(QStringLiteral("ORUVOZ"), [](MainWindow& w) { return new Oruvoz(w); });
     registry.add(QStringLiteral("KNJIGADDV"), [](MainWindow& w) { return new Knjigaddv(w); }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
