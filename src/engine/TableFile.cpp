@@ -222,28 +222,34 @@ void TableFileWriter::finish()
 
 void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path)
 {
-    writeTableFileRows(connection, alias, table, path, 1, -1);
+    writeTableFileRows(connection, alias, table, path, 0, -1);
 }
 
 std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
-                                const QString& path, std::int64_t firstRecno, std::int64_t maxRows)
+                                const QString& path, std::int64_t afterRecno, std::int64_t maxRows,
+                                std::int64_t* lastRecno)
 {
     const TableDef def = connection.tableDef(alias, table);
     TableFileWriter writer(path, def);
     QStringList columns{quoteIdent(QLatin1String(DeletedColumn))};
     for (const FieldDef& f : def.fields)
         columns << quoteIdent(f.name);
-    Statement st = connection.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? ORDER BY %3 LIMIT ?")
+    columns << quoteIdent(QLatin1String(RecnoColumn));
+    Statement st = connection.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3 LIMIT ?")
                                           .arg(columns.join(u", "), connection.qualified(alias, def.name),
                                                quoteIdent(QLatin1String(RecnoColumn))));
-    st.bindInt(1, firstRecno);
+    st.bindInt(1, afterRecno);
     st.bindInt(2, maxRows);
     QList<Value> values(def.fields.size());
+    std::int64_t last = afterRecno;
     while (st.step()) {
         for (int i = 0; i < def.fields.size(); ++i)
             values[i] = st.column(i + 1, def.fields[i]);
         writer.writeRow(values, st.columnInt(0) != 0);
+        last = st.columnInt(def.fields.size() + 1);
     }
+    if (lastRecno)
+        *lastRecno = last;
     writer.finish();
     return writer.rowCount();
 }

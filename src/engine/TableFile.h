@@ -84,10 +84,12 @@ private:
 // Buffered changes of open cursors are not stored rows and are not written.
 void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path);
 
-// Writes at most `maxRows` stored rows from record number `firstRecno` on, for a table split
-// over several files; returns the rows written.
+// Writes at most `maxRows` (-1: all) stored rows after record number `afterRecno`, in
+// record-number order, for a table split over several files; returns the rows written and
+// sets `lastRecno` to the record number of the last of them.
 std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
-                                const QString& path, std::int64_t firstRecno, std::int64_t maxRows);
+                                const QString& path, std::int64_t afterRecno, std::int64_t maxRows,
+                                std::int64_t* lastRecno = nullptr);
 
 // The size a table file of `def` has before its first record, and the length of one record.
 struct TableFileShape {

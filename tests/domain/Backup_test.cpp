@@ -207,6 +207,33 @@ TEST_F(BackupRestore, ATableLargerThanAMediumGoesOverSeveralAndComesBackInOrder)
               scalar(QStringLiteral("SELECT sum(debet) FROM %1").arg(promgk())));
 }
 
+TEST_F(BackupRestore, RecordNumbersWithGapsAndNoDeletedRowSplitWithoutLosingARow)
+{
+    const domain::BackupTable& t = tableNamed("PROMGK");
+    // Removed by another program: gaps in the record numbers, yet nothing for packing.
+    ws->connection().exec(QStringLiteral("DELETE FROM %1 WHERE _recno BETWEEN 100 AND 400").arg(promgk()));
+    domain::recomputeTurnover(*ws);
+    const std::string before = contents(promgk());
+    const engine::TableFileShape shape = engine::tableFileShape(ws->connection().tableDef("GK", "PROMGK"));
+    const std::int64_t medium = shape.headerLength + 250 * std::int64_t(shape.recordLength) + 4096;
+    int changes = 0;
+    ASSERT_TRUE(domain::backupTable(*ws, t, folder, {[&](const QString&) { return medium; }, [&] {
+                                                          takeOut(++changes);
+                                                          return true;
+                                                      }}));
+    ASSERT_EQ(changes, 2); // 711 rows: 250, 250 and 211
+    takeOut(3);
+    EXPECT_EQ(engine::readTableFileHeader(QDir(dir.path()).filePath("taken3/Promgk.MP")).rowCount, 211);
+    putIn(1);
+    int asked = 1;
+    const domain::RestoreOutcome out = domain::restoreTable(*ws, t, folder, {[&](const domain::BackupTable&) {
+                                                                 putIn(++asked);
+                                                                 return true;
+                                                             }});
+    ASSERT_TRUE(out.restored) << out.problem.toStdString();
+    EXPECT_EQ(contents(promgk()), before);
+}
+
 TEST_F(BackupRestore, TheSameMediumPutInAgainIsNotReadTwice)
 {
     const domain::BackupTable& t = tableNamed("PROMGK");

@@ -98,16 +98,25 @@ bool backupTable(engine::Workspace& ws, const BackupTable& t, const QString& fol
 {
     Connection& c = ws.connection();
     const auto held = holdExclusively(ws, t);
-    engine::tabletools::pack(ws, t.alias, t.table);
+    // Packing rewrites the whole table; one with nothing to remove is left as it is.
+    engine::Statement deleted = c.prepare(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE \"_del\" <> 0)").arg(c.qualified(t.alias, t.table)));
+    deleted.step();
+    const bool anyDeleted = deleted.columnInt(0) != 0;
+    deleted.reset();
+    if (anyDeleted)
+        engine::tabletools::pack(ws, t.alias, t.table);
     const engine::TableFileShape shape = engine::tableFileShape(c.tableDef(t.alias, t.table));
     BackupSplit split(shape.headerLength, shape.recordLength, storedRows(c, t));
     const QDir dir(folder);
+    std::int64_t written = 0; // the record number of the last row on the media so far
     for (;;) {
         const BackupSplit::Part part = split.next(media.freeSpace(folder));
         if (part.last || part.rows > 0) {
             const QString name = part.last ? backupFileName(t) : backupPartFileName(t);
             removeStale(dir.filePath(part.last ? backupPartFileName(t) : backupFileName(t)));
-            engine::writeTableFileRows(c, t.alias, t.table, dir.filePath(name), part.firstRow, part.rows);
+            engine::writeTableFileRows(c, t.alias, t.table, dir.filePath(name), written, part.last ? -1 : part.rows,
+                                       &written);
         }
         if (split.done())
             return true;
