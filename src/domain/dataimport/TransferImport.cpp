@@ -87,8 +87,25 @@ Refusal atRow(const Refusal& r, const QString& file, std::int64_t recno)
     return {QStringLiteral("%1 (%2, zapis %3)").arg(r.text, file).arg(recno), r.field};
 }
 
-// Appends the unimported rows of one file to its ledger table and marks the whole file.
-// Returns the refusal of the first faulty row; the caller's transaction then rolls back.
+// The value of a transfer field as the ledger field stores it: text padded or cut to the
+// ledger's width, amounts brought to its scale; dates are stored alike.
+QString intoLedger(const FieldDef& from, const FieldDef& to)
+{
+    const QString column = engine::quoteIdent(from.name);
+    if (to.type == FieldType::Char && from.width != to.width)
+        return QStringLiteral("substr(%1 || '%2', 1, %3)").arg(column, QString(to.width, u' ')).arg(to.width);
+    if (to.type == FieldType::Numeric && from.scale != to.scale) {
+        std::int64_t factor = 1;
+        for (int i = from.scale; i < to.scale; ++i)
+            factor *= 10;
+        return QStringLiteral("%1 * %2").arg(column).arg(factor);
+    }
+    return column;
+}
+
+// Appends the unimported rows of one file to its ledger table and marks the whole file, all
+// in SQL so that a million rows pass without a value object each. Returns the refusal of the
+// first faulty row; the caller's transaction then rolls back.
 std::optional<Refusal> importFile(engine::Workspace& ws, const QString& alias, const QString& target,
                                   TurnoverChanges* turnover, std::int64_t* appended)
 {
@@ -96,69 +113,70 @@ std::optional<Refusal> importFile(engine::Workspace& ws, const QString& alias, c
     const bool openItems = isOpenItemFile(alias);
     const engine::TableDef source = c.tableDef(alias, alias);
     const engine::TableDef ledger = c.tableDef(Gk, target);
-    const QStringList names = wantedNames(openItems);
+    const QString file = c.qualified(alias, alias);
+    const QString pending = QStringLiteral("\"_del\" = 0 AND \"zap_st\" = 0");
 
-    QList<FieldDef> from;
-    QStringList columns;
-    for (const QString& n : names) {
-        from << source.field(n);
-        columns << engine::quoteIdent(n);
-    }
-    Statement read = c.prepare(QStringLiteral("SELECT \"_recno\", %1 FROM %2 WHERE \"_del\" = 0 AND \"zap_st\" = 0 "
-                                              "ORDER BY \"_recno\"")
-                                   .arg(columns.join(u", "), c.qualified(alias, alias)));
-
-    // The same fields go into the ledger, zap_st first, sif_proti under its ledger name.
-    QStringList into = names;
-    into[names.indexOf(QStringLiteral("sif_proti"))] = QStringLiteral("sif_protikon");
-    QList<FieldDef> to;
-    QStringList marks;
-    for (QString& n : into) {
-        to << ledger.field(n);
-        n = engine::quoteIdent(n);
-        marks << QStringLiteral("?");
-    }
-    Statement insert = c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(c.qualified(Gk, target), into.join(u", "), marks.join(u", ")));
-
-    Statement count = c.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(c.qualified(Gk, target)));
-    count.step();
-    std::int64_t held = count.columnInt(0);
-
-    const int kon = names.indexOf(QStringLiteral("sif_kon"));
-    const int proti = names.indexOf(QStringLiteral("sif_proti"));
-    const int tekst = names.indexOf(QStringLiteral("tekst"));
-    const int debet = names.indexOf(QStringLiteral("debet"));
-    const int kredit = names.indexOf(QStringLiteral("kredit"));
-    const int pp = names.indexOf(QStringLiteral("sif_pp"));
-    const int vezni = names.indexOf(QStringLiteral("veznidok"));
-    const FieldDef& account = ledger.field(QStringLiteral("sif_kon"));
-    const QString noPeriod = engine::fitText(QString(), ledger.field(QStringLiteral("sif_ob")).width);
-    const QString noCentre = engine::fitText(QString(), ledger.field(QStringLiteral("sif_sm")).width);
-
-    QList<Value> values(names.size());
-    while (read.step()) {
-        for (int i = 0; i < names.size(); ++i)
-            values[i] = read.column(i + 1, from[i]);
-        TransferRow row{values[kon].toText(), values[proti].toText(), values[tekst].toText(),
-                        pp < 0 ? QString() : values[pp].toText(), values[debet].toDecimal(),
-                        values[kredit].toDecimal(), vezni < 0 ? Decimal(0, 0) : values[vezni].toDecimal()};
+    // The first row that fails any check, in stored order; the checks then name the first
+    // of its faults.
+    QString faulty = QStringLiteral("trim(\"sif_kon\") = '' OR trim(\"sif_proti\") = '' OR trim(\"tekst\") = '' OR "
+                                    "(\"debet\" = 0) = (\"kredit\" = 0)");
+    if (openItems)
+        faulty += QStringLiteral(" OR trim(\"sif_pp\") = '' OR \"veznidok\" = 0");
+    Statement first = c.prepare(QStringLiteral("SELECT \"_recno\", \"sif_kon\", \"sif_proti\", \"tekst\", %1, \"debet\", "
+                                               "\"kredit\", %2 FROM %3 WHERE %4 AND (%5) ORDER BY \"_recno\" LIMIT 1")
+                                    .arg(openItems ? QStringLiteral("\"sif_pp\"") : QStringLiteral("''"),
+                                         openItems ? QStringLiteral("\"veznidok\"") : QStringLiteral("1"), file, pending,
+                                         faulty));
+    if (first.step()) {
+        const TransferRow row{first.columnText(1), first.columnText(2), first.columnText(3), first.columnText(4),
+                              Decimal(first.columnInt(5), 0), Decimal(first.columnInt(6), 0),
+                              Decimal(first.columnInt(7), 0)};
+        const std::int64_t recno = first.columnInt(0);
+        first.reset();
         if (const auto refusal = checkRow(row, openItems))
-            return atRow(*refusal, alias, read.columnInt(0));
-        values[0] = Value::integer(++held);
-        insert.reset();
-        for (int i = 0; i < names.size(); ++i)
-            insert.bind(i + 1, to[i], values[i]);
-        insert.run();
-        ++*appended;
-        if (turnover) {
-            KeptTurnover& kept = (*turnover)[{engine::fitText(row.sifKon, account.width), noPeriod, noCentre}];
-            kept.debit = kept.debit + row.debet.rescaled(2);
-            kept.credit = kept.credit + row.kredit.rescaled(2);
-            ++kept.lines;
+            return atRow(*refusal, alias, recno);
+    }
+
+    const QStringList names = wantedNames(openItems);
+    QStringList into, from;
+    for (const QString& n : names) {
+        if (n == QLatin1String("zap_st"))
+            continue;
+        const QString ledgerName = n == QLatin1String("sif_proti") ? QStringLiteral("sif_protikon") : n;
+        into << engine::quoteIdent(ledgerName);
+        from << intoLedger(source.field(n), ledger.field(ledgerName));
+    }
+    const QString table = c.qualified(Gk, target);
+    Statement count = c.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+    count.step();
+    const std::int64_t held = count.columnInt(0);
+    count.reset();
+
+    if (turnover) {
+        const FieldDef& account = ledger.field(QStringLiteral("sif_kon"));
+        const QString noPeriod = engine::fitText(QString(), ledger.field(QStringLiteral("sif_ob")).width);
+        const QString noCentre = engine::fitText(QString(), ledger.field(QStringLiteral("sif_sm")).width);
+        Statement sums = c.prepare(QStringLiteral("SELECT %1, sum(%2), sum(%3), count(*) FROM %4 WHERE %5 GROUP BY 1")
+                                       .arg(intoLedger(source.field(QStringLiteral("sif_kon")), account),
+                                            intoLedger(source.field(QStringLiteral("debet")), ledger.field(QStringLiteral("debet"))),
+                                            intoLedger(source.field(QStringLiteral("kredit")), ledger.field(QStringLiteral("kredit"))),
+                                            file, pending));
+        while (sums.step()) {
+            KeptTurnover& kept = (*turnover)[{engine::fitText(sums.columnText(0), account.width), noPeriod, noCentre}];
+            kept.debit = kept.debit + Decimal(sums.columnInt(1), 2);
+            kept.credit = kept.credit + Decimal(sums.columnInt(2), 2);
+            kept.lines += sums.columnInt(3);
         }
     }
-    c.exec(QStringLiteral("UPDATE %1 SET \"zap_st\" = 1 WHERE \"zap_st\" <> 1").arg(c.qualified(alias, alias)));
+
+    // zap_st is the number of rows the table holds once the row is in.
+    c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT %3 + row_number() OVER (ORDER BY \"_recno\"), %4 "
+                          "FROM %5 WHERE %6 ORDER BY \"_recno\"")
+               .arg(table, into.join(u", "))
+               .arg(held)
+               .arg(from.join(u", "), file, pending));
+    *appended += c.changes();
+    c.exec(QStringLiteral("UPDATE %1 SET \"zap_st\" = 1 WHERE \"zap_st\" <> 1").arg(file));
     return std::nullopt;
 }
 
