@@ -12,6 +12,7 @@
 namespace gk::engine {
 
 class Connection;
+class Statement;
 class Workspace;
 
 // Table files: one table's rows in our own binary layout, for backups (TABLE.MP) and for
@@ -48,6 +49,10 @@ public:
 
     // One value per field of the definition, brought to the field as the engine does.
     void writeRow(const QList<Value>& values, bool deleted = false);
+    // One stored row straight from a statement whose columns from `firstColumn` on are the
+    // definition's fields in order, as the engine stores them: the same record as writeRow
+    // of the values read, without a value object per field.
+    void writeStoredRow(const Statement& st, int firstColumn, bool deleted);
     void finish();
     std::int64_t rowCount() const;
 
