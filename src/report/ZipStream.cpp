@@ -45,7 +45,8 @@ struct ZipStream::Deflater {
     }
 };
 
-ZipStream::ZipStream(QIODevice& device) : m_device(device), m_z(std::make_unique<Deflater>())
+ZipStream::ZipStream(QIODevice& device, std::uint64_t limit)
+    : m_device(device), m_limit(std::min(limit, Limit)), m_z(std::make_unique<Deflater>())
 {
     m_out.resize(OutputChunk);
     // MS-DOS time of day and date, local as the format has it.
@@ -66,7 +67,7 @@ bool ZipStream::overLimit()
 
 bool ZipStream::put(const QByteArray& bytes)
 {
-    if (m_offset + static_cast<std::uint64_t>(bytes.size()) > Limit)
+    if (m_offset + static_cast<std::uint64_t>(bytes.size()) > m_limit)
         return overLimit();
     if (m_device.write(bytes) != bytes.size())
         return false;
@@ -115,7 +116,7 @@ bool ZipStream::deflateInto(int flush)
         const qsizetype produced = m_out.size() - static_cast<qsizetype>(z.avail_out);
         if (produced > 0) {
             m_packed += static_cast<std::uint64_t>(produced);
-            if (m_packed > Limit)
+            if (m_packed > m_limit)
                 return overLimit();
             if (!put(QByteArray::fromRawData(m_out.constData(), produced)))
                 return false;
@@ -130,7 +131,7 @@ bool ZipStream::write(const char* data, std::size_t size)
 {
     if (!m_open)
         return false;
-    if (m_plain + size > Limit)
+    if (m_plain + size > m_limit)
         return overLimit();
     m_plain += size;
     const auto* bytes = reinterpret_cast<const Bytef*>(data);

@@ -17,7 +17,8 @@ public:
     // The largest member or archive the format holds.
     static constexpr std::uint64_t Limit = 0xFFFFFFFFu;
 
-    explicit ZipStream(QIODevice& device);
+    // `limit` is the format's unless a test asks for less.
+    explicit ZipStream(QIODevice& device, std::uint64_t limit = Limit);
     ~ZipStream();
     ZipStream(const ZipStream&) = delete;
     ZipStream& operator=(const ZipStream&) = delete;
@@ -48,6 +49,7 @@ private:
     bool overLimit();
 
     QIODevice& m_device;
+    std::uint64_t m_limit;
     struct Deflater;
     std::unique_ptr<Deflater> m_z;
     QList<Entry> m_entries;

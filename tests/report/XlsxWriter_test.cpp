@@ -69,6 +69,43 @@ TEST(ZipStream, descriptorsAndDirectoryAgreeWithTheInflatedMembers)
     EXPECT_LT(file.size(), big.size() / 4);
 }
 
+// What the plain zip format cannot hold is refused as too large, not written with sizes cut
+// to 32 bits; a device that fails is a failure of its own.
+TEST(ZipStream, refusesAMemberOrArchiveOverItsLimit)
+{
+    QByteArray text;
+    for (int i = 0; i < 400; ++i)
+        text += QByteArray::number(i * 2654435761u);
+    ASSERT_GT(text.size(), 1000);
+    {
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        report::ZipStream zip(device, 1000);
+        ASSERT_TRUE(zip.begin("a.xml"));
+        EXPECT_FALSE(zip.write(text));
+        EXPECT_TRUE(zip.tooLarge());
+    }
+    {
+        // Each member fits; together they pass the limit.
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        report::ZipStream zip(device, 1000);
+        bool ok = true;
+        for (int i = 0; i < 20 && ok; ++i)
+            ok = zip.begin("m" + QByteArray::number(i) + ".xml") && zip.write(text.left(100));
+        ok = ok && zip.finish();
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(zip.tooLarge());
+        EXPECT_LE(device.data().size(), 1000);
+    }
+    {
+        QBuffer device; // never opened: every write fails
+        report::ZipStream zip(device);
+        EXPECT_FALSE(zip.begin("a.xml") && zip.write(text) && zip.finish());
+        EXPECT_FALSE(zip.tooLarge());
+    }
+}
+
 // Cells a spreadsheet must take as they are: markup characters, control characters XML
 // cannot hold, leading blanks, letters beyond ASCII, and numbers to the last digit of an
 // int64, which a double would round.
