@@ -39,7 +39,7 @@ private:
     QSaveFile m_file;
     std::unique_ptr<ZipStream> m_zip;
     QByteArray m_buffer;      // the sheet's XML not yet deflated
-    QByteArray m_rowNumber;   // its number as text
+    QByteArray m_rowNumber;   // the current row's number as text
     QList<QByteArray> m_refs; // column letters
     QList<QByteArray> m_styles; // per column: its cell style attribute, empty for none
     QByteArray m_dateStyle;
