@@ -48,7 +48,8 @@ UpgradeForm::UpgradeForm(Kind kind, QWidget* parent) : QWidget(parent)
     m_text->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_text);
     adjustSize();
-    if (kind == Kind::CodeLists || !parent) {
+    // Before the main window is shown (the settings table's upgrade) the screen is its frame.
+    if (kind == Kind::CodeLists || !parent || !parent->isVisible()) {
         const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
         if (screen)
             move(screen->availableGeometry().center() - rect().center());
