@@ -135,15 +135,12 @@ TEST_P(KeyCheck, StopsAtTheFirstFaultOrMakesTheKey)
 {
     const KeyCase& k = GetParam();
     const QString table = S(k.table);
-    const QString field = table == S("PART") ? S("sif_pp") : S("sif_ar");
+    const QString field = tableOf(Database::Sifranti, table).tags.first().fields.first(); // its primary key
     OlderFolders f;
     makeFile(f.sifranti(), Sif, {noPrimaryKeys(tableOf(Database::Sifranti, table))});
-    for (const auto& [code, deleted] : k.keys) {
-        if (table == S("PART"))
-            addRow(f.sifranti(), Sif, table, {{"sif_pp", code}}, deleted);
-        else
-            addRow(f.sifranti(), Sif, table, {{"sif_ar", code}}, deleted);
-    }
+    const QByteArray fieldName = field.toLatin1();
+    for (const auto& [code, deleted] : k.keys)
+        addRow(f.sifranti(), Sif, table, {{fieldName.constData(), code}}, deleted);
     const UpgradeReport r = upgradeCodeLists(f.sifranti());
     EXPECT_FALSE(r.failure.has_value());
     const bool keyMade = tagsOf(f.sifranti(), table).contains(u'*' + field);
@@ -173,7 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ArticleEmpty", "ARTI", {{S(""), false}, {S("Č5"), false}},
                 "Ponovno izvedi nadgrajevanje. Prazen vnos artikla pri Č5"},
         KeyCase{"ArticleDuplicate", "ARTI", {{S("X"), false}, {S("X"), false}},
-                "Ponovno izvedi nadgrajevanje. Dvojni vnos artikla pri X"}),
+                "Ponovno izvedi nadgrajevanje. Dvojni vnos artikla pri X"},
+        // The other code lists are checked too, so that a duplicate stops only their key.
+        KeyCase{"AccountDuplicate", "KOPL", {{S("1200"), false}, {S("1200"), false}},
+                "Ponovno izvedi nadgrajevanje. Dvojni vnos v tabeli KOPL pri 1200"}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 TEST(Upgrade, KeyCheckStopOnPartLetsTheOtherCodeListsGoOn)
