@@ -132,6 +132,9 @@ public:
     void setLockWaitObserver(LockWaitObserver* observer) { m_observer = observer; }
     LockWaitObserver* lockWaitObserver() const { return m_observer; }
 
+    // Above zero while the audit trail's triggers of this connection record nothing.
+    int& auditSuspension() { return m_auditSuspension; }
+
     sqlite3* handle() const { return m_db; }
     [[noreturn]] void fail(int code, const QString& sql = {});
     static QString abandonedMessage();
@@ -164,6 +167,7 @@ private:
     std::chrono::steady_clock::time_point m_readSince;
     std::uint64_t m_serial = 0; // tells a connection from a later one at the same address
     std::uint64_t m_generation = 0;
+    int m_auditSuspension = 0;
     std::thread::id m_thread = std::this_thread::get_id();
 };
 

@@ -1,5 +1,6 @@
 #include "engine/TableTools.h"
 
+#include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/NameKeys.h"
@@ -19,6 +20,7 @@ class ExclusiveUse {
 public:
     ExclusiveUse(Workspace& ws, const QString& alias, const QString& table)
     {
+        audit::refuseChange(alias, table);
         if (!ws.holdsExclusively(alias, table))
             m_lock = std::make_unique<TableLock>(ws.connection().pathOf(alias), table, Use::Exclusive, ws.name());
     }
@@ -52,6 +54,9 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
     ws.atomically([&] {
         ws.ensureWriting();
         c.exec(QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(schema, quoteIdent(temp)));
+        // Rows packed away are removed one by one first, so the trail has each of them.
+        if (dropDeleted)
+            c.exec(QStringLiteral("DELETE FROM %1.%2 WHERE \"_del\" <> 0").arg(schema, quoteIdent(target.name)));
         createTable(c, alias, tempDef);
         c.exec(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %4, \"_del\", %5 FROM %1.%6 %7 ORDER BY \"_recno\"")
                    .arg(schema, quoteIdent(temp), cols.join(u", "), recno, expressions.join(u", "),
@@ -71,6 +76,9 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
             tags += tagSql(c, alias, target.name, t, target);
         if (!tags.isEmpty())
             c.exec(tags);
+        c.forgetTableDef(alias, target.name);
+        // Dropping the table took its trail triggers with it.
+        audit::reinstall(c, alias, target.name);
         return true;
     });
     c.forgetTableDef(alias, target.name);
@@ -85,6 +93,8 @@ void runStructural(Workspace& ws, const QString& alias, const QString& table, co
     ws.atomically([&] {
         ws.ensureWriting();
         work();
+        c.forgetTableDef(alias, table);
+        audit::reinstall(c, alias, table); // the triggers name every field as it is now
         return true;
     });
     c.forgetTableDef(alias, table);
