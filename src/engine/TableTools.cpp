@@ -20,7 +20,6 @@ class ExclusiveUse {
 public:
     ExclusiveUse(Workspace& ws, const QString& alias, const QString& table)
     {
-        audit::refuseChange(alias, table);
         if (!ws.holdsExclusively(alias, table))
             m_lock = std::make_unique<TableLock>(ws.connection().pathOf(alias), table, Use::Exclusive, ws.name());
     }
@@ -28,6 +27,13 @@ public:
 private:
     std::unique_ptr<TableLock> m_lock;
 };
+
+// The table a tool works on; the audit trail is refused before anything is read.
+TableDef toolTable(Workspace& ws, const QString& alias, const QString& table)
+{
+    audit::refuseChange(alias, table);
+    return ws.connection().tableDef(alias, table);
+}
 
 QString tagSql(Connection& c, const QString& alias, const QString& table, const TagDef& t, const TableDef& def)
 {
@@ -118,7 +124,7 @@ QStringList plainColumns(const TableDef& def)
 void addField(Workspace& ws, const QString& alias, const QString& table, const FieldDef& field)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     field.validate();
     if (def.fieldIndex(field.name) >= 0)
@@ -130,8 +136,7 @@ void addField(Workspace& ws, const QString& alias, const QString& table, const F
 
 void changeWidth(Workspace& ws, const QString& alias, const QString& table, const QString& field, int width)
 {
-    Connection& c = ws.connection();
-    TableDef def = c.tableDef(alias, table);
+    TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     const int i = def.fieldIndex(field);
     if (i < 0)
@@ -149,7 +154,7 @@ void changeWidth(Workspace& ws, const QString& alias, const QString& table, cons
 
 void pack(Workspace& ws, const QString& alias, const QString& table)
 {
-    const TableDef def = ws.connection().tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     rebuild(ws, alias, def, plainColumns(def), true);
 }
@@ -157,7 +162,7 @@ void pack(Workspace& ws, const QString& alias, const QString& table)
 void reindex(Workspace& ws, const QString& alias, const QString& table)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     QString sql;
     for (const TagDef& t : def.tags)
@@ -178,7 +183,7 @@ void reindex(Workspace& ws, const QString& alias, const QString& table)
 void zap(Workspace& ws, const QString& alias, const QString& table)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     runStructural(ws, alias, def.name, QStringLiteral("DELETE FROM %1").arg(c.qualified(alias, def.name)));
 }
@@ -186,7 +191,7 @@ void zap(Workspace& ws, const QString& alias, const QString& table)
 void addTag(Workspace& ws, const QString& alias, const QString& table, const TagDef& tag)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     if (def.tag(tag.name))
         throw EngineError(QStringLiteral("Indeks %1 že obstaja v tabeli %2.").arg(tag.name, def.name));
@@ -213,7 +218,7 @@ void addTag(Workspace& ws, const QString& alias, const QString& table, const Tag
 void dropTag(Workspace& ws, const QString& alias, const QString& table, const QString& tag)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     runStructural(ws, alias, def.name,
                   QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, tag))));
