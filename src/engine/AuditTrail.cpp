@@ -103,11 +103,12 @@ void ensureTrailTable(Connection& c, const QString& trailAlias, const QString& a
         return;
     const QString q = c.qualified(trailAlias, table);
     const QString schema = c.schemaOf(trailAlias);
-    // The document index serves a document's history; entries come in time order, so the
-    // rowid serves the date range.
+    // The review asks for a document's history and for a range of days; both are indexed.
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2); "
-                          "CREATE INDEX IF NOT EXISTS %3.%4 ON %5 (dokument) WHERE dokument <> ''")
-               .arg(q, trailColumns(), schema, quoteIdent(table + QStringLiteral("_dok")), quoteIdent(table)));
+                          "CREATE INDEX IF NOT EXISTS %3.%4 ON %5 (dokument); "
+                          "CREATE INDEX IF NOT EXISTS %3.%6 ON %5 (cas)")
+               .arg(q, trailColumns(), schema, quoteIdent(table + QStringLiteral("_dok")), quoteIdent(table),
+                    quoteIdent(table + QStringLiteral("_cas"))));
 }
 
 // The trail refuses every change but an added entry, from any SQL of this connection.

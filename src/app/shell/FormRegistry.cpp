@@ -1,6 +1,7 @@
 #include "app/shell/FormRegistry.h"
 
 #include "app/articles/Siarti.h"
+#include "app/audit/Revizija.h"
 #include "app/codelists/CodeLists.h"
 #include "app/codelists/Sikopl.h"
 #include "app/framework/ActionGuard.h"
@@ -110,6 +111,11 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
+    registry.add(QStringLiteral("REVIZIJA"), [](MainWindow& w) -> QWidget* {
+        if (!domain::formGate(QStringLiteral("REVIZIJA")).admits(w.session().sto_up))
+            return nullptr;
+        return new Revizija(w);
+    }, FormRegistry::Kind::Child);
     registry.add(QStringLiteral("KNJIGADDV"), [](MainWindow& w) { return new Knjigaddv(w); }, FormRegistry::Kind::Modal);
     registry.add(QStringLiteral("GKVIZI"), [](MainWindow& w) {
         return new Gkvizi(w.session().programVersion, &w);
