@@ -1,6 +1,7 @@
 #include "DemoSession.h"
 #include "ScriptedOutputs.h"
 #include "app/audit/Revizija.h"
+#include "app/posting/Prom.h"
 #include "app/report/ReportPreview.h"
 #include "app/shell/FormRegistry.h"
 #include "engine/AuditTrail.h"
@@ -46,10 +47,11 @@ struct Form : test::DemoSession {
         });
     }
 
-    QStringList shownRows() const
+    QStringList shownRows() const { return shownRowsOf(f); }
+    static QStringList shownRowsOf(app::Revizija* form)
     {
         QStringList rows;
-        const QAbstractItemModel* m = f->grid()->model();
+        const QAbstractItemModel* m = form->grid()->model();
         for (int r = 0; r < m->rowCount(); ++r) {
             QStringList cells;
             for (int c = 1; c < m->columnCount(); ++c)
@@ -167,6 +169,34 @@ private slots:
         QVERIFY2(page.contains("Število vnosov: 1"), qPrintable(page));
     }
 
+    void sledOnTheJournalFormShowsTheCurrentDocumentsHistory()
+    {
+        Form t;
+        auto* prom = new app::Prom(*t.window);
+        prom->open();
+        test::clickToolbar(*t.window, app::NavButton::Next);
+        test::clickToolbar(*t.window, app::NavButton::Next);
+        const QString document = prom->workingRecord().text("sif_nal").trimmed();
+        QCOMPARE(document, QString("3"));
+        QVERIFY(prom->sledButton()->isVisible());
+        // The journal form on top, as a click on its frame leaves it.
+        auto* promWindow = qobject_cast<QMdiSubWindow*>(prom->parentWidget());
+        QVERIFY(promWindow);
+        t.window->workspace()->setActiveSubWindow(promWindow);
+        test::pressKey(prom, Qt::Key_L, Qt::AltModifier);
+        app::Revizija* trail = nullptr;
+        for (auto* r : t.window->workspace()->findChildren<app::Revizija*>())
+            if (r != t.f)
+                trail = r;
+        QVERIFY(trail);
+        QCOMPARE(trail->documentBox()->text(), document);
+        const QStringList rows = t.shownRowsOf(trail);
+        QVERIFY(rows.size() > 1);
+        for (const QString& row : rows)
+            QVERIFY2(row.split('|').at(5) == document, qPrintable(row));
+        QCOMPARE(rows.filter(QRegularExpression("^AB\\|")).size(), 1);
+    }
+
     void onlyLevelFourAndAboveOpenIt()
     {
         for (int level : {3, 4}) {
@@ -175,6 +205,9 @@ private slots:
             app::registerForms(registry);
             QWidget* form = registry.open("REVIZIJA", *s.window);
             QCOMPARE(form != nullptr, level >= 4);
+            auto* prom = new app::Prom(*s.window);
+            prom->open();
+            QCOMPARE(prom->sledButton()->isVisibleTo(prom), level >= 4);
         }
     }
 };
