@@ -193,7 +193,7 @@ int run(const Options& o)
 
     // The audit trail's cost: documents saved alternately with its triggers quiet and
     // recording, the best of each, and what the trail file grew by per line recorded.
-    const QString trailFile = QDir(folder).filePath(QString::fromLatin1(engine::audit::TrailFileName));
+    const QString trailFile = QDir(QFileInfo(gk).absolutePath()).filePath(QString::fromLatin1(engine::audit::TrailFileName));
     double quiet = 1e9;
     double recorded = 1e9;
     qint64 growth = 0;

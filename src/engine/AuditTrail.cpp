@@ -68,6 +68,29 @@ void registerFunctions(Connection& c)
             sqlite3_result_int(ctx, conn->auditSuspension() == 0 ? 1 : 0);
         },
         nullptr, nullptr);
+    // The trail's own triggers bracket their entry with these, and the trail refuses an entry
+    // that comes from anywhere else.
+    sqlite3_create_function(
+        db, "gk_sled_enter", 0, flags, &c,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            ++static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting();
+            sqlite3_result_null(ctx);
+        },
+        nullptr, nullptr);
+    sqlite3_create_function(
+        db, "gk_sled_leave", 0, flags, &c,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            int& n = static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting();
+            n = n > 0 ? n - 1 : 0;
+            sqlite3_result_null(ctx);
+        },
+        nullptr, nullptr);
+    sqlite3_create_function(
+        db, "gk_sled_inside", 0, flags, &c,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            sqlite3_result_int(ctx, static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting() > 0);
+        },
+        nullptr, nullptr);
 }
 
 QString trailColumns()
@@ -116,11 +139,13 @@ void guardTrail(Connection& c, const QString& trailAlias, const QString& alias)
 {
     const QString table = trailTable(alias);
     const QString on = c.qualified(trailAlias, table);
-    for (const char* event : {"UPDATE", "DELETE"}) {
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
         const QString name = quoteIdent(table + QStringLiteral("_guard_") + QLatin1String(event));
-        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 BEGIN "
+        const QString when = QLatin1String(event) == QLatin1String("INSERT") ? QStringLiteral("WHEN NOT gk_sled_inside() ")
+                                                                             : QString();
+        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 %4BEGIN "
                               "SELECT RAISE(ABORT, 'Revizijske sledi ni mogoče spreminjati.'); END")
-                   .arg(name, QLatin1String(event), on));
+                   .arg(name, QLatin1String(event), on, when));
     }
 }
 
@@ -179,9 +204,9 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
     const auto doc = [hasDocument](const char* row) {
         return hasDocument ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(QLatin1String(row)) : QStringLiteral("''");
     };
-    const QString head = QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+    const QString head = QStringLiteral("SELECT gk_sled_enter(); INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
                                         "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), "
-                                        "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), %5, %6); END; ");
+                                        "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), %5, %6); SELECT gk_sled_leave(); END; ");
     const QString ins = triggerName(alias, def.name, "I");
     const QString upd = triggerName(alias, def.name, "U");
     const QString del = triggerName(alias, def.name, "D");
@@ -299,7 +324,14 @@ void recordSummary(Connection& c, const QString& alias, const QString& table, co
     st.bindText(2, actorUser());
     st.bindText(3, actorWorkstation());
     st.bindText(4, text);
-    st.run();
+    ++c.auditWriting();
+    try {
+        st.run();
+    } catch (...) {
+        c.auditWriting() = 0;
+        throw;
+    }
+    --c.auditWriting();
 }
 
 Suspended::Suspended(Connection& c) : m_connection(c)

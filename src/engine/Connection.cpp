@@ -417,6 +417,8 @@ void Connection::clearStatementCache()
 
 void Connection::fail(int code, const QString& sql)
 {
+    m_auditWriting = 0; // a trigger that failed inside its entry never said it left
+
     const QString text = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DuplicateKeyError(QStringLiteral("Šifra že obstaja (%1).").arg(text), code, sql);

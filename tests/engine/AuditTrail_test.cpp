@@ -222,7 +222,9 @@ TEST_F(AuditTrailTest, NothingOfTheProgramChangesTheTrail)
     Connection& c = ws->connection();
     const QString trail = c.aliases().filter(QString::fromLatin1(audit::TrailAlias)).value(0);
     ASSERT_FALSE(trail.isEmpty());
-    for (const char* sql : {"UPDATE revizija_gk SET sif_up = 'XY'", "DELETE FROM revizija_gk"})
+    for (const char* sql : {"UPDATE revizija_gk SET sif_up = 'XY'", "DELETE FROM revizija_gk",
+                            "INSERT INTO revizija_gk (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+                            "VALUES ('PROMGK', 1, 'D', 'XY', 'P', '2020-01-01 00:00:00', '', '{}')"})
         EXPECT_THROW(c.exec(QString::fromLatin1(sql)), SqlError) << sql;
     const std::vector<std::function<void()>> tools{
         [&] { tabletools::pack(*ws, trail, "revizija_gk"); },
@@ -242,6 +244,11 @@ TEST_F(AuditTrailTest, NothingOfTheProgramChangesTheTrail)
     }
     EXPECT_EQ(entries().size(), 1u);
     EXPECT_EQ(entries()[0].user, "AB");
+    // A refused forgery leaves the trail's own entries working.
+    fill(0);
+    Cursor cur(*ws, "GK", "PROMGK");
+    cur.appendRow(line(2, "N2", "PO TEM"));
+    EXPECT_EQ(entries().size(), 2u);
 }
 
 TEST_F(AuditTrailTest, ASummaryStandsForAWholeOperation)
