@@ -141,8 +141,8 @@ void guardTrail(Connection& c, const QString& trailAlias, const QString& alias)
     const QString on = c.qualified(trailAlias, table);
     for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
         const QString name = quoteIdent(table + QStringLiteral("_guard_") + QLatin1String(event));
-        const QString when = QLatin1String(event) == QLatin1String("INSERT") ? QStringLiteral("WHEN NOT gk_sled_inside() ")
-                                                                             : QString();
+        const bool insert = QLatin1String(event) == QLatin1String("INSERT");
+        const QString when = insert ? QStringLiteral("WHEN NOT gk_sled_inside() ") : QString();
         c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 %4BEGIN "
                               "SELECT RAISE(ABORT, 'Revizijske sledi ni mogoče spreminjati.'); END")
                    .arg(name, QLatin1String(event), on, when));
@@ -170,10 +170,12 @@ QString rowObject(const QString& table, const TableDef& def, const QString& row)
         .arg(parts.join(QStringLiteral(" UNION ALL ")));
 }
 
-// {"field": [before, after], ...} over the fields that changed.
+// {"field": [before, after], ...} over the fields that changed; a row taken back from its
+// deletion mark shows "_del": [1, 0].
 QString changeObject(const QString& table, const TableDef& def)
 {
-    QStringList parts;
+    QStringList parts{QStringLiteral("SELECT '_del' AS k, OLD.\"_del\" AS o, NEW.\"_del\" AS n, "
+                                     "OLD.\"_del\" IS NOT NEW.\"_del\" AS d")};
     for (const FieldDef& f : def.fields)
         parts << QStringLiteral("SELECT '%1' AS k, %2 AS o, %3 AS n, OLD.%4 IS NOT NEW.%4 AS d")
                      .arg(f.name, valueOf(table, f, QStringLiteral("OLD")), valueOf(table, f, QStringLiteral("NEW")),
@@ -204,20 +206,24 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
     const auto doc = [hasDocument](const char* row) {
         return hasDocument ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(QLatin1String(row)) : QStringLiteral("''");
     };
-    const QString head = QStringLiteral("SELECT gk_sled_enter(); INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
-                                        "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), "
-                                        "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), %5, %6); SELECT gk_sled_leave(); END; ");
+    const QString head = QStringLiteral(
+        "SELECT gk_sled_enter(); "
+        "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+        "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), "
+        "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), %5, %6); "
+        "SELECT gk_sled_leave(); END; ");
     const QString ins = triggerName(alias, def.name, "I");
     const QString upd = triggerName(alias, def.name, "U");
     const QString del = triggerName(alias, def.name, "D");
-    const QString addedOp = QStringLiteral("CASE WHEN NEW.\"_del\" THEN '%1' ELSE '%2' END").arg(QLatin1String(MarkedDeleted), QLatin1String(Added));
+    const QString addedOp = QStringLiteral("CASE WHEN NEW.\"_del\" THEN '%1' ELSE '%2' END")
+                                .arg(QLatin1String(MarkedDeleted), QLatin1String(Added));
     const QString changedOp = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN '%1' ELSE '%2' END")
                                   .arg(QLatin1String(MarkedDeleted), QLatin1String(Changed));
     const QString changed = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN %1 ELSE %2 END")
                                 .arg(rowObject(def.name, def, QStringLiteral("OLD")), changeObject(def.name, def));
     QString sql;
-    sql += QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; DROP TRIGGER IF EXISTS temp.%2; DROP TRIGGER IF EXISTS temp.%3;")
-               .arg(ins, upd, del);
+    for (const QString& name : {ins, upd, del})
+        sql += QStringLiteral("DROP TRIGGER IF EXISTS temp.%1;").arg(name);
     sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON %2 WHEN gk_sled_on() BEGIN ").arg(ins, on)
            + head.arg(into, def.name, QStringLiteral("NEW"), addedOp, doc("NEW"),
                       rowObject(def.name, def, QStringLiteral("NEW")));

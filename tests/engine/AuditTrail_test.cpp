@@ -131,6 +131,23 @@ TEST_F(AuditTrailTest, MarkingDeletedAndPackingAwayAreTheirOwnOperations)
     // Renumbering the rows that stay is no change of theirs.
 }
 
+TEST_F(AuditTrailTest, ARowTakenBackFromItsDeletionMarkShowsTheMarkChanged)
+{
+    fill(1);
+    Cursor c(*ws, "GK", "PROMGK");
+    ASSERT_TRUE(c.gotoRecord(1));
+    c.deleteRow();
+    ws->atomically([&] {
+        ws->ensureWriting();
+        ws->connection().exec(QStringLiteral("UPDATE %1 SET \"_del\" = 0").arg(ws->connection().qualified("GK", "PROMGK")));
+        return true;
+    });
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[2].op, audit::Changed);
+    EXPECT_EQ(e[2].polja, (QJsonObject{{"_del", pair(1, 0)}}));
+}
+
 TEST_F(AuditTrailTest, RolledBackWorkLeavesNoEntry)
 {
     ws->atomically([&] {
