@@ -160,14 +160,15 @@ QString valueOf(const QString& table, const FieldDef& f, const QString& row)
     return col;
 }
 
-// {"field": value, ...} over the row's values that are not blank (an added or removed row).
-QString rowObject(const QString& table, const TableDef& def, const QString& row)
+// [value, ...]: the row's values in the order of its fields (an added or removed row). The
+// names are left out, being the table's own in that order; a field added later comes last,
+// so an older entry's positions keep their meaning.
+QString rowValues(const QString& table, const TableDef& def, const QString& row)
 {
-    QStringList parts;
+    QStringList values;
     for (const FieldDef& f : def.fields)
-        parts << QStringLiteral("SELECT '%1' AS k, %2 AS v").arg(f.name, valueOf(table, f, row));
-    return QStringLiteral("(SELECT json_group_object(k, v) FROM (%1) WHERE v IS NOT '' AND v IS NOT 0)")
-        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+        values << valueOf(table, f, row);
+    return QStringLiteral("json_array(%1)").arg(values.join(QStringLiteral(", ")));
 }
 
 // {"field": [before, after], ...} over the fields that changed; a row taken back from its
@@ -220,19 +221,19 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
     const QString changedOp = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN '%1' ELSE '%2' END")
                                   .arg(QLatin1String(MarkedDeleted), QLatin1String(Changed));
     const QString changed = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN %1 ELSE %2 END")
-                                .arg(rowObject(def.name, def, QStringLiteral("OLD")), changeObject(def.name, def));
+                                .arg(rowValues(def.name, def, QStringLiteral("OLD")), changeObject(def.name, def));
     QString sql;
     for (const QString& name : {ins, upd, del})
         sql += QStringLiteral("DROP TRIGGER IF EXISTS temp.%1;").arg(name);
     sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON %2 WHEN gk_sled_on() BEGIN ").arg(ins, on)
            + head.arg(into, def.name, QStringLiteral("NEW"), addedOp, doc("NEW"),
-                      rowObject(def.name, def, QStringLiteral("NEW")));
+                      rowValues(def.name, def, QStringLiteral("NEW")));
     sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER UPDATE ON %2 WHEN gk_sled_on() AND (%3) BEGIN ")
                .arg(upd, on, anyFieldChanged(def))
            + head.arg(into, def.name, QStringLiteral("NEW"), changedOp, doc("NEW"), changed);
     sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER DELETE ON %2 WHEN gk_sled_on() BEGIN ").arg(del, on)
            + head.arg(into, def.name, QStringLiteral("OLD"), QStringLiteral("'%1'").arg(QLatin1String(PackedAway)),
-                      doc("OLD"), rowObject(def.name, def, QStringLiteral("OLD")));
+                      doc("OLD"), rowValues(def.name, def, QStringLiteral("OLD")));
     c.exec(sql);
 }
 

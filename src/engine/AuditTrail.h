@@ -23,9 +23,9 @@ inline constexpr const char* TrailFileName = "REVIZIJA.db";
 inline constexpr const char* TrailAlias = "REVIZIJA";
 
 // The operations, as stored in the column `op`.
-inline constexpr const char* Added = "D";      // a new row; polja holds its non-blank values
+inline constexpr const char* Added = "D";      // a new row; polja holds [value, ...] in field order
 inline constexpr const char* Changed = "S";    // polja holds {"field": [before, after]} per changed field
-inline constexpr const char* MarkedDeleted = "B"; // polja holds the row's non-blank values
+inline constexpr const char* MarkedDeleted = "B"; // polja holds the row's values, as for D
 inline constexpr const char* PackedAway = "P"; // removed for good (packing, a DELETE); polja as for B
 inline constexpr const char* Summary = "Z";    // one entry for a whole operation; polja is its text
 

@@ -54,7 +54,23 @@ struct AuditTrailTest : ::testing::Test {
         std::vector<Entry> out;
         while (st.step())
             out.push_back({st.columnText(0), st.columnInt(1), st.columnText(2), st.columnText(3), st.columnText(4),
-                           st.columnText(5), QJsonDocument::fromJson(st.columnText(6).toUtf8()).object()});
+                           st.columnText(5), named(QJsonDocument::fromJson(st.columnText(6).toUtf8()))});
+        return out;
+    }
+
+    // A whole row's values come by position: named here by the test table's fields, the
+    // blank ones left out.
+    static QJsonObject named(const QJsonDocument& polja)
+    {
+        if (polja.isObject())
+            return polja.object();
+        QJsonObject out;
+        const QJsonArray values = polja.array();
+        QList<FieldDef> fields = TestDb::linesDef().fields;
+        fields << FieldDef::C("sif_sm", 4); // added by one test
+        for (int i = 0; i < values.size(); ++i)
+            if (values[i] != QJsonValue("") && values[i] != QJsonValue(0))
+                out.insert(fields.value(i).name, values[i]);
         return out;
     }
 

@@ -20,16 +20,47 @@ QString operationCase()
              operationName(QLatin1String(PackedAway)), operationName(QLatin1String(Summary)));
 }
 
-// "field: before → after; ..." for a change, "field: value; ..." for a whole row, a summary's
-// own text as it is.
+// The names of the watched tables' fields by position, which the entries of whole rows
+// leave out: a TEMP table of the connection, made with the view.
+const char* FieldNames = "gk_sled_polja";
+
+void fillFieldNames(engine::Connection& c)
+{
+    const QString names = QStringLiteral("temp.") + QLatin1String(FieldNames);
+    c.exec(QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (tabela TEXT, i INTEGER, ime TEXT, "
+                          "PRIMARY KEY (tabela, i))")
+               .arg(names));
+    engine::Statement st = c.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(names));
+    for (const QString& alias : WatchedAliases) {
+        if (!c.hasDatabase(alias))
+            continue;
+        for (const QString& table : engine::audit::watchedTables(alias)) {
+            if (!c.tableExists(alias, table))
+                continue;
+            const engine::TableDef def = c.tableDef(alias, table);
+            for (int i = 0; i < def.fields.size(); ++i) {
+                st.reset();
+                st.bindText(1, def.name);
+                st.bindInt(2, i);
+                st.bindText(3, def.fields[i].name);
+                st.run();
+            }
+        }
+    }
+}
+
+// "field: before → after; ..." for a change, "field: value; ..." over the non-blank values of
+// a whole row, a summary's own text as it is.
 QString changesInWords()
 {
     return QStringLiteral(
                "CASE op WHEN '%1' THEN (SELECT group_concat(key || ': ' || coalesce(json_extract(value, '$[0]'), '') "
                "|| ' → ' || coalesce(json_extract(value, '$[1]'), ''), '; ') FROM json_each(polja)) "
                "WHEN '%2' THEN polja "
-               "ELSE (SELECT group_concat(key || ': ' || value, '; ') FROM json_each(polja)) END")
-        .arg(QLatin1String(engine::audit::Changed), QLatin1String(engine::audit::Summary));
+               "ELSE (SELECT group_concat(coalesce(f.ime, j.key) || ': ' || j.value, '; ') FROM json_each(polja) AS j "
+               "LEFT JOIN temp.%3 AS f ON f.tabela = t.tabela AND f.i = j.key "
+               "WHERE j.value IS NOT '' AND j.value IS NOT 0) END")
+        .arg(QLatin1String(engine::audit::Changed), QLatin1String(engine::audit::Summary), QLatin1String(FieldNames));
 }
 
 } // namespace
@@ -46,11 +77,12 @@ void createTrailView(engine::Connection& c)
         if (!c.hasDatabase(alias) || c.isReadOnly(alias))
             continue;
         parts << QStringLiteral("SELECT id, cas, sif_up, postaja, tabela, recno, op, %1 AS operacija, dokument, "
-                                "%2 AS spremembe FROM %3")
+                                "%2 AS spremembe FROM %3 AS t")
                      .arg(operationCase(), changesInWords(), engine::quoteIdent(engine::audit::trailTable(alias)));
     }
     if (parts.isEmpty())
         throw engine::EngineError(QStringLiteral("Revizijska sled ni odprta."));
+    fillFieldNames(c);
     const QString view = QStringLiteral("temp.") + engine::quoteIdent(QString::fromLatin1(TrailView));
     c.exec(QStringLiteral("DROP VIEW IF EXISTS %1; CREATE VIEW %1 AS %2").arg(view, parts.join(u" UNION ALL ")));
 }
