@@ -40,9 +40,12 @@ int TrailModel::columnCount(const QModelIndex& parent) const
 
 QVariant TrailModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     const engine::Value& v = m_rows.at(index.row()).at(index.column());
+    // The changes of a long row do not fit their column: the whole text shows on the pointer.
+    if (role == Qt::ToolTipRole)
+        return index.column() == Spremembe ? QVariant(v.toText()) : QVariant();
     if (index.column() == Cas) {
         const QDateTime at = QDateTime::fromString(v.toText(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return domain::formatDate(at.date()) + u' ' + at.time().toString(QStringLiteral("HH:mm:ss"));
