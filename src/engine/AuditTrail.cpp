@@ -134,7 +134,8 @@ void ensureTrailTable(Connection& c, const QString& trailAlias, const QString& a
                     quoteIdent(table + QStringLiteral("_cas"))));
 }
 
-// The trail refuses every change but an added entry, from any SQL of this connection.
+// The trail takes only the entries its own triggers add: any other SQL of the connection that
+// would add, change or remove one is refused.
 void guardTrail(Connection& c, const QString& trailAlias, const QString& alias)
 {
     const QString table = trailTable(alias);
