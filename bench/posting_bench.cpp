@@ -14,6 +14,7 @@
 #include "app/shell/Session.h"
 #include "domain/installation/Installation.h"
 #include "domain/posting/LedgerTools.h"
+#include "engine/AuditTrail.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
@@ -21,8 +22,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 using namespace gk;
@@ -157,33 +160,64 @@ int run(const Options& o)
 
     // A 500-line document in the buffers, as 500 accepted lines leave it, then saved.
     constexpr int DocumentLines = 500;
-    form->newRecord();
-    form->workingRecord().setValue(QStringLiteral("sif_nal"), Value("ZZBENCH500"));
-    form->refresh();
     engine::Cursor& lines = form->lines();
-    const std::int64_t before = lines.recordCount();
-    for (int i = 0; i < DocumentLines; ++i) {
-        const bool debit = i % 2 == 0;
-        lines.append();
-        lines.setValue(QStringLiteral("zap_st"), Value::integer(before + i + 1));
-        lines.setValue(QStringLiteral("sif_nal"), Value("ZZBENCH500"));
-        lines.setValue(QStringLiteral("datum_nal"), Value(QDate(2024, 6, 1)));
-        lines.setValue(QStringLiteral("sif_kon"), Value(debit ? "1000" : "9000"));
-        lines.setValue(QStringLiteral("sif_protikon"), Value(debit ? "9000" : "1000"));
-        lines.setValue(debit ? QStringLiteral("debet") : QStringLiteral("kredit"), Value(Decimal(10000 + i / 2, 2)));
-        lines.setValue(QStringLiteral("tekst"), Value("KNJIŽBA"));
-        lines.setValue(QStringLiteral("sif_ob"), Value("06"));
-    }
+    const auto fillDocument = [&](const QString& document) {
+        form->newRecord();
+        form->workingRecord().setValue(QStringLiteral("sif_nal"), Value(document));
+        form->refresh();
+        const std::int64_t first = lines.recordCount();
+        for (int i = 0; i < DocumentLines; ++i) {
+            const bool debit = i % 2 == 0;
+            lines.append();
+            lines.setValue(QStringLiteral("zap_st"), Value::integer(first + i + 1));
+            lines.setValue(QStringLiteral("sif_nal"), Value(document));
+            lines.setValue(QStringLiteral("datum_nal"), Value(QDate(2024, 6, 1)));
+            lines.setValue(QStringLiteral("sif_kon"), Value(debit ? "1000" : "9000"));
+            lines.setValue(QStringLiteral("sif_protikon"), Value(debit ? "9000" : "1000"));
+            lines.setValue(debit ? QStringLiteral("debet") : QStringLiteral("kredit"), Value(Decimal(10000 + i / 2, 2)));
+            lines.setValue(QStringLiteral("tekst"), Value("KNJIŽBA"));
+            lines.setValue(QStringLiteral("sif_ob"), Value("06"));
+        }
+        return first;
+    };
+    const auto saveDocument = [&](std::int64_t first) {
+        clock.restart();
+        const bool saved = form->save();
+        const double ms = millis(clock);
+        if (!saved || lines.recordCount() != first + DocumentLines)
+            rep.note(QStringLiteral("the document was not saved: ") + prompter.said.join(u'|'));
+        return ms;
+    };
+    std::int64_t first = fillDocument(QStringLiteral("ZZBENCH500"));
     clock.restart();
     form->refresh();
     rep.add(QStringLiteral("refresh500_ms"), QStringLiteral("refresh with the 500 lines pending"), millis(clock),
             QStringLiteral("ms"));
-    clock.restart();
-    const bool saved = form->save();
-    rep.add(QStringLiteral("save500_ms"), QStringLiteral("save of a 500-line document"), millis(clock),
+    rep.add(QStringLiteral("save500_ms"), QStringLiteral("save of a 500-line document"), saveDocument(first),
             QStringLiteral("ms"), Target::max(200, QStringLiteral("≤ 200 ms")));
-    if (!saved || lines.recordCount() != before + DocumentLines)
-        rep.note(QStringLiteral("the document was not saved: ") + prompter.said.join(u'|'));
+
+    // The audit trail's cost: documents saved alternately with its triggers quiet and
+    // recording, the best of each, and what the trail file grew by per line recorded.
+    const QString trailFile = QDir(QFileInfo(gk).absolutePath()).filePath(QString::fromLatin1(engine::audit::TrailFileName));
+    double quiet = 1e9;
+    double recorded = 1e9;
+    qint64 growth = 0;
+    constexpr int Rounds = 3;
+    for (int round = 0; round < Rounds; ++round) {
+        first = fillDocument(QStringLiteral("ZZQ%1").arg(round));
+        {
+            engine::audit::Suspended off(lines.workspace().connection());
+            quiet = std::min(quiet, saveDocument(first));
+        }
+        first = fillDocument(QStringLiteral("ZZA%1").arg(round));
+        const qint64 sizeBefore = QFileInfo(trailFile).size();
+        recorded = std::min(recorded, saveDocument(first));
+        growth += QFileInfo(trailFile).size() - sizeBefore;
+    }
+    rep.add(QStringLiteral("save500_audit_ratio"), QStringLiteral("save of 500 lines, trail on against off"),
+            recorded / quiet, QStringLiteral("x"), Target::max(1.3, QStringLiteral("≤ 1,3 ×")));
+    rep.add(QStringLiteral("audit_bytes_per_line"), QStringLiteral("trail growth per posting line saved"),
+            double(growth) / (Rounds * DocumentLines), QStringLiteral("B"), Target::max(200, QStringLiteral("≤ 200 B")));
     if (!prompter.said.isEmpty())
         rep.note(QStringLiteral("messages: ") + prompter.said.join(u'|'));
     delete form->parentWidget();

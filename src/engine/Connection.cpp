@@ -1,5 +1,7 @@
 #include "engine/Connection.h"
 
+#include "engine/AuditTrail.h"
+
 #include "engine/DatabaseFile.h"
 #include "engine/Error.h"
 #include "engine/NameKeys.h"
@@ -148,6 +150,7 @@ void Connection::attach(const QString& path, const QString& alias, OpenMode mode
     const QString s = quoteIdent(schema);
     // WAL needs shared memory, which a network drive does not give; FULL makes a commit durable.
     exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL").arg(s));
+    audit::afterAttach(*this, alias);
 }
 
 bool Connection::isReadOnly(const QString& alias) const
@@ -419,6 +422,8 @@ void Connection::clearStatementCache()
 
 void Connection::fail(int code, const QString& sql)
 {
+    m_auditWriting = 0; // a trigger that failed inside its entry never said it left
+
     const QString text = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
     if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DuplicateKeyError(QStringLiteral("Šifra že obstaja (%1).").arg(text), code, sql);

@@ -134,6 +134,11 @@ public:
     void setLockWaitObserver(LockWaitObserver* observer) { m_observer = observer; }
     LockWaitObserver* lockWaitObserver() const { return m_observer; }
 
+    // Above zero while the audit trail's triggers of this connection record nothing.
+    int& auditSuspension() { return m_auditSuspension; }
+    // Above zero while the trail's own triggers write an entry: the trail takes no other.
+    int& auditWriting() { return m_auditWriting; }
+
     sqlite3* handle() const { return m_db; }
     [[noreturn]] void fail(int code, const QString& sql = {});
     static QString abandonedMessage();
@@ -166,6 +171,8 @@ private:
     std::chrono::steady_clock::time_point m_readSince;
     std::uint64_t m_serial = 0; // tells a connection from a later one at the same address
     std::uint64_t m_generation = 0;
+    int m_auditSuspension = 0;
+    int m_auditWriting = 0;
     std::thread::id m_thread = std::this_thread::get_id();
 };
 

@@ -143,6 +143,8 @@ public:
     void detachFromWorkspace();
 
 private:
+    // Every write starts here: the audit trail is refused, the transaction gets its savepoint.
+    void beginWrite();
     enum class Direction { Forward, Backward };
     struct Candidate {
         std::int64_t recno;

@@ -2,6 +2,7 @@
 // snapshots a workspace transaction takes.
 #include "engine/Cursor.h"
 
+#include "engine/AuditTrail.h"
 #include "engine/Error.h"
 #include "engine/SortKey.h"
 #include "engine/Workspace.h"
@@ -12,6 +13,12 @@
 namespace gk::engine {
 
 // ---------------------------------------------------------------- writing
+
+void Cursor::beginWrite()
+{
+    audit::refuseChange(m_alias, m_def.name);
+    workspace().ensureWriting();
+}
 
 PendingRow& Cursor::pendingForCurrent()
 {
@@ -54,7 +61,7 @@ void Cursor::setValue(const QString& field, const Value& v)
 
 void Cursor::writeUnbuffered(int fieldIndex, const Value& v)
 {
-    workspace().ensureWriting();
+    beginWrite();
     const QString& name = m_def.fields[fieldIndex].name;
     const bool keyed = m_keyedFields.contains(fieldIndex);
     Statement& st = statement(slot(Purpose::Update, std::uint32_t(fieldIndex)), [&] {
@@ -80,7 +87,7 @@ void Cursor::addToField(const QString& field, const Decimal& delta)
     if (m_recno < 0 || isCurrentModified())
         throw EngineError(QStringLiteral("Zapis tabele %1 ima neshranjene spremembe.").arg(m_def.name));
     const FieldDef& f = m_def.fields[i];
-    workspace().ensureWriting();
+    beginWrite();
     Statement& st = statement(slot(Purpose::Add, std::uint32_t(i)), [&] {
         return QStringLiteral("UPDATE %1 SET %2 = %2 + ? WHERE \"_recno\" = ?").arg(qualifiedTable(), quoteIdent(f.name));
     });
@@ -106,7 +113,7 @@ std::int64_t Cursor::insertRow(const QList<Value>& values)
     // so the row goes in with its final number in one statement.
     std::int64_t recno = 0;
     workspace().atomically([&] {
-        workspace().ensureWriting();
+        beginWrite();
         Statement& next = statement(slot(Purpose::NextRecno), [this] {
             return QStringLiteral("SELECT coalesce(max(\"_recno\"), 0) + 1 FROM %1").arg(qualifiedTable());
         });
@@ -123,7 +130,7 @@ std::int64_t Cursor::insertRow(const QList<Value>& values)
 
 std::int64_t Cursor::insertPlain(const QList<Value>& values, std::int64_t recno)
 {
-    workspace().ensureWriting();
+    beginWrite();
     Statement& st = statement(slot(Purpose::Insert, recno ? 1 : 0), [this, recno] {
         QStringList cols, marks;
         if (recno) {
@@ -187,7 +194,7 @@ void Cursor::deleteRow()
 {
     requireRow("brisanje");
     if (m_buffering == Buffering::None) {
-        workspace().ensureWriting();
+        beginWrite();
         Statement& st = statement(slot(Purpose::Delete), [this] {
             return QStringLiteral("UPDATE %1 SET \"_del\" = 1 WHERE \"_recno\" = ?").arg(qualifiedTable());
         });
@@ -253,7 +260,7 @@ StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
                         assigned.insert(recno, insertRow(row.current));
                     continue;
                 }
-                workspace().ensureWriting();
+                beginWrite();
                 Statement& st = conn().cached(row.deleted ? deleteSql : updateSql);
                 int i = 1;
                 if (!row.deleted) {

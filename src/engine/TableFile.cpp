@@ -1,5 +1,6 @@
 #include "engine/TableFile.h"
 
+#include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/NameKeys.h"
@@ -356,6 +357,7 @@ Value toTableField(const FieldDef& f, const Value& v)
 std::int64_t appendFromTableFile(Workspace& ws, const QString& alias, const QString& table, const QString& path)
 {
     Connection& c = ws.connection();
+    audit::refuseChange(alias, table);
     const TableDef target = c.tableDef(alias, table);
     TableFileReader reader(path);
     QList<int> source;

@@ -1,5 +1,6 @@
 #include "engine/TableTools.h"
 
+#include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/NameKeys.h"
@@ -27,6 +28,13 @@ private:
     std::unique_ptr<TableLock> m_lock;
 };
 
+// The table a tool works on; the audit trail is refused before anything is read.
+TableDef toolTable(Workspace& ws, const QString& alias, const QString& table)
+{
+    audit::refuseChange(alias, table);
+    return ws.connection().tableDef(alias, table);
+}
+
 QString tagSql(Connection& c, const QString& alias, const QString& table, const TagDef& t, const TableDef& def)
 {
     return namekeys::indexSql(c, alias, table, t, def);
@@ -52,6 +60,9 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
     ws.atomically([&] {
         ws.ensureWriting();
         c.exec(QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(schema, quoteIdent(temp)));
+        // Rows packed away are removed one by one first, so the trail has each of them.
+        if (dropDeleted)
+            c.exec(QStringLiteral("DELETE FROM %1.%2 WHERE \"_del\" <> 0").arg(schema, quoteIdent(target.name)));
         createTable(c, alias, tempDef);
         c.exec(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %4, \"_del\", %5 FROM %1.%6 %7 ORDER BY \"_recno\"")
                    .arg(schema, quoteIdent(temp), cols.join(u", "), recno, expressions.join(u", "),
@@ -71,6 +82,9 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
             tags += tagSql(c, alias, target.name, t, target);
         if (!tags.isEmpty())
             c.exec(tags);
+        c.forgetTableDef(alias, target.name);
+        // Dropping the table took its trail triggers with it.
+        audit::reinstall(c, alias, target.name);
         return true;
     });
     c.forgetTableDef(alias, target.name);
@@ -85,6 +99,8 @@ void runStructural(Workspace& ws, const QString& alias, const QString& table, co
     ws.atomically([&] {
         ws.ensureWriting();
         work();
+        c.forgetTableDef(alias, table);
+        audit::reinstall(c, alias, table); // the triggers name every field as it is now
         return true;
     });
     c.forgetTableDef(alias, table);
@@ -108,7 +124,7 @@ QStringList plainColumns(const TableDef& def)
 void addField(Workspace& ws, const QString& alias, const QString& table, const FieldDef& field)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     field.validate();
     if (def.fieldIndex(field.name) >= 0)
@@ -120,8 +136,7 @@ void addField(Workspace& ws, const QString& alias, const QString& table, const F
 
 void changeWidth(Workspace& ws, const QString& alias, const QString& table, const QString& field, int width)
 {
-    Connection& c = ws.connection();
-    TableDef def = c.tableDef(alias, table);
+    TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     const int i = def.fieldIndex(field);
     if (i < 0)
@@ -139,7 +154,7 @@ void changeWidth(Workspace& ws, const QString& alias, const QString& table, cons
 
 void pack(Workspace& ws, const QString& alias, const QString& table)
 {
-    const TableDef def = ws.connection().tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     rebuild(ws, alias, def, plainColumns(def), true);
 }
@@ -147,7 +162,7 @@ void pack(Workspace& ws, const QString& alias, const QString& table)
 void reindex(Workspace& ws, const QString& alias, const QString& table)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     QString sql;
     for (const TagDef& t : def.tags)
@@ -168,7 +183,7 @@ void reindex(Workspace& ws, const QString& alias, const QString& table)
 void zap(Workspace& ws, const QString& alias, const QString& table)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     runStructural(ws, alias, def.name, QStringLiteral("DELETE FROM %1").arg(c.qualified(alias, def.name)));
 }
@@ -176,7 +191,7 @@ void zap(Workspace& ws, const QString& alias, const QString& table)
 void addTag(Workspace& ws, const QString& alias, const QString& table, const TagDef& tag)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     if (def.tag(tag.name))
         throw EngineError(QStringLiteral("Indeks %1 že obstaja v tabeli %2.").arg(tag.name, def.name));
@@ -203,7 +218,7 @@ void addTag(Workspace& ws, const QString& alias, const QString& table, const Tag
 void dropTag(Workspace& ws, const QString& alias, const QString& table, const QString& tag)
 {
     Connection& c = ws.connection();
-    const TableDef def = c.tableDef(alias, table);
+    const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     runStructural(ws, alias, def.name,
                   QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, tag))));

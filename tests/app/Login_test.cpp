@@ -5,6 +5,7 @@
 #include "domain/common/Records.h"
 #include "domain/installation/Installation.h"
 #include "domain/users/Password.h"
+#include "engine/AuditTrail.h"
 #include "schema/Files.h"
 
 #include <QComboBox>
@@ -89,6 +90,26 @@ private slots:
         } else {
             QCOMPARE(u.session.sto_up, 0);
         }
+    }
+
+    // Every change after a login is the logged-in user's in the audit trail.
+    void theUserLoggedInIsWhoChangesInTheTrail()
+    {
+        Users u;
+        engine::audit::setActor({});
+        app::LoginForm form(u.session, u.prompter);
+        test::chooseByKeys(form.userList(), "ANA");
+        test::clickInto(form.passwordField());
+        QTest::keyClicks(form.passwordField(), "abc");
+        test::clickButton(form.okButton());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        engine::Cursor upor(*u.session.workspace, "SIFRANTI", "UPOR");
+        QVERIFY(upor.first());
+        upor.setValue("naz_up", engine::Value("NOVO IME"));
+        engine::Statement st = u.session.workspace->connection().prepare(
+            "SELECT sif_up FROM revizija_sifranti ORDER BY id DESC LIMIT 1");
+        QVERIFY(st.step());
+        QCOMPARE(st.columnText(0), QString("ANA"));
     }
 
     void cancelRefuses()

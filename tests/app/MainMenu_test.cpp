@@ -174,7 +174,7 @@ private slots:
                                                "Izpis dnevnika knjižb", "Izpis zaključnega lista na ekran",
                                                "Izpis zaključnega lista na tiskalnik", "Izpis bilance stanja", "-",
                                                "Pregled saldakonti", "Izpisi saldakonti", "-", "Obresti po računih",
-                                               "Obresti splošne"};
+                                               "Obresti splošne", "-", "Revizijska sled"};
         QTest::newRow("DDV") << "DDV"
                              << QStringList{"Knjiga prejetih računov", "Knjiga prejetih računov EU",
                                             "Knjiga DDV pri uvozu blaga", "-", "Knjiga izdanih računov",
@@ -226,7 +226,7 @@ private slots:
         QTest::addColumn<QStringList>("disabled");
         const QStringList above4 = {"Osnovni podatki", "Spremeni strukturo", "Spremeni tabelo"};
         const QStringList above3 =
-            QStringList{"Uporabniki", "Uvoz podatkov", "Prenos v novo obdobje", "Poročila"} + above4;
+            QStringList{"Revizijska sled", "Uporabniki", "Uvoz podatkov", "Prenos v novo obdobje", "Poročila"} + above4;
         const QStringList above2 = QStringList{"Sintetični kontni plan", "Stroškovna mesta", "Valute", "Obdobja",
                                                "Spremeni leto", "Prenos poslovnih partnerjev", "Prenos kontov"}
                                    + above3;

@@ -1,5 +1,6 @@
 #include "app/posting/Prom.h"
 
+#include "app/audit/Revizija.h"
 #include "app/framework/ActionGuard.h"
 #include "app/framework/ControlSwitch.h"
 #include "app/framework/CursorTableModel.h"
@@ -17,6 +18,7 @@
 #include "domain/posting/LedgerTools.h"
 #include "domain/posting/LineRules.h"
 #include "domain/posting/PendingDocuments.h"
+#include "domain/users/AccessLevels.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "report/Catalog.h"
@@ -28,6 +30,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -189,7 +193,24 @@ QWidget* Prom::buildTotals()
     grid->addWidget(m_protiknj, 1, 3);
     onAction(m_dodaj, &QPushButton::clicked, this, &Prom::dodaj);
     onAction(m_protiknj, &QPushButton::clicked, this, &Prom::protiknj);
+    m_sled = new QPushButton(QStringLiteral("S&led"), box);
+    m_sled->setToolTip(QStringLiteral("Revizijska sled naloga"));
+    m_sled->setAutoDefault(false);
+    keepStateOnSwitch(m_sled); // the history is read while browsing as while editing
+    m_sled->setVisible(domain::formGate(QStringLiteral("REVIZIJA")).admits(mainWindow().session().sto_up));
+    grid->addWidget(m_sled, 0, 4);
+    onAction(m_sled, &QPushButton::clicked, this, &Prom::sled);
     return box;
+}
+
+void Prom::sled()
+{
+    auto* trail = new Revizija(mainWindow());
+    trail->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = mainWindow().workspace()->addSubWindow(trail);
+    trail->showDocument(m_prom->text(QStringLiteral("sif_nal")));
+    sub->show();
+    trail->setFocus();
 }
 
 void Prom::writePeriod()

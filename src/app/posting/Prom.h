@@ -55,6 +55,7 @@ public:
     // "Dodaj" and "Protiknj".
     void dodaj();
     void protiknj();
+    void sled();
 
     engine::Decimal naldebet() const { return m_naldebet; }
     engine::Decimal nalkredit() const { return m_nalkredit; }
@@ -72,6 +73,8 @@ public:
     QTableView* openItemsGrid() const { return m_openItemsGrid; }
     QPushButton* dodajButton() const { return m_dodaj; }
     QPushButton* protiknjButton() const { return m_protiknj; }
+    // "Sled": the audit trail of the current document, for the levels that may read it.
+    QPushButton* sledButton() const { return m_sled; }
     QLabel* documentDebit() const { return m_docDebit; }
     QLabel* documentCredit() const { return m_docCredit; }
     QLabel* turnoverDebit() const { return m_totDebit; }
@@ -122,6 +125,7 @@ private:
     QTableView* m_openItemsGrid = nullptr;
     QPushButton* m_dodaj = nullptr;
     QPushButton* m_protiknj = nullptr;
+    QPushButton* m_sled = nullptr;
     QLabel* m_docDebit = nullptr;
     QLabel* m_docCredit = nullptr;
     QLabel* m_totDebit = nullptr;

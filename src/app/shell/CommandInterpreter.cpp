@@ -2,6 +2,7 @@
 
 #include "app/shell/CommandHelp.h"
 #include "app/shell/Session.h"
+#include "engine/AuditTrail.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
 
@@ -151,7 +152,9 @@ QString CommandInterpreter::run(const QString& line, const Writer& write)
     if (line.trimmed().isEmpty())
         return {};
     if (isHelpRequest(line)) {
-        const QStringList aliases = m_session.workspace ? m_session.workspace->connection().aliases() : QStringList();
+        QStringList aliases = m_session.workspace ? m_session.workspace->connection().aliases() : QStringList();
+        // The audit trail comes with the books; it is read in "Revizijska sled", not named here.
+        aliases.removeIf([](const QString& a) { return engine::audit::isTrailAlias(a); });
         for (const QString& text : commandHelp(aliases, m_forms))
             write(text);
         return {};

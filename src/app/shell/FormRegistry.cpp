@@ -1,6 +1,7 @@
 #include "app/shell/FormRegistry.h"
 
 #include "app/articles/Siarti.h"
+#include "app/audit/Revizija.h"
 #include "app/codelists/CodeLists.h"
 #include "app/codelists/Sikopl.h"
 #include "app/framework/ActionGuard.h"
@@ -123,6 +124,11 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("ORSHRA"), [](MainWindow& w) { return new Orshra(w); });
     registry.add(QStringLiteral("ORREST"), [](MainWindow& w) { return new Orrest(w); });
     registry.add(QStringLiteral("ORUVOZ"), [](MainWindow& w) { return new Oruvoz(w); });
+    registry.add(QStringLiteral("REVIZIJA"), [](MainWindow& w) -> QWidget* {
+        if (!domain::formGate(QStringLiteral("REVIZIJA")).admits(w.session().sto_up))
+            return nullptr;
+        return new Revizija(w);
+    }, FormRegistry::Kind::Child);
     registry.add(QStringLiteral("KNJIGADDV"), [](MainWindow& w) { return new Knjigaddv(w); }, FormRegistry::Kind::Modal);
     for (domain::VatBook book : {domain::VatBook::Received, domain::VatBook::Issued, domain::VatBook::ReceivedEu,
                                  domain::VatBook::IssuedEu, domain::VatBook::Import})

@@ -5,6 +5,7 @@
 #include "app/framework/WindowPlaces.h"
 #include "app/shell/Session.h"
 #include "domain/users/Login.h"
+#include "engine/AuditTrail.h"
 #include "engine/Cursor.h"
 
 #include <QApplication>
@@ -127,6 +128,7 @@ void LoginForm::confirm()
         return;
     }
     m_session.sif_up = user->code;
+    engine::audit::setActor(user->code); // every change from here on is theirs in the trail
     m_session.sto_up = user->level;
     accept();
 }

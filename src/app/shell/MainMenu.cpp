@@ -64,6 +64,8 @@ void MainMenu::build()
     izpisi->addSeparator();
     addForm(izpisi, QStringLiteral("Obresti po računih"), QStringLiteral("OBRE"));
     addForm(izpisi, QStringLiteral("Obresti splošne"), QStringLiteral("OBREVNOS"));
+    izpisi->addSeparator();
+    addForm(izpisi, QStringLiteral("Revizijska sled"), QStringLiteral("REVIZIJA"));
 
     QMenu* ddv = addMenu(QStringLiteral("&DDV"));
     addForm(ddv, QStringLiteral("Knjiga prejetih računov"), QStringLiteral("KNJIGAPR"));

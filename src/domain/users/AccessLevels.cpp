@@ -20,6 +20,7 @@ const QList<GatedBar>& gatedBars()
         // "Izpisi"
         {"Obresti po računih", "OBRE", 2},
         {"Obresti splošne", "OBREVNOS", 2},
+        {"Revizijska sled", "REVIZIJA", 4},
         // "DDV"
         {"Knjiga prejetih računov", "KNJIGAPR", 2},
         {"Knjiga izdanih računov", "KNJIGAIR", 2},

@@ -7,7 +7,9 @@
 //   write-both <db> <second-db>                         one transaction over both, in that order
 //   same-process <db> <insert|transaction|store|read>   two windows of one process collide
 //   write-one <db>                                      on "go" writes one row, says how long it took
+//   audit-writes <db> <station> <count>                 on "go" adds, changes and drops rows as a user
 
+#include "engine/AuditTrail.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
@@ -280,6 +282,35 @@ int runWriteOne(const QString& db)
     return 0;
 }
 
+// As user U<station> on workstation P<station>: each round adds a row (zap_st station*10000+i,
+// sif_nal S<station>) and changes its text in one transaction, then adds a row in a level
+// that is rolled back.
+int runAuditWrites(const QString& db, int station, int count)
+{
+    audit::setActor(QStringLiteral("U%1").arg(station), QStringLiteral("P%1").arg(station));
+    Workspace ws(QStringLiteral("Postaja"));
+    ws.attach(db, Alias);
+    Cursor c(ws, Alias, Table);
+    say(QStringLiteral("ready"));
+    std::string line;
+    if (!readLine(&line, 10000) || line != "go")
+        return 3;
+    const QString tag = QStringLiteral("S%1").arg(station);
+    for (int i = 0; i < count; ++i) {
+        ws.atomically([&] {
+            c.appendRow(row(station * 10000 + i, tag, 100 + i, 0));
+            c.setValue(QStringLiteral("tekst"), Value(QStringLiteral("spremenjeno")));
+            return true;
+        });
+        ws.atomically([&] {
+            c.appendRow(row(station * 10000 + 5000 + i, tag, 1, 0));
+            return false;
+        });
+    }
+    say(QStringLiteral("done"));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QStringList args;
@@ -299,6 +330,8 @@ int main(int argc, char** argv)
             return runSameProcess(args[1], args[2]);
         if (mode == QLatin1String("write-one") && args.size() == 2)
             return runWriteOne(args[1]);
+        if (mode == QLatin1String("audit-writes") && args.size() == 4)
+            return runAuditWrites(args[1], args[2].toInt(), args[3].toInt());
     } catch (const EngineError& e) {
         say(QStringLiteral("error ") + e.message());
         return 2;

@@ -1,0 +1,355 @@
+#include "engine/AuditTrail.h"
+
+#include "engine/Connection.h"
+#include "engine/Error.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSysInfo>
+
+namespace gk::engine::audit {
+
+namespace {
+
+struct Actor {
+    QMutex mutex;
+    QString user;
+    QString workstation;
+};
+
+Actor& actor()
+{
+    static Actor a;
+    return a;
+}
+
+struct Watched {
+    const char* alias;
+    QStringList tables;
+};
+
+const QList<Watched>& watched()
+{
+    static const QList<Watched> list{
+        {"GK", {"PROMGK", "PROMSA"}},
+        {"KPI", {"KNJIGAPR", "KNJIGAIR", "KNJIGAPREU", "KNJIGAIREU", "KNJIGAUV"}},
+        {"SIFRANTI", {"KOPL", "PART", "UPOR"}},
+    };
+    return list;
+}
+
+const QString TrailPrefix = QStringLiteral("revizija_");
+
+void textResult(sqlite3_context* ctx, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// The functions the triggers call: who writes, and whether the connection records at all.
+void registerFunctions(Connection& c)
+{
+    sqlite3* db = c.handle();
+    const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+    sqlite3_create_function(db, "gk_sled_user", 0, flags, nullptr,
+                            [](sqlite3_context* ctx, int, sqlite3_value**) { textResult(ctx, actorUser()); }, nullptr,
+                            nullptr);
+    sqlite3_create_function(db, "gk_sled_station", 0, flags, nullptr,
+                            [](sqlite3_context* ctx, int, sqlite3_value**) { textResult(ctx, actorWorkstation()); },
+                            nullptr, nullptr);
+    sqlite3_create_function(
+        db, "gk_sled_on", 0, flags, &c,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            auto* conn = static_cast<Connection*>(sqlite3_user_data(ctx));
+            sqlite3_result_int(ctx, conn->auditSuspension() == 0 ? 1 : 0);
+        },
+        nullptr, nullptr);
+    // The trail's own triggers bracket their entry with these, and the trail refuses an entry
+    // that comes from anywhere else.
+    sqlite3_create_function(
+        db, "gk_sled_enter", 0, flags, &c,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            ++static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting();
+            sqlite3_result_null(ctx);
+        },
+        nullptr, nullptr);
+    sqlite3_create_function(
+        db, "gk_sled_leave", 0, flags, &c,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            int& n = static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting();
+            n = n > 0 ? n - 1 : 0;
+            sqlite3_result_null(ctx);
+        },
+        nullptr, nullptr);
+    sqlite3_create_function(
+        db, "gk_sled_inside", 0, flags, &c,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            sqlite3_result_int(ctx, static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting() > 0);
+        },
+        nullptr, nullptr);
+}
+
+QString trailColumns()
+{
+    return QStringLiteral("id INTEGER PRIMARY KEY, tabela TEXT NOT NULL, recno INTEGER NOT NULL, "
+                          "op TEXT NOT NULL, sif_up TEXT NOT NULL, postaja TEXT NOT NULL, cas TEXT NOT NULL, "
+                          "dokument TEXT NOT NULL, polja TEXT NOT NULL");
+}
+
+// The trail's schema alias in this connection for the watched alias: the file beside the
+// database, attached once per folder.
+QString trailAliasFor(Connection& c, const QString& alias)
+{
+    const QString folder = QFileInfo(c.pathOf(alias)).absolutePath();
+    const QString file = QDir(folder).filePath(QString::fromLatin1(TrailFileName));
+    for (const QString& a : c.aliases())
+        if (isTrailAlias(a) && QFileInfo(c.pathOf(a)).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
+            return a;
+    const QString mine = QString::fromLatin1(TrailAlias) + u'_' + alias.toUpper();
+    c.attach(file, mine, OpenMode::Create);
+    // Every user who may write the books must be able to add to their trail; only the file's
+    // owner can widen it, which is whoever made it.
+    const QFile::Permissions wanted = QFile::permissions(file) | QFile::permissions(c.pathOf(alias));
+    if (QFile::permissions(file) != wanted)
+        QFile::setPermissions(file, wanted);
+    return mine;
+}
+
+void ensureTrailTable(Connection& c, const QString& trailAlias, const QString& alias)
+{
+    const QString table = trailTable(alias);
+    if (c.tableExists(trailAlias, table))
+        return;
+    const QString q = c.qualified(trailAlias, table);
+    const QString schema = c.schemaOf(trailAlias);
+    // The review asks for a document's history and for a range of days; both are indexed.
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2); "
+                          "CREATE INDEX IF NOT EXISTS %3.%4 ON %5 (dokument); "
+                          "CREATE INDEX IF NOT EXISTS %3.%6 ON %5 (cas)")
+               .arg(q, trailColumns(), schema, quoteIdent(table + QStringLiteral("_dok")), quoteIdent(table),
+                    quoteIdent(table + QStringLiteral("_cas"))));
+}
+
+// The trail takes only the entries its own triggers add: any other SQL of the connection that
+// would add, change or remove one is refused.
+void guardTrail(Connection& c, const QString& trailAlias, const QString& alias)
+{
+    const QString table = trailTable(alias);
+    const QString on = c.qualified(trailAlias, table);
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+        const QString name = quoteIdent(table + QStringLiteral("_guard_") + QLatin1String(event));
+        const bool insert = QLatin1String(event) == QLatin1String("INSERT");
+        const QString when = insert ? QStringLiteral("WHEN NOT gk_sled_inside() ") : QString();
+        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 %4BEGIN "
+                              "SELECT RAISE(ABORT, 'Revizijske sledi ni mogoče spreminjati.'); END")
+                   .arg(name, QLatin1String(event), on, when));
+    }
+}
+
+// The value a field has in the trail: text without its padding, a password hash as "*".
+QString valueOf(const QString& table, const FieldDef& f, const QString& row)
+{
+    const QString col = row + u'.' + quoteIdent(f.name);
+    if (isSecretField(table, f.name))
+        return QStringLiteral("'*'");
+    if (f.type == FieldType::Char)
+        return QStringLiteral("rtrim(%1)").arg(col);
+    return col;
+}
+
+// [value, ...]: the row's values in the order of its fields (an added or removed row). The
+// names are left out, being the table's own in that order; a field added later comes last,
+// so an older entry's positions keep their meaning.
+QString rowValues(const QString& table, const TableDef& def, const QString& row)
+{
+    QStringList values;
+    for (const FieldDef& f : def.fields)
+        values << valueOf(table, f, row);
+    return QStringLiteral("json_array(%1)").arg(values.join(QStringLiteral(", ")));
+}
+
+// {"field": [before, after], ...} over the fields that changed; a row taken back from its
+// deletion mark shows "_del": [1, 0].
+QString changeObject(const QString& table, const TableDef& def)
+{
+    QStringList parts{QStringLiteral("SELECT '_del' AS k, OLD.\"_del\" AS o, NEW.\"_del\" AS n, "
+                                     "OLD.\"_del\" IS NOT NEW.\"_del\" AS d")};
+    for (const FieldDef& f : def.fields)
+        parts << QStringLiteral("SELECT '%1' AS k, %2 AS o, %3 AS n, OLD.%4 IS NOT NEW.%4 AS d")
+                     .arg(f.name, valueOf(table, f, QStringLiteral("OLD")), valueOf(table, f, QStringLiteral("NEW")),
+                          quoteIdent(f.name));
+    return QStringLiteral("(SELECT json_group_object(k, json_array(o, n)) FROM (%1) WHERE d)")
+        .arg(parts.join(QStringLiteral(" UNION ALL ")));
+}
+
+QString anyFieldChanged(const TableDef& def)
+{
+    QStringList parts{QStringLiteral("OLD.\"_del\" IS NOT NEW.\"_del\"")};
+    for (const FieldDef& f : def.fields)
+        parts << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(quoteIdent(f.name));
+    return parts.join(QStringLiteral(" OR "));
+}
+
+QString triggerName(const QString& alias, const QString& table, const char* event)
+{
+    return quoteIdent(QStringLiteral("gk_sled_%1_%2_%3").arg(alias.toUpper(), table, QLatin1String(event)));
+}
+
+void makeTriggers(Connection& c, const QString& alias, const QString& table)
+{
+    const TableDef def = c.tableDef(alias, table);
+    const QString on = c.qualified(alias, def.name);
+    const QString into = quoteIdent(trailTable(alias)); // unqualified: SQLite finds it in its file
+    const bool hasDocument = def.fieldIndex(QStringLiteral("sif_nal")) >= 0;
+    const auto doc = [hasDocument](const char* row) {
+        return hasDocument ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(QLatin1String(row)) : QStringLiteral("''");
+    };
+    const QString head = QStringLiteral(
+        "SELECT gk_sled_enter(); "
+        "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+        "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), "
+        "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), %5, %6); "
+        "SELECT gk_sled_leave(); END; ");
+    const QString ins = triggerName(alias, def.name, "I");
+    const QString upd = triggerName(alias, def.name, "U");
+    const QString del = triggerName(alias, def.name, "D");
+    const QString addedOp = QStringLiteral("CASE WHEN NEW.\"_del\" THEN '%1' ELSE '%2' END")
+                                .arg(QLatin1String(MarkedDeleted), QLatin1String(Added));
+    const QString changedOp = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN '%1' ELSE '%2' END")
+                                  .arg(QLatin1String(MarkedDeleted), QLatin1String(Changed));
+    const QString changed = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN %1 ELSE %2 END")
+                                .arg(rowValues(def.name, def, QStringLiteral("OLD")), changeObject(def.name, def));
+    QString sql;
+    for (const QString& name : {ins, upd, del})
+        sql += QStringLiteral("DROP TRIGGER IF EXISTS temp.%1;").arg(name);
+    sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON %2 WHEN gk_sled_on() BEGIN ").arg(ins, on)
+           + head.arg(into, def.name, QStringLiteral("NEW"), addedOp, doc("NEW"),
+                      rowValues(def.name, def, QStringLiteral("NEW")));
+    sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER UPDATE ON %2 WHEN gk_sled_on() AND (%3) BEGIN ")
+               .arg(upd, on, anyFieldChanged(def))
+           + head.arg(into, def.name, QStringLiteral("NEW"), changedOp, doc("NEW"), changed);
+    sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER DELETE ON %2 WHEN gk_sled_on() BEGIN ").arg(del, on)
+           + head.arg(into, def.name, QStringLiteral("OLD"), QStringLiteral("'%1'").arg(QLatin1String(PackedAway)),
+                      doc("OLD"), rowValues(def.name, def, QStringLiteral("OLD")));
+    c.exec(sql);
+}
+
+} // namespace
+
+void setActor(const QString& userCode, const QString& workstation)
+{
+    Actor& a = actor();
+    QMutexLocker lock(&a.mutex);
+    a.user = userCode.trimmed();
+    a.workstation = workstation.trimmed();
+}
+
+QString actorUser()
+{
+    Actor& a = actor();
+    QMutexLocker lock(&a.mutex);
+    return a.user;
+}
+
+QString actorWorkstation()
+{
+    Actor& a = actor();
+    QMutexLocker lock(&a.mutex);
+    if (a.workstation.isEmpty())
+        a.workstation = QSysInfo::machineHostName();
+    return a.workstation;
+}
+
+QStringList watchedTables(const QString& alias)
+{
+    for (const Watched& w : watched())
+        if (alias.compare(QLatin1String(w.alias), Qt::CaseInsensitive) == 0)
+            return w.tables;
+    return {};
+}
+
+bool isSecretField(const QString& table, const QString& field)
+{
+    return table.compare(QLatin1String("UPOR"), Qt::CaseInsensitive) == 0
+           && field.compare(QLatin1String("ges_up"), Qt::CaseInsensitive) == 0;
+}
+
+QString trailTable(const QString& alias)
+{
+    return TrailPrefix + alias.toLower();
+}
+
+bool isTrailTable(const QString& table)
+{
+    return table.startsWith(TrailPrefix, Qt::CaseInsensitive);
+}
+
+bool isTrailAlias(const QString& alias)
+{
+    return alias.startsWith(QLatin1String(TrailAlias), Qt::CaseInsensitive);
+}
+
+void refuseChange(const QString& alias, const QString& table)
+{
+    if (isTrailAlias(alias) || isTrailTable(table))
+        throw EngineError(QStringLiteral("Revizijske sledi ni mogoče spreminjati."));
+}
+
+void afterAttach(Connection& c, const QString& alias)
+{
+    const QStringList tables = watchedTables(alias);
+    if (tables.isEmpty() || c.isReadOnly(alias))
+        return;
+    registerFunctions(c);
+    const QString trail = trailAliasFor(c, alias);
+    ensureTrailTable(c, trail, alias);
+    guardTrail(c, trail, alias);
+    for (const QString& t : tables)
+        if (c.tableExists(alias, t))
+            makeTriggers(c, alias, t);
+}
+
+void reinstall(Connection& c, const QString& alias, const QString& table)
+{
+    if (watchedTables(alias).contains(table, Qt::CaseInsensitive) && !c.isReadOnly(alias)
+        && c.tableExists(alias, table))
+        makeTriggers(c, alias, table);
+}
+
+void recordSummary(Connection& c, const QString& alias, const QString& table, const QString& text)
+{
+    if (watchedTables(alias).isEmpty() || c.isReadOnly(alias))
+        return;
+    Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+                                            "VALUES (?, 0, '%2', ?, ?, strftime('%Y-%m-%d %H:%M:%S', 'now', "
+                                            "'localtime'), '', ?)")
+                                 .arg(quoteIdent(trailTable(alias)), QLatin1String(Summary)));
+    st.bindText(1, table);
+    st.bindText(2, actorUser());
+    st.bindText(3, actorWorkstation());
+    st.bindText(4, text);
+    ++c.auditWriting();
+    try {
+        st.run();
+    } catch (...) {
+        c.auditWriting() = 0;
+        throw;
+    }
+    --c.auditWriting();
+}
+
+Suspended::Suspended(Connection& c) : m_connection(c)
+{
+    ++m_connection.auditSuspension();
+}
+
+Suspended::~Suspended()
+{
+    --m_connection.auditSuspension();
+}
+
+} // namespace gk::engine::audit

@@ -1,0 +1,345 @@
+#include "engine/AuditTrail.h"
+#include "engine/Error.h"
+#include "engine/TableFile.h"
+#include "engine/TableTools.h"
+#include "ChildProcess.h"
+#include "TestDb.h"
+
+#include <QFileInfo>
+#include <functional>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace gk::engine;
+using gk::test::ChildProcess;
+using gk::test::TestDb;
+
+namespace {
+
+struct Entry {
+    QString tabela;
+    std::int64_t recno = 0;
+    QString op;
+    QString user;
+    QString station;
+    QString dokument;
+    QJsonObject polja;
+};
+
+QList<Value> line(int zap, const char* nal, const char* tekst)
+{
+    return {Value::integer(zap), Value(nal),   Value(QDate(2026, 3, 1)), Value("1200"), Decimal(zap * 100, 2),
+            Decimal(0, 2),       Value(tekst), Value(false),             Value("")};
+}
+
+struct AuditTrailTest : ::testing::Test {
+    TestDb db;
+    std::unique_ptr<Workspace> ws;
+
+    AuditTrailTest()
+    {
+        audit::setActor(QStringLiteral("AB"), QStringLiteral("POSTAJA1"));
+        ws = db.workspace();
+    }
+
+    // The entries as a fresh connection reads them from the trail file.
+    std::vector<Entry> entries() const
+    {
+        Connection c;
+        c.attach(db.file(QString::fromLatin1(audit::TrailFileName)), QStringLiteral("R"), OpenMode::ReadOnly);
+        Statement st = c.prepare(
+            QStringLiteral("SELECT tabela, recno, op, sif_up, postaja, dokument, polja FROM revizija_gk ORDER BY id"));
+        std::vector<Entry> out;
+        while (st.step())
+            out.push_back({st.columnText(0), st.columnInt(1), st.columnText(2), st.columnText(3), st.columnText(4),
+                           st.columnText(5), named(QJsonDocument::fromJson(st.columnText(6).toUtf8()))});
+        return out;
+    }
+
+    // A whole row's values come by position: named here by the test table's fields, the
+    // blank ones left out.
+    static QJsonObject named(const QJsonDocument& polja)
+    {
+        if (polja.isObject())
+            return polja.object();
+        QJsonObject out;
+        const QJsonArray values = polja.array();
+        QList<FieldDef> fields = TestDb::linesDef().fields;
+        fields << FieldDef::C("sif_sm", 4); // added by one test
+        for (int i = 0; i < values.size(); ++i)
+            if (values[i] != QJsonValue("") && values[i] != QJsonValue(0))
+                out.insert(fields.value(i).name, values[i]);
+        return out;
+    }
+
+    void fill(int rows)
+    {
+        Cursor c(*ws, "GK", "PROMGK");
+        for (int i = 1; i <= rows; ++i)
+            c.appendRow(line(i, "N1", "VRSTICA"));
+    }
+};
+
+QJsonArray pair(const QJsonValue& before, const QJsonValue& after)
+{
+    return QJsonArray{before, after};
+}
+
+} // namespace
+
+TEST_F(AuditTrailTest, AnAddedRowIsRecordedOnceWithItsValuesAndWho)
+{
+    fill(1);
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].tabela, "PROMGK");
+    EXPECT_EQ(e[0].recno, 1);
+    EXPECT_EQ(e[0].op, audit::Added);
+    EXPECT_EQ(e[0].user, "AB");
+    EXPECT_EQ(e[0].station, "POSTAJA1");
+    EXPECT_EQ(e[0].dokument, "N1");
+    // Text without its padding, amounts in hundredths, blank fields left out.
+    EXPECT_EQ(e[0].polja.value("tekst").toString(), "VRSTICA");
+    EXPECT_EQ(e[0].polja.value("debet").toInteger(), 100);
+    EXPECT_EQ(e[0].polja.value("datum_nal").toString(), "2026-03-01");
+    EXPECT_FALSE(e[0].polja.contains("kredit"));
+    EXPECT_FALSE(e[0].polja.contains("opombe"));
+}
+
+TEST_F(AuditTrailTest, AChangeRecordsOnlyTheChangedFieldsBeforeAndAfter)
+{
+    fill(1);
+    Cursor c(*ws, "GK", "PROMGK");
+    ASSERT_TRUE(c.gotoRecord(1));
+    c.setValue("tekst", Value("POPRAVEK"));
+    c.setValue("tekst", Value("POPRAVEK")); // the same value again changes nothing
+    c.setBuffering(Buffering::Row);
+    c.setValue("debet", Decimal(12345, 2));
+    c.setValue("sif_kon", Value("2200"));
+    ASSERT_TRUE(c.store().ok());
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[1].op, audit::Changed);
+    EXPECT_EQ(e[1].polja, (QJsonObject{{"tekst", pair("VRSTICA", "POPRAVEK")}}));
+    EXPECT_EQ(e[2].op, audit::Changed);
+    EXPECT_EQ(e[2].polja, (QJsonObject{{"debet", pair(100, 12345)}, {"sif_kon", pair("1200", "2200")}}));
+}
+
+TEST_F(AuditTrailTest, MarkingDeletedAndPackingAwayAreTheirOwnOperations)
+{
+    fill(3);
+    {
+        Cursor c(*ws, "GK", "PROMGK");
+        ASSERT_TRUE(c.gotoRecord(2));
+        c.deleteRow();
+    }
+    tabletools::pack(*ws, "GK", "PROMGK");
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[3].op, audit::MarkedDeleted);
+    EXPECT_EQ(e[3].recno, 2);
+    EXPECT_EQ(e[3].polja.value("zap_st").toInteger(), 2);
+    EXPECT_EQ(e[4].op, audit::PackedAway);
+    EXPECT_EQ(e[4].recno, 2);
+    EXPECT_EQ(e[4].polja.value("zap_st").toInteger(), 2);
+    // Renumbering the rows that stay is no change of theirs.
+}
+
+TEST_F(AuditTrailTest, ARowTakenBackFromItsDeletionMarkShowsTheMarkChanged)
+{
+    fill(1);
+    Cursor c(*ws, "GK", "PROMGK");
+    ASSERT_TRUE(c.gotoRecord(1));
+    c.deleteRow();
+    ws->atomically([&] {
+        ws->ensureWriting();
+        ws->connection().exec(QStringLiteral("UPDATE %1 SET \"_del\" = 0").arg(ws->connection().qualified("GK", "PROMGK")));
+        return true;
+    });
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[2].op, audit::Changed);
+    EXPECT_EQ(e[2].polja, (QJsonObject{{"_del", pair(1, 0)}}));
+}
+
+TEST_F(AuditTrailTest, RolledBackWorkLeavesNoEntry)
+{
+    ws->atomically([&] {
+        fill(1);
+        ws->begin();
+        fill(0);
+        {
+            Cursor c(*ws, "GK", "PROMGK");
+            c.appendRow(line(2, "N2", "ZAVRŽENA"));
+        }
+        ws->rollback();
+        return true;
+    });
+    ws->atomically([&] {
+        Cursor c(*ws, "GK", "PROMGK");
+        c.appendRow(line(3, "N3", "TUDI ZAVRŽENA"));
+        return false;
+    });
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].dokument, "N1");
+}
+
+TEST_F(AuditTrailTest, ARebuiltOrWidenedTableIsStillWatched)
+{
+    fill(1);
+    tabletools::pack(*ws, "GK", "PROMGK");
+    tabletools::addField(*ws, "GK", "PROMGK", FieldDef::C("sif_sm", 4));
+    tabletools::changeWidth(*ws, "GK", "PROMGK", "tekst", 40);
+    Cursor c(*ws, "GK", "PROMGK");
+    ASSERT_TRUE(c.gotoRecord(1));
+    c.setValue("sif_sm", Value("S1"));
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[1].polja, (QJsonObject{{"sif_sm", pair("", "S1")}}));
+}
+
+TEST_F(AuditTrailTest, AnotherConnectionsWritesAreCaughtAfterARebuild)
+{
+    auto other = db.workspace(QStringLiteral("drugo okno"));
+    tabletools::pack(*ws, "GK", "PROMGK");
+    Cursor c(*other, "GK", "PROMGK");
+    c.appendRow(line(1, "N9", "DRUGO OKNO"));
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].dokument, "N9");
+}
+
+TEST_F(AuditTrailTest, SqlOfAToolIsCaughtLikeACursor)
+{
+    fill(2);
+    ws->atomically([&] {
+        ws->ensureWriting();
+        Connection& c = ws->connection();
+        c.exec(QStringLiteral("UPDATE %1 SET \"sif_kon\" = '9999      '").arg(c.qualified("GK", "PROMGK")));
+        c.exec(QStringLiteral("DELETE FROM %1 WHERE \"zap_st\" = 1").arg(c.qualified("GK", "PROMGK")));
+        return true;
+    });
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[2].op, audit::Changed);
+    EXPECT_EQ(e[3].op, audit::Changed);
+    EXPECT_EQ(e[4].op, audit::PackedAway);
+}
+
+TEST_F(AuditTrailTest, ATableFileAppendedIsRecordedRowByRow)
+{
+    fill(2);
+    const QString file = db.file(QStringLiteral("lines.tbf"));
+    writeTableFile(ws->connection(), "GK", "PROMGK", file);
+    {
+        Cursor c(*ws, "GK", "PROMGK");
+        c.setOrder("zap_st");
+        ASSERT_TRUE(c.seek({Value::integer(1)}));
+        c.setValue("zap_st", Value::integer(11));
+        ASSERT_TRUE(c.seek({Value::integer(2)}));
+        c.setValue("zap_st", Value::integer(12));
+    }
+    EXPECT_EQ(appendFromTableFile(*ws, "GK", "PROMGK", file), 2);
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_EQ(e[4].op, audit::Added);
+    EXPECT_EQ(e[5].op, audit::Added);
+}
+
+TEST_F(AuditTrailTest, NothingOfTheProgramChangesTheTrail)
+{
+    fill(1);
+    Connection& c = ws->connection();
+    const QString trail = c.aliases().filter(QString::fromLatin1(audit::TrailAlias)).value(0);
+    ASSERT_FALSE(trail.isEmpty());
+    for (const char* sql : {"UPDATE revizija_gk SET sif_up = 'XY'", "DELETE FROM revizija_gk",
+                            "INSERT INTO revizija_gk (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+                            "VALUES ('PROMGK', 1, 'D', 'XY', 'P', '2020-01-01 00:00:00', '', '{}')"})
+        EXPECT_THROW(c.exec(QString::fromLatin1(sql)), SqlError) << sql;
+    const std::vector<std::function<void()>> tools{
+        [&] { tabletools::pack(*ws, trail, "revizija_gk"); },
+        [&] { tabletools::zap(*ws, trail, "revizija_gk"); },
+        [&] { tabletools::reindex(*ws, trail, "revizija_gk"); },
+        [&] { tabletools::addField(*ws, trail, "revizija_gk", FieldDef::C("x", 1)); },
+        [&] { tabletools::changeWidth(*ws, trail, "revizija_gk", "sif_up", 2); },
+        [&] { tabletools::dropTag(*ws, trail, "revizija_gk", "revizija_gk_dok"); },
+    };
+    for (const auto& tool : tools) {
+        try {
+            tool();
+            ADD_FAILURE() << "a tool changed the trail";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Revizijske sledi ni mogoče spreminjati."));
+        }
+    }
+    EXPECT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries()[0].user, "AB");
+    // A refused forgery leaves the trail's own entries working.
+    fill(0);
+    Cursor cur(*ws, "GK", "PROMGK");
+    cur.appendRow(line(2, "N2", "PO TEM"));
+    EXPECT_EQ(entries().size(), 2u);
+}
+
+TEST_F(AuditTrailTest, ASummaryStandsForAWholeOperation)
+{
+    {
+        audit::Suspended quiet(ws->connection());
+        fill(3);
+        audit::recordSummary(ws->connection(), "GK", "PROMGK", QStringLiteral("Prenos v novo leto: 3 vrstice"));
+    }
+    fill(0);
+    Cursor c(*ws, "GK", "PROMGK");
+    c.appendRow(line(9, "N9", "PO PRENOSU"));
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].op, audit::Summary);
+    EXPECT_EQ(e[1].op, audit::Added);
+}
+
+TEST_F(AuditTrailTest, AReadOnlyLedgerIsOpenedWithoutATrail)
+{
+    fill(1);
+    Workspace viewer(QStringLiteral("arhiv"));
+    viewer.attach(db.path, QStringLiteral("GK"), OpenMode::ReadOnly);
+    EXPECT_TRUE(viewer.connection().aliases().filter(QString::fromLatin1(audit::TrailAlias)).isEmpty());
+}
+
+// Eight workstations at once, each adding and changing rows and rolling a level back: every
+// change has exactly one entry, by its own user and workstation, and nothing rolled back has any.
+TEST_F(AuditTrailTest, EightWorkstationsLeaveExactlyOneEntryPerChange)
+{
+    constexpr int Stations = 8;
+    constexpr int Rounds = 25;
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int s = 1; s <= Stations; ++s) {
+        children.push_back(std::make_unique<ChildProcess>(
+            GK_ENGINE_CHILD, QStringList{"audit-writes", db.path, QString::number(s), QString::number(Rounds)}));
+        ASSERT_EQ(children.back()->line(), std::optional<std::string>("ready"));
+    }
+    for (auto& child : children)
+        ASSERT_TRUE(child->send("go"));
+    for (auto& child : children) {
+        EXPECT_EQ(child->line(60000), std::optional<std::string>("done"));
+        EXPECT_EQ(child->wait(60000), std::optional<int>(0));
+    }
+    const auto e = entries();
+    ASSERT_EQ(e.size(), std::size_t(Stations * Rounds * 2));
+    std::map<std::pair<std::int64_t, QString>, int> perChange;
+    for (const Entry& x : e) {
+        const int station = x.dokument.mid(1).toInt();
+        EXPECT_EQ(x.user, QStringLiteral("U%1").arg(station));
+        EXPECT_EQ(x.station, QStringLiteral("P%1").arg(station));
+        ++perChange[{x.recno, x.op}];
+        if (x.op == QLatin1String(audit::Added))
+            EXPECT_LT(x.polja.value("zap_st").toInteger() % 10000, 5000) << "a rolled-back row has an entry";
+        else
+            EXPECT_EQ(x.polja.value("tekst").toArray().at(1).toString(), "spremenjeno");
+    }
+    EXPECT_EQ(perChange.size(), std::size_t(Stations * Rounds * 2));
+    for (const auto& [key, n] : perChange)
+        EXPECT_EQ(n, 1) << key.first << " " << key.second.toStdString();
+}
