@@ -5,6 +5,7 @@
 #include "domain/posting/AccountTurnover.h"
 #include "domain/posting/LedgerTools.h"
 #include "domain/yearend/YearEnd.h"
+#include "engine/AuditTrail.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "schema/Files.h"
@@ -82,6 +83,27 @@ TEST_F(YearEnd, OneLinePerAccountWithABalanceOnItsSide)
     // Nothing of the old lines is left, not even the deleted one.
     EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1").arg(book.connection().qualified("GK", "PROMGK"))),
               QList<QStringList>{{"3"}});
+}
+
+// The trail keeps one entry a table for the transfer, not one for every line removed and
+// written; what the lines were before stays in the entries made when they were posted.
+TEST_F(YearEnd, TheTrailGetsOneSummaryATable)
+{
+    book.line(1, "1200", 40000, 0);
+    book.line(2, "1000", 0, 40000);
+    const QString trail = book.connection().qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
+    const auto entries = [&] {
+        return book.rows(QStringLiteral("SELECT count(*) FROM %1").arg(trail)).value(0).value(0).toInt();
+    };
+    const int before = entries();
+    ASSERT_GT(before, 0) << "the posted lines were recorded";
+    EXPECT_EQ(domain::transferToNewPeriod(*book.ws, QDate(2026, 6, 15)), 2);
+    const QList<QStringList> added = book.rows(
+        QStringLiteral("SELECT op, tabela, polja FROM %1 ORDER BY rowid LIMIT -1 OFFSET %2").arg(trail).arg(before));
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_EQ(added[0], (QStringList{engine::audit::Summary, "PROMGK",
+                                     "Prenos v novo obdobje na dan 01.01.2026: 2 otvoritvenih knjižb"}));
+    EXPECT_EQ(added[1].value(1), QString("PROMSA"));
 }
 
 TEST_F(YearEnd, DatedFirstJanuaryOfTheSystemDatesYear)

@@ -122,8 +122,9 @@ Revizija::Revizija(MainWindow& main) : QWidget(&main), m_main(main), m_data(trai
     m_grid->verticalHeader()->hide();
     outer->addWidget(m_grid, 1);
 
-    const ReportButtons buttons = addReportButtons(*outer, *this, main.prompter(), [this] { run(true, false); },
-                                                   [this] { run(true, true); });
+    const ReportButtons buttons =
+        reportButtons(*this, main.prompter(), [this] { run(true, false); }, [this] { run(true, true); });
+    outer->addLayout(buttons.row);
     m_pregled = buttons.pregled;
     m_natisni = buttons.natisni;
     resize(900, 480);

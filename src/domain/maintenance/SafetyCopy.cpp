@@ -1,5 +1,6 @@
 #include "domain/maintenance/SafetyCopy.h"
 
+#include "engine/AuditTrail.h"
 #include "engine/Error.h"
 #include "engine/TableLock.h"
 #include "schema/Files.h"
@@ -150,7 +151,9 @@ QStringList businessYearDatabases(const QString& ledgerFolder)
     QStringList files;
     for (const QString& f : {schema::databaseFile(ledgerFolder, schema::Database::Gk),
                              schema::databaseFile(ledgerFolder, schema::Database::Kpi),
-                             schema::databaseFile(ledgerFolder, QString::fromLatin1(schema::ObrestiName))})
+                             schema::databaseFile(ledgerFolder, QString::fromLatin1(schema::ObrestiName)),
+                             // The year's audit trail goes with the books it describes.
+                             QDir(ledgerFolder).filePath(QString::fromLatin1(engine::audit::TrailFileName))})
         if (QFileInfo::exists(f))
             files << f;
     return files;

@@ -43,7 +43,8 @@ using FreeSpace = std::function<qint64(const QString& folder)>;
 // The free space the file system reports.
 qint64 systemFreeSpace(const QString& folder);
 
-// The databases of a business-year folder that exist: GK, KPI and the free table OBRESTI.
+// The databases of a business-year folder that exist: GK, KPI, the free table OBRESTI and the
+// year's audit trail.
 QStringList businessYearDatabases(const QString& ledgerFolder);
 
 // The folder a copy made at `when` goes to: beside `besideFolder`, its name followed by

@@ -1,6 +1,7 @@
 #include "domain/yearend/YearEnd.h"
 
 #include "domain/posting/AccountTurnover.h"
+#include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "engine/TableTools.h"
@@ -132,6 +133,9 @@ int transferToNewPeriod(engine::Workspace& ws, const QDate& today, const std::fu
     int written = 0;
     ws.atomically([&] {
         ws.ensureWriting();
+        // The trail keeps one entry a table for the transfer, not one for every line it
+        // removes and writes: the year's lines stay in the safety copy and the old trail.
+        const engine::audit::Suspended quiet(c);
         // 1. The balance of every account, in account order.
         c.exec(QStringLiteral("INSERT INTO %1 (\"_recno\", \"_del\", \"sif_kon\", \"debet\") "
                               "SELECT row_number() OVER (ORDER BY \"sif_kon\"), 0, \"sif_kon\", "
@@ -154,6 +158,13 @@ int transferToNewPeriod(engine::Workspace& ws, const QDate& today, const std::fu
         c.exec(QStringLiteral("UPDATE %1 SET \"zap_st\" = \"_recno\"").arg(items));
         done(7);
         rebuildAccountTurnover(ws);
+        const QString summary = QStringLiteral("Prenos v novo obdobje na dan %1: %2 otvoritvenih knjižb")
+                                    .arg(QDate(today.year(), 1, 1).toString(QStringLiteral("dd.MM.yyyy")))
+                                    .arg(written);
+        engine::audit::recordSummary(c, Gk, QStringLiteral("PROMGK"), summary);
+        engine::audit::recordSummary(c, Gk, QStringLiteral("PROMSA"),
+                                     QStringLiteral("Prenos v novo obdobje: zaprte postavke odstranjene, ostale "
+                                                    "preštevilčene"));
         return true;
     });
     return written;
