@@ -80,6 +80,11 @@ ToolSession::ToolSession(const Arguments& args) : m_patience(patienceOf(args))
     if (!QFileInfo::exists(podaPath))
         throw Refused{QStringLiteral("Iščem ") + QFileInfo(podaPath).fileName()};
     try {
+        // The program upgrades an older structure when it starts; the tool works only on one
+        // already upgraded, never writing into tables of another shape.
+        if (podaText(podaPath, QStringLiteral("verzija_gk")).trimmed() != QStringLiteral(GK_VERSION))
+            throw Refused{QStringLiteral("Namestitev ni različice %1: najprej jo odprite s programom, ki jo posodobi.")
+                              .arg(QStringLiteral(GK_VERSION))};
         const QString common = podaText(podaPath, QStringLiteral("pot_common")).trimmed();
         commonFolder = common.isEmpty() ? installationFolder : absoluteIn(installationFolder, common);
         const QString ledger = podaText(podaPath, QStringLiteral("pot_gk")).trimmed();

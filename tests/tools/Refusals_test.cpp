@@ -51,6 +51,11 @@ struct Gated {
     int lowestLevel; // the lowest level the menu lets through
 };
 
+void PrintTo(const Gated& g, std::ostream* os)
+{
+    *os << g.name;
+}
+
 class LevelGates : public ::testing::TestWithParam<Gated> {};
 
 TEST_P(LevelGates, AUserBelowTheMenusLevelIsRefusedAndOneAtItIsNot)
@@ -82,6 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Gated{"generalInterest", {"obresti", "--splosne", "--datum", "31.12.2026"}, 2},
                       Gated{"usersReport", {"porocilo", "UPOR", "--oblika", "besedilo", "--izhod", "/dev/null"}, 4}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Refusals, AnInstallationOfAnotherVersionIsLeftToTheProgram)
+{
+    ToolInstallation t;
+    {
+        engine::Workspace ws(QStringLiteral("PODA"));
+        ws.attach(QDir(t.folder).filePath(QStringLiteral("PODA.db")), QStringLiteral("PODA"));
+        engine::Cursor poda(ws, QStringLiteral("PODA"), QStringLiteral("PODA"));
+        ASSERT_TRUE(poda.first());
+        poda.setValue(QStringLiteral("verzija_gk"), engine::Value(QStringLiteral("0.9")));
+    }
+    const ToolResult r = t.run({QStringLiteral("sumiraj")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("najprej jo odprite s programom"))) << r.err.toStdString();
+}
 
 TEST(Refusals, ATableAnotherWorkstationHoldsStopsTheToolBeforeAnythingChanges)
 {
@@ -118,6 +138,11 @@ struct BadFile {
     QByteArray rows; // after the header
     QString refusal; // the message, or its start
 };
+
+void PrintTo(const BadFile& b, std::ostream* os)
+{
+    *os << b.name;
+}
 
 class CsvRefusals : public ::testing::TestWithParam<BadFile> {};
 
