@@ -11,6 +11,7 @@
 #include "tools/ToolSession.h"
 
 #include <QSet>
+#include <algorithm>
 
 // Journal documents from a CSV file, one row per posting line, through the rules of the entry
 // dialog and of the journal form's save: every row checked as "Zapiši" checks it, every
@@ -51,12 +52,28 @@ bool found(engine::Cursor& table, const QString& code)
     return !code.isEmpty() && table.seek({engine::Value(code)});
 }
 
-engine::Decimal amount(const CsvTable& csv, int row, const char* column)
+// A text longer than its field is refused, as the entry field takes no more characters: the
+// engine would cut it when it stores it.
+void checkWidths(const CsvTable& csv, int row, const engine::TableDef& lines, const engine::TableDef& openItems)
+{
+    for (const QString& column : csv.header) {
+        const engine::TableDef& def = lines.fieldIndex(column) >= 0 ? lines : openItems;
+        const int i = def.fieldIndex(column);
+        if (i < 0 || def.fields[i].type != engine::FieldType::Char)
+            continue;
+        const int width = column == QStringLiteral("tekst") ? domain::LineTextWidth : def.fields[i].width;
+        if (csv.field(row, column).size() > width)
+            refuse(csv.lineNumbers[row], column, QStringLiteral("Besedilo je daljše od %1 znakov").arg(width));
+    }
+}
+
+engine::Decimal amount(const CsvTable& csv, int row, const char* column, const engine::FieldDef& field)
 {
     const QString text = csv.field(row, QString::fromLatin1(column));
     if (text.isEmpty())
         return engine::Decimal(0, 2);
-    const domain::NumberReading reading = domain::readNumber(text, domain::NumberLimits{});
+    const domain::NumberReading reading = domain::readNumber(
+        text, domain::NumberLimits{std::min(domain::AmountIntegerDigits, field.width - field.scale), field.scale, true});
     if (!reading.ok())
         refuse(csv.lineNumbers[row], QString::fromLatin1(column), reading.refusal);
     return reading.value;
@@ -111,6 +128,7 @@ int postCsv(ToolSession& s, const Arguments& args, QTextStream& out)
     for (int row = 0; row < csv.rows.size(); ++row) {
         const int line = csv.lineNumbers[row];
         const auto text = [&](const char* column) { return csv.field(row, QString::fromLatin1(column)); };
+        checkWidths(csv, row, lines.def(), openItems.def());
         const domain::DocumentHeader header{text("sif_nal"), date(csv, row, "datum_nal"), text("sif_ob")};
         if (const auto refusal = domain::checkDocumentHeader(header))
             refuse(line, refusal->field, refusal->text);
@@ -119,10 +137,10 @@ int postCsv(ToolSession& s, const Arguments& args, QTextStream& out)
         draft.account = text("sif_kon");
         draft.accountFound = found(accounts, draft.account);
         draft.contra = text("sif_protikon");
-        draft.text = text("tekst");
+        draft.text = text("tekst").toUpper(); // as the dialog's text field turns it
         draft.period = header.period;
-        draft.debit = amount(csv, row, "debet");
-        draft.credit = amount(csv, row, "kredit");
+        draft.debit = amount(csv, row, "debet", lines.def().fields[lines.def().fieldIndex(QStringLiteral("debet"))]);
+        draft.credit = amount(csv, row, "kredit", lines.def().fields[lines.def().fieldIndex(QStringLiteral("kredit"))]);
         draft.openItemGroup = draft.accountFound && accounts.flag(QStringLiteral("kontosaldakonto"));
         draft.costCentreGroup = draft.accountFound && accounts.flag(QStringLiteral("kontostm"));
         draft.partner = draft.openItemGroup ? text("sif_pp") : QString();

@@ -189,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("Vrstica 4, sif_ob: Obdobje 77 ne obstaja")},
         BadFile{"badAmount", "81;1.3.2026;03;1000;9000;Polog;1x0;;;;;;\n",
                 QStringLiteral("Vrstica 4, debet: „1x0“ ni številka.")},
+        BadFile{"textTooLong", "81;1.3.2026;03;1000;9000;" + QByteArray(31, 'X') + ";10;;;;;;\n",
+                QStringLiteral("Vrstica 4, tekst: Besedilo je daljše od 30 znakov")},
+        BadFile{"amountTooLarge", "81;1.3.2026;03;1000;9000;Polog;1234567890123,00;;;;;;\n",
+                QStringLiteral("Vrstica 4, debet: ")},
         BadFile{"badDate", "81;32.3.2026;03;1000;9000;Polog;10;;;;;;\n",
                 QStringLiteral("Vrstica 4, datum_nal: Datum „32.3.2026“ ni veljaven.")}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -50,11 +50,11 @@ TEST(Subcommands, PostWritesLinesOpenItemsAndTurnoverAsTheDialogDoes)
     const QString before = one(t, QStringLiteral("SELECT salddebet FROM GK.PROM"));
     const ToolResult r = t.run({QStringLiteral("knjizi"), t.file(QStringLiteral("n.csv"), Invoice)});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(t.rows(QStringLiteral("SELECT sif_kon, debet, kredit, sif_up, sif_sm, datum_nal FROM GK.PROMGK "
+    EXPECT_EQ(t.rows(QStringLiteral("SELECT sif_kon, debet, kredit, sif_up, sif_sm, datum_nal, tekst FROM GK.PROMGK "
                                     "WHERE trim(sif_nal) = '90' ORDER BY zap_st")),
-              (QList<QStringList>{{"1200", "100000", "0", "ADM", "", "2026-03-15"},
-                                  {"7600", "0", "100050", "ADM", "01", "2026-03-15"},
-                                  {"1000", "50", "0", "ADM", "", "2026-03-15"}}));
+              (QList<QStringList>{{"1200", "100000", "0", "ADM", "", "2026-03-15", "RAČUN 55"},
+                                  {"7600", "0", "100050", "ADM", "01", "2026-03-15", "RAČUN 55"},
+                                  {"1000", "50", "0", "ADM", "", "2026-03-15", "ZAOKROŽITEV"}}));
     // Only the line on the open-item account has an open item, with the partner's fields.
     EXPECT_EQ(t.rows(QStringLiteral("SELECT sif_kon, sif_pp, veznidok, datum_dur, datum_val, zaprta, debet "
                                     "FROM GK.PROMSA WHERE trim(sif_nal) = '90'")),
@@ -162,7 +162,7 @@ TEST(Subcommands, ReportsByNameWithBoundsToTextCsvAndPdf)
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString dump = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(dump.contains(QStringLiteral("Zaokrožitev")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("ZAOKROŽITEV")));
     EXPECT_TRUE(dump.contains(QStringLiteral("1.000,50")));
     EXPECT_TRUE(dump.contains(QStringLiteral("Število knjižb: 3"))) << dump.toStdString();
     EXPECT_FALSE(dump.contains(QStringLiteral("ALPINA"))); // a line of another document

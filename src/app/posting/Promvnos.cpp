@@ -87,9 +87,9 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Mai
 
     m_binder = new FieldBinder(m_t.lines, m_prompter, this);
     m_binder->bind(m_protikonto, QStringLiteral("sif_protikon"), {10, false, true});
-    m_binder->bind(m_tekst, QStringLiteral("tekst"), {30, true, true});
-    m_binder->bind(m_debet, QStringLiteral("debet"), {16, false, true, 12});
-    m_binder->bind(m_kredit, QStringLiteral("kredit"), {16, false, true, 12});
+    m_binder->bind(m_tekst, QStringLiteral("tekst"), {domain::LineTextWidth, true, true});
+    m_binder->bind(m_debet, QStringLiteral("debet"), {16, false, true, domain::AmountIntegerDigits});
+    m_binder->bind(m_kredit, QStringLiteral("kredit"), {16, false, true, domain::AmountIntegerDigits});
     m_tekst->installEventFilter(this);
 
     auto* form = new QFormLayout;
