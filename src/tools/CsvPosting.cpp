@@ -1,8 +1,10 @@
+#include "domain/common/DisplayFormat.h"
 #include "domain/common/EntryParse.h"
 #include "domain/posting/Document.h"
 #include "domain/posting/LineRules.h"
 #include "domain/posting/OpenItemCopy.h"
 #include "domain/posting/PendingDocuments.h"
+#include "domain/posting/VatHandOver.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "tools/Arguments.h"
@@ -125,6 +127,9 @@ int postCsv(ToolSession& s, const Arguments& args, QTextStream& out)
     periods.setOrder(QStringLiteral("sif_ob"));
 
     QSet<QString> documents;
+    // The entry dialog hands a line on a VAT account over to the book's form, where the
+    // bookkeeper splits it into bases and VAT; nothing here can split it, so each is named.
+    QStringList vatNotices;
     for (int row = 0; row < csv.rows.size(); ++row) {
         const int line = csv.lineNumbers[row];
         const auto text = [&](const char* column) { return csv.field(row, QString::fromLatin1(column)); };
@@ -179,6 +184,23 @@ int postCsv(ToolSession& s, const Arguments& args, QTextStream& out)
                                    {draft.partner, draft.linkedDocument, date(csv, row, "datum_dur"),
                                     date(csv, row, "datum_val")});
         documents.insert(header.document);
+        const domain::VatFlags flags =
+            draft.accountFound ? domain::VatFlags{accounts.flag(QStringLiteral("prenos_ir")),
+                                                  accounts.flag(QStringLiteral("prenos_pr")),
+                                                  accounts.flag(QStringLiteral("prenos_ireu")),
+                                                  accounts.flag(QStringLiteral("prenos_preu"))}
+                               : domain::VatFlags{};
+        std::optional<domain::HandedOpenItem> item;
+        if (draft.openItemGroup)
+            item = domain::HandedOpenItem{draft.linkedDocument, partners.text(QStringLiteral("naz_pp")).trimmed(),
+                                          partners.text(QStringLiteral("davcna_st")).trimmed()};
+        for (const domain::VatBookEntry& e : domain::vatHandOver(
+                 flags, domain::LineOrigin::Add, {header.date, draft.debit, draft.credit, draft.period}, item))
+            vatNotices << QStringLiteral("Vrstica %1: vnos v %2 (dokument %3, %4) ni narejen, vnesite ga v knjigi.")
+                              .arg(line)
+                              .arg(e.form)
+                              .arg(e.invoice)
+                              .arg(domain::formatAmount(e.amount));
     }
     if (const auto refusal = domain::checkPendingDocuments(lines, csv.field(0, QStringLiteral("sif_nal"))))
         throw Refused{refusal->text};
@@ -190,6 +212,8 @@ int postCsv(ToolSession& s, const Arguments& args, QTextStream& out)
     if (!result.ok())
         throw Refused{domain::storeConflictMessage()};
     out << "Knjiženih vrstic: " << csv.rows.size() << ", nalogov: " << documents.size() << '\n';
+    for (const QString& notice : vatNotices)
+        out << notice << '\n';
     return 0;
 }
 

@@ -50,6 +50,9 @@ TEST(Subcommands, PostWritesLinesOpenItemsAndTurnoverAsTheDialogDoes)
     const QString before = one(t, QStringLiteral("SELECT salddebet FROM GK.PROM"));
     const ToolResult r = t.run({QStringLiteral("knjizi"), t.file(QStringLiteral("n.csv"), Invoice)});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // The issued-invoices book is not filled without a bookkeeper to split the amount: said so.
+    EXPECT_EQ(r.out, QStringLiteral("Knjiženih vrstic: 3, nalogov: 1\n"
+                                    "Vrstica 2: vnos v KNJIGAIR (dokument 55, 1.000,00) ni narejen, vnesite ga v knjigi.\n"));
     EXPECT_EQ(t.rows(QStringLiteral("SELECT sif_kon, debet, kredit, sif_up, sif_sm, datum_nal, tekst FROM GK.PROMGK "
                                     "WHERE trim(sif_nal) = '90' ORDER BY zap_st")),
               (QList<QStringList>{{"1200", "100000", "0", "ADM", "", "2026-03-15", "RAČUN 55"},
