@@ -132,6 +132,22 @@ TEST(Refusals, ATableAnotherWorkstationHoldsStopsTheToolBeforeAnythingChanges)
     EXPECT_EQ(count(t, QStringLiteral("PROMGK")), lines);
 }
 
+TEST(Refusals, AWaitForAnotherWorkstationsWriteGivesUpAfterTheGivenTime)
+{
+    ToolInstallation t;
+    auto ws = t.workspace();
+    // Another workstation in the middle of a write to the ledger.
+    ws->connection().exec(QStringLiteral("BEGIN IMMEDIATE"));
+    ws->connection().exec(QStringLiteral("UPDATE %1 SET salddebet = salddebet").arg(ws->connection().qualified("GK", "PROM")));
+    const ToolResult r = t.run({QStringLiteral("sumiraj"), QStringLiteral("--cakaj"), QStringLiteral("1")});
+    ws->connection().exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Čakanje na drugo delovno postajo je prekinjeno"))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Debet: "))) << r.out.toStdString();
+    // Once the other write is done the same run goes through.
+    EXPECT_EQ(t.run({QStringLiteral("sumiraj"), QStringLiteral("--cakaj"), QStringLiteral("1")}).code, 0);
+}
+
 // A CSV file whose refusal is named by line and field, and of which nothing is stored.
 struct BadFile {
     const char* name;
