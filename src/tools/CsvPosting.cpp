@@ -92,6 +92,30 @@ QDate date(const CsvTable& csv, int row, const char* column)
     return reading.date;
 }
 
+// The entry dialog hands a line on a VAT account over to the book's form, where the bookkeeper
+// splits it into bases and VAT; nothing here can split it, so each such entry is named.
+QStringList vatNoticesOf(int line, const engine::Cursor& accounts, const engine::Cursor& partners,
+                         const domain::LineDraft& draft, const domain::DocumentHeader& header)
+{
+    const auto flag = [&](const char* name) {
+        return draft.accountFound && accounts.flag(QString::fromLatin1(name));
+    };
+    const domain::VatFlags flags{flag("prenos_ir"), flag("prenos_pr"), flag("prenos_ireu"), flag("prenos_preu")};
+    std::optional<domain::HandedOpenItem> item;
+    if (draft.openItemGroup)
+        item = domain::HandedOpenItem{draft.linkedDocument, partners.text(QStringLiteral("naz_pp")).trimmed(),
+                                      partners.text(QStringLiteral("davcna_st")).trimmed()};
+    QStringList notices;
+    for (const domain::VatBookEntry& e : domain::vatHandOver(
+             flags, domain::LineOrigin::Add, {header.date, draft.debit, draft.credit, draft.period}, item))
+        notices << QStringLiteral("Vrstica %1: vnos v %2 (dokument %3, %4) ni narejen, vnesite ga v knjigi.")
+                       .arg(line)
+                       .arg(e.form)
+                       .arg(e.invoice)
+                       .arg(domain::formatAmount(e.amount));
+    return notices;
+}
+
 } // namespace
 
 int postCsv(ToolSession& s, const Arguments& args, QTextStream& out)
@@ -127,8 +151,6 @@ int postCsv(ToolSession& s, const Arguments& args, QTextStream& out)
     periods.setOrder(QStringLiteral("sif_ob"));
 
     QSet<QString> documents;
-    // The entry dialog hands a line on a VAT account over to the book's form, where the
-    // bookkeeper splits it into bases and VAT; nothing here can split it, so each is named.
     QStringList vatNotices;
     for (int row = 0; row < csv.rows.size(); ++row) {
         const int line = csv.lineNumbers[row];
@@ -184,25 +206,9 @@ int postCsv(ToolSession& s, const Arguments& args, QTextStream& out)
                                    {draft.partner, draft.linkedDocument, date(csv, row, "datum_dur"),
                                     date(csv, row, "datum_val")});
         documents.insert(header.document);
-        const domain::VatFlags flags =
-            draft.accountFound ? domain::VatFlags{accounts.flag(QStringLiteral("prenos_ir")),
-                                                  accounts.flag(QStringLiteral("prenos_pr")),
-                                                  accounts.flag(QStringLiteral("prenos_ireu")),
-                                                  accounts.flag(QStringLiteral("prenos_preu"))}
-                               : domain::VatFlags{};
-        std::optional<domain::HandedOpenItem> item;
-        if (draft.openItemGroup)
-            item = domain::HandedOpenItem{draft.linkedDocument, partners.text(QStringLiteral("naz_pp")).trimmed(),
-                                          partners.text(QStringLiteral("davcna_st")).trimmed()};
-        for (const domain::VatBookEntry& e : domain::vatHandOver(
-                 flags, domain::LineOrigin::Add, {header.date, draft.debit, draft.credit, draft.period}, item))
-            vatNotices << QStringLiteral("Vrstica %1: vnos v %2 (dokument %3, %4) ni narejen, vnesite ga v knjigi.")
-                              .arg(line)
-                              .arg(e.form)
-                              .arg(e.invoice)
-                              .arg(domain::formatAmount(e.amount));
+        vatNotices << vatNoticesOf(line, accounts, partners, draft, header);
     }
-    if (const auto refusal = domain::checkPendingDocuments(lines, csv.field(0, QStringLiteral("sif_nal"))))
+    if (const auto refusal = domain::checkPendingDocuments(lines, QString()))
         throw Refused{refusal->text};
     engine::StoreResult result;
     ws->atomically([&] {
