@@ -7,6 +7,7 @@
 #include "engine/Workspace.h"
 
 #include <QFileInfo>
+#include <sqlite3.h>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -177,6 +178,69 @@ void TableFileWriter::writeRow(const QList<Value>& values, bool deleted)
     ++d->rows;
 }
 
+void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool deleted)
+{
+    sqlite3_stmt* h = st.handle();
+    char* r = d->record.data();
+    r[0] = deleted ? '*' : ' ';
+    try {
+        for (int i = 0; i < d->def.fields.size(); ++i) {
+            const FieldDef& f = d->def.fields[i];
+            const int col = firstColumn + i;
+            char* p = r + d->offsets[i];
+            const int kind = sqlite3_column_type(h, col);
+            // Stored values of the plain kinds are copied; anything else takes the general road.
+            if (f.type == FieldType::Char && kind == SQLITE_TEXT) {
+                const auto* t = static_cast<const char16_t*>(sqlite3_column_text16(h, col));
+                int n = sqlite3_column_bytes16(h, col) / 2;
+                while (n > f.width && t[n - 1] == u' ')
+                    --n;
+                bool plain = n <= f.width;
+                for (int k = 0; plain && k < n; ++k)
+                    plain = t[k] < 0xD800 || t[k] > 0xDFFF;
+                if (plain) {
+                    for (int k = 0; k < n; ++k)
+                        put<std::uint16_t>(p + 2 * k, t[k]);
+                    for (int k = n; k < f.width; ++k)
+                        put<std::uint16_t>(p + 2 * k, u' ');
+                    continue;
+                }
+            } else if (f.type == FieldType::Numeric && kind == SQLITE_INTEGER) {
+                put<std::int64_t>(p, sqlite3_column_int64(h, col));
+                continue;
+            } else if (f.type == FieldType::Date && kind == SQLITE_TEXT) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(h, col));
+                const int n = sqlite3_column_bytes(h, col);
+                if (n == 0) {
+                    std::memset(p, ' ', 8);
+                    continue;
+                }
+                if (n == 10 && t[4] == '-' && t[7] == '-' && t[0] != '0') {
+                    std::memcpy(p, t, 4);
+                    std::memcpy(p + 4, t + 5, 2);
+                    std::memcpy(p + 6, t + 8, 2);
+                    continue;
+                }
+            } else if (f.type == FieldType::Logical && kind == SQLITE_INTEGER) {
+                *p = sqlite3_column_int64(h, col) ? 'T' : 'F';
+                continue;
+            }
+            const Value v = normalize(f, st.column(col, f));
+            if (f.type == FieldType::Memo)
+                d->placeMemo(v, p);
+            else
+                encodeField(f, v, p);
+        }
+    } catch (const EngineError& e) {
+        throw EngineError(QStringLiteral("Vrstice %1 ni mogoče zapisati v datoteko %2: %3")
+                              .arg(d->rows + 1)
+                              .arg(shown(d->path), e.message()));
+    }
+    d->write(d->out, d->record);
+    d->crc = tableFileCrc32(d->record, d->crc);
+    ++d->rows;
+}
+
 void TableFileWriter::finish()
 {
     if (d->finished)
@@ -222,21 +286,41 @@ void TableFileWriter::finish()
 
 void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path)
 {
+    writeTableFileRows(connection, alias, table, path, 0, -1);
+}
+
+std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
+                                const QString& path, std::int64_t afterRecno, std::int64_t maxRows,
+                                std::int64_t* lastRecno)
+{
     const TableDef def = connection.tableDef(alias, table);
     TableFileWriter writer(path, def);
     QStringList columns{quoteIdent(QLatin1String(DeletedColumn))};
     for (const FieldDef& f : def.fields)
         columns << quoteIdent(f.name);
-    Statement st = connection.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+    columns << quoteIdent(QLatin1String(RecnoColumn));
+    Statement st = connection.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3 LIMIT ?")
                                           .arg(columns.join(u", "), connection.qualified(alias, def.name),
                                                quoteIdent(QLatin1String(RecnoColumn))));
-    QList<Value> values(def.fields.size());
+    st.bindInt(1, afterRecno);
+    st.bindInt(2, maxRows);
+    std::int64_t last = afterRecno;
     while (st.step()) {
-        for (int i = 0; i < def.fields.size(); ++i)
-            values[i] = st.column(i + 1, def.fields[i]);
-        writer.writeRow(values, st.columnInt(0) != 0);
+        writer.writeStoredRow(st, 1, st.columnInt(0) != 0);
+        last = st.columnInt(def.fields.size() + 1);
     }
+    if (lastRecno)
+        *lastRecno = last;
     writer.finish();
+    return writer.rowCount();
+}
+
+TableFileShape tableFileShape(const TableDef& def)
+{
+    qint64 recordLength = 0;
+    tablefile::fieldOffsets(def, &recordLength);
+    return {static_cast<int>(tablefile::headerLengthFor(static_cast<std::uint32_t>(def.fields.size()))),
+            static_cast<int>(recordLength)};
 }
 
 TableFileInfo readTableFileHeader(const QString& path)

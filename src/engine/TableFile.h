@@ -12,6 +12,7 @@
 namespace gk::engine {
 
 class Connection;
+class Statement;
 class Workspace;
 
 // Table files: one table's rows in our own binary layout, for backups (TABLE.MP) and for
@@ -48,6 +49,10 @@ public:
 
     // One value per field of the definition, brought to the field as the engine does.
     void writeRow(const QList<Value>& values, bool deleted = false);
+    // One stored row straight from a statement whose columns from `firstColumn` on are the
+    // definition's fields in order, as the engine stores them: the same record as writeRow
+    // of the values read, without a value object per field.
+    void writeStoredRow(const Statement& st, int firstColumn, bool deleted);
     void finish();
     std::int64_t rowCount() const;
 
@@ -83,6 +88,20 @@ private:
 // Writes every stored row of the table, in record-number order and with its deletion mark.
 // Buffered changes of open cursors are not stored rows and are not written.
 void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path);
+
+// Writes at most `maxRows` (-1: all) stored rows after record number `afterRecno`, in
+// record-number order, for a table split over several files; returns the rows written and
+// sets `lastRecno` to the record number of the last of them.
+std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
+                                const QString& path, std::int64_t afterRecno, std::int64_t maxRows,
+                                std::int64_t* lastRecno = nullptr);
+
+// The size a table file of `def` has before its first record, and the length of one record.
+struct TableFileShape {
+    int headerLength = 0;
+    int recordLength = 0;
+};
+TableFileShape tableFileShape(const TableDef& def);
 
 TableFileInfo readTableFileHeader(const QString& path);
 

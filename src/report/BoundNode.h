@@ -14,7 +14,7 @@ enum class Function {
 
 struct BoundNode {
     enum Op {
-        Const, Field, Variable, Page, Pages, Today, Sum, Count, Neg, Not, And, Or, Add, Sub, Mul, Div, Concat,
+        Const, Field, Variable, Page, Pages, GroupPage, Today, Sum, Count, Neg, Not, And, Or, Add, Sub, Mul, Div, Concat,
         DatePlus, DateMinus, DateDiff, Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Iif, Call
     };
     Op op = Const;

@@ -61,6 +61,7 @@ struct Scope {
     const Totals* totals = nullptr;
     int page = 0;
     int pages = 0; // the report's page count; 0 while it is not known
+    int groupPage = 0; // the page's number within the group that began on a new page
     QDate today;
 };
 

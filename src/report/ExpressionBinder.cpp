@@ -154,6 +154,8 @@ private:
             return make(BoundNode::Page, ValueType::Number, e.line);
         if (e.name == QLatin1String("pages"))
             return make(BoundNode::Pages, ValueType::Number, e.line);
+        if (e.name == QLatin1String("grouppage"))
+            return make(BoundNode::GroupPage, ValueType::Number, e.line);
         throw IssueError(e.line, QStringLiteral("neznano ime »%1«").arg(e.name));
     }
 

@@ -169,6 +169,8 @@ Value evaluateChecked(const BoundNode& n, const Scope& s)
         return Value::integer(s.page);
     case BoundNode::Pages:
         return Value::integer(s.pages);
+    case BoundNode::GroupPage:
+        return Value::integer(s.groupPage);
     case BoundNode::Today:
         return s.today;
     case BoundNode::Sum:

@@ -64,6 +64,7 @@ Scope ReportRun::scope(const QList<Value>* row, const Totals* totals, int page) 
     s.totals = totals;
     s.page = page;
     s.pages = m_options.pageCount;
+    s.groupPage = page - m_state.groupFirstPage + 1;
     s.today = m_options.today;
     return s;
 }
@@ -185,8 +186,12 @@ Page ReportRun::buildPage()
         if (size > room && !body.isEmpty() && size <= space)
             break;
         if (size > 0) {
-            if (!placed)
+            if (!placed) {
                 firstRow = b.row;
+                // A letter per partner counts its own pages from the one it starts on.
+                if (b.newPage)
+                    m_state.groupFirstPage = number;
+            }
             lastRow = b.row;
             placed = true;
         }

@@ -40,6 +40,7 @@ struct Block {
 struct Checkpoint {
     SourcePosition source;
     int nextPage = 1;
+    int groupFirstPage = 1; // where the group that began on a new page began
     bool rowsEnded = false;
     bool done = false;
     bool hasPrevious = false;

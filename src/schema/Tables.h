@@ -27,6 +27,9 @@ engine::TableDef obdoTable();
 engine::TableDef podaTable();
 engine::TableDef gkresTable();
 engine::TableDef obrestiTable();
+// The transfer files other modules of the suite write for the import, one table per file.
+engine::TableDef prenosgkTable();
+engine::TableDef prenossaTable();
 
 
 } // namespace gk::schema

@@ -1,5 +1,6 @@
 #include "DemoSession.h"
 #include "app/posting/PostingTools.h"
+#include "app/shell/FormRegistry.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "domain/installation/Installation.h"
@@ -7,6 +8,8 @@
 #include "schema/Files.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,6 +80,31 @@ private slots:
         test::clickButton(zamenjaj);
         QCOMPARE(d.linesOn("2200"), 0);
         QCOMPARE(d.linesOn("2210"), before);
+    }
+
+    // A tool that ends by itself closes the child window that holds it, not only its contents.
+    void openedInTheMainWindowTheirChildWindowsGoWhenDone()
+    {
+        Demo d;
+        app::FormRegistry registry;
+        app::registerForms(registry);
+        auto* check = qobject_cast<app::Orpreveri*>(registry.open("ORPREVERI", *d.window));
+        QVERIFY(check);
+        QCOMPARE(d.window->workspace()->subWindowList().size(), 1);
+        test::clickButton(check->checkButton());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(d.window->workspace()->subWindowList().size(), 0);
+
+        auto* transfer = qobject_cast<app::OrprenosKonto*>(registry.open("ORPRENOS_KONTO", *d.window));
+        QVERIFY(transfer);
+        test::typeAndTab(transfer->fromField(), "2200");
+        test::typeAndTab(transfer->toField(), "2210");
+        d.prompter.answers.enqueue(false);
+        for (QPushButton* b : transfer->findChildren<QPushButton*>())
+            if (b->text() == u"Zamenjaj")
+                test::clickButton(b);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(d.window->workspace()->subWindowList().size(), 0);
     }
 
     void totalsRecomputedWhenShown()

@@ -458,3 +458,19 @@ TEST_F(TableFileTest, NamesMustFitTheirBytes)
         }
     }
 }
+
+// The whole-table writer copies stored values straight into records; what it writes must be
+// byte for byte what the writer makes of the same rows as values.
+TEST_F(TableFileTest, StoredRowsAreWrittenAsTheirValuesWouldBe)
+{
+    fill();
+    writeTableFile(c(), "GK", "PROMGK", file);
+    const QString byValues = db.file("VALUES.MP");
+    {
+        TableFileWriter w(byValues, c().tableDef("GK", "PROMGK"));
+        for (const StoredRow& row : storedRows(c(), "PROMGK"))
+            w.writeRow(row.values, row.deleted);
+        w.finish();
+    }
+    EXPECT_EQ(readBytes(file).toHex(' '), readBytes(byValues).toHex(' '));
+}

@@ -155,6 +155,22 @@ TEST(OpenItemReports, theUsersBoundsNarrowTheReportsOwnSelection)
     EXPECT_FALSE(db.dump("saodprte", report::Form::Detailed, user).contains("Račun"));
 }
 
+// A letter that runs onto a second page numbers its own pages; the next partner's starts at 1.
+TEST(OpenItemReports, eachLetterNumbersItsOwnPages)
+{
+    OpenItems db;
+    for (int i = 9; i <= 90; ++i)
+        db.item(i, "IR9", {2024, 1, 10}, "1200", 100, 0, "Vrstica", "D002", 200 + i, {2024, 2, 10}, false);
+    const QString text = db.dump("saiop", report::Form::Detailed);
+    const QStringList pages = text.split(QChar(u'\f'));
+    QStringList numbers;
+    for (const QString& page : pages) {
+        const QString first = page.section(u'\n', 0, 0, QString::SectionSkipEmpty);
+        numbers << first.section(QStringLiteral("Stran "), 1).trimmed();
+    }
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "1"})) << text.toStdString();
+}
+
 // A long detailed journal printed: the heading on its first page only, and the room it
 // leaves on the pages after goes to rows.
 TEST(OpenItemReports, aHeadingOnceRunPrintsTheHeadingOnTheFirstPageOnly)

@@ -78,6 +78,14 @@ Choice DialogPrompter::abortRetryIgnore(const QString& title, const QString& tex
     }
 }
 
+bool DialogPrompter::okCancel(const QString& title, const QString& text, Icon icon)
+{
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::Ok | QMessageBox::Cancel, m_parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 QString DialogPrompter::openFile(const QString& prompt, const QString& folder, const QString& filter)
 {
     QFileDialog dialog(m_parent, prompt, folder, filter);

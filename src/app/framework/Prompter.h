@@ -48,6 +48,8 @@ public:
     virtual void waitWindow(const QString& text) = 0;
     // The settings table is missing: locate it, create a new installation, or give up.
     virtual LocateAnswer locateOrInstall(const QString& prompt, const QString& startFolder) = 0;
+    // OK/Cancel, OK the default; true for OK. A prompter that has no such box asks Yes/No.
+    virtual bool okCancel(const QString& title, const QString& text, Icon icon) { return ask(title, text, icon, true); }
 };
 
 // The program's prompter: real Qt dialogs over the given parent window.
@@ -63,6 +65,7 @@ public:
     QString chooseFolder(const QString& title, const QString& folder) override;
     void waitWindow(const QString& text) override;
     LocateAnswer locateOrInstall(const QString& prompt, const QString& startFolder) override;
+    bool okCancel(const QString& title, const QString& text, Icon icon) override;
 
 private:
     QWidget* m_parent;

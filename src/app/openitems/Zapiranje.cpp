@@ -1,6 +1,7 @@
 #include "app/openitems/Zapiranje.h"
 
 #include "app/framework/ActionGuard.h"
+#include "app/framework/CloseForm.h"
 #include "app/framework/EntryInput.h"
 #include "app/framework/Prompter.h"
 #include "app/lookups/LookupField.h"
@@ -14,7 +15,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -88,11 +88,7 @@ void Zapiranje::zapiraj()
                   QStringLiteral("Parov, ki jih je medtem spremenila druga delovna postaja, ni zaprtih: %1.")
                       .arg(result.pairsChangedElsewhere),
                   Icon::Stop);
-    // The form's window is the child window that holds it, when it has one.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    closeForm(this);
 }
 
 } // namespace gk::app

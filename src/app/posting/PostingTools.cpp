@@ -1,6 +1,7 @@
 #include "app/posting/PostingTools.h"
 
 #include "app/framework/ActionGuard.h"
+#include "app/framework/CloseForm.h"
 
 #include "app/framework/Prompter.h"
 #include "app/lookups/LookupField.h"
@@ -87,7 +88,7 @@ void Orpreveri::check()
         m_main.prompter().message(QStringLiteral("Napaka "), message, Icon::None);
         return true;
     });
-    close();
+    closeForm(this);
 }
 
 // ---------------------------------------------------------------- ORPRENOS_KONTO
@@ -138,7 +139,7 @@ void OrprenosKonto::zamenjaj()
               false)) {
         domain::transferAccount(*m_workspace, from, to);
     }
-    close();
+    closeForm(this);
 }
 
 } // namespace gk::app

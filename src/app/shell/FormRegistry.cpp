@@ -10,6 +10,8 @@
 #include "app/interest/Obrevnos.h"
 #include "app/interest/Siobre.h"
 #include "app/ledger/Promgkiz.h"
+#include "app/maintenance/BackupForms.h"
+#include "app/maintenance/Oruvoz.h"
 #include "app/ledger/Prompre.h"
 #include "app/maintenance/Orinde.h"
 #include "app/maintenance/Orsald.h"
@@ -118,6 +120,9 @@ void registerForms(FormRegistry& registry)
     registry.add(QStringLiteral("ORPREVERI"), [](MainWindow& w) { return new Orpreveri(w); });
     registry.add(QStringLiteral("PROMSAIZ"), [](MainWindow& w) { return new Promsaiz(w); });
     registry.add(QStringLiteral("ORPRENOS_KONTO"), [](MainWindow& w) { return new OrprenosKonto(w); });
+    registry.add(QStringLiteral("ORSHRA"), [](MainWindow& w) { return new Orshra(w); });
+    registry.add(QStringLiteral("ORREST"), [](MainWindow& w) { return new Orrest(w); });
+    registry.add(QStringLiteral("ORUVOZ"), [](MainWindow& w) { return new Oruvoz(w); });
     registry.add(QStringLiteral("KNJIGADDV"), [](MainWindow& w) { return new Knjigaddv(w); }, FormRegistry::Kind::Modal);
     for (domain::VatBook book : {domain::VatBook::Received, domain::VatBook::Issued, domain::VatBook::ReceivedEu,
                                  domain::VatBook::IssuedEu, domain::VatBook::Import})

@@ -1,0 +1,307 @@
+#include "KeptTurnover.h"
+
+#include "domain/common/Records.h"
+#include "domain/dataimport/TransferImport.h"
+#include "domain/installation/Installation.h"
+#include "domain/posting/LedgerTools.h"
+#include "engine/Cursor.h"
+#include "engine/Workspace.h"
+#include "schema/Create.h"
+#include "schema/Files.h"
+#include "schema/Tables.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace gk;
+using engine::Decimal;
+using engine::Value;
+
+namespace {
+
+Value cents(std::int64_t c)
+{
+    return Decimal(c, 2);
+}
+
+// The demo company with both transfer files, empty, in its ledger folder.
+struct TransferImport : ::testing::Test {
+    QTemporaryDir dir;
+    QString ledger, gk, sifranti, prenosgk, prenossa;
+    std::unique_ptr<engine::Workspace> ws;
+
+    void SetUp() override
+    {
+        domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
+        ledger = QDir(dir.path()).filePath(QString::number(QDate::currentDate().year()));
+        gk = schema::databaseFile(ledger, schema::Database::Gk);
+        sifranti = schema::databaseFile(QDir(dir.path()).filePath("common"), schema::Database::Sifranti);
+        prenosgk = schema::databaseFile(ledger, QStringLiteral("PRENOSGK"));
+        prenossa = schema::databaseFile(ledger, QStringLiteral("PRENOSSA"));
+        schema::createFreeTable(schema::prenosgkTable(), prenosgk);
+        schema::createFreeTable(schema::prenossaTable(), prenossa);
+        ws = workspace();
+    }
+    std::unique_ptr<engine::Workspace> workspace()
+    {
+        auto w = std::make_unique<engine::Workspace>(QStringLiteral("Uvoz"));
+        w->attach(gk, "GK");
+        w->attach(sifranti, "SIFRANTI");
+        w->attach(prenosgk, domain::PrenosgkAlias);
+        w->attach(prenossa, domain::PrenossaAlias);
+        return w;
+    }
+    void lineRow(const char* account, const char* counter, std::int64_t debit, std::int64_t credit,
+                 const char* text = "UVOŽENA KNJIŽBA", std::int64_t mark = 0)
+    {
+        engine::Cursor c(*ws, domain::PrenosgkAlias, "PRENOSGK");
+        domain::appendRecord(c, {{"zap_st", Value::integer(mark)}, {"sif_nal", Value("U1")},
+                                 {"datum_nal", Value(QDate(2026, 3, 31))}, {"sif_kon", Value(account)},
+                                 {"sif_proti", Value(counter)}, {"tekst", Value(QString::fromUtf8(text))},
+                                 {"debet", cents(debit)}, {"kredit", cents(credit)}});
+    }
+    void itemRow(const char* account, const char* partner, std::int64_t document, std::int64_t debit,
+                 std::int64_t credit, const char* counter = "7600")
+    {
+        engine::Cursor c(*ws, domain::PrenossaAlias, "PRENOSSA");
+        domain::appendRecord(c, {{"zap_st", Value::integer(0)}, {"sif_nal", Value("U1")},
+                                 {"datum_nal", Value(QDate(2026, 3, 31))}, {"sif_kon", Value(account)},
+                                 {"sif_proti", Value(counter)}, {"tekst", Value("RAČUN")}, {"debet", cents(debit)},
+                                 {"kredit", cents(credit)}, {"datum_dur", Value(QDate(2026, 3, 31))},
+                                 {"datum_val", Value(QDate(2026, 4, 30))}, {"sif_pp", Value(partner)},
+                                 {"veznidok", Value::integer(document)}});
+    }
+    std::int64_t scalar(const QString& sql)
+    {
+        engine::Statement st = ws->connection().prepare(sql);
+        st.step();
+        return st.columnInt(0);
+    }
+    std::int64_t rows(const char* alias, const char* table)
+    {
+        return scalar(QStringLiteral("SELECT count(*) FROM %1").arg(ws->connection().qualified(alias, table)));
+    }
+    std::int64_t unmarked(const char* alias)
+    {
+        return scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE zap_st = 0")
+                          .arg(ws->connection().qualified(alias, alias)));
+    }
+    QStringList postingCheck()
+    {
+        QStringList found;
+        domain::checkPostings(*ws, [&](const QString& m) {
+            found << m;
+            return true;
+        });
+        return found;
+    }
+    // PROM's overall turnover against the plain sums of the lines.
+    void expectTotalsOfTheLines()
+    {
+        const QString promgk = ws->connection().qualified("GK", "PROMGK");
+        const QString prom = ws->connection().qualified("GK", "PROM");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT salddebet FROM %1").arg(prom)),
+                  scalar(QStringLiteral("SELECT sum(debet) FROM %1 WHERE _del = 0").arg(promgk)));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT saldkredit FROM %1").arg(prom)),
+                  scalar(QStringLiteral("SELECT sum(kredit) FROM %1 WHERE _del = 0").arg(promgk)));
+    }
+};
+
+TEST_F(TransferImport, AppendsTheLinesAndOpenItemsMarksBothFilesAndLeavesThePostingCheckClean)
+{
+    lineRow("1200", "7600", 50000, 0);
+    lineRow("7600", "1200", 0, 50000);
+    lineRow("1000", "7600", 999, 0, "ŽE UVOŽENA", 1); // imported before: skipped
+    itemRow("1200", "1", 7001, 50000, 0);
+    const std::int64_t before = rows("GK", "PROMGK");
+    const std::int64_t itemsBefore = rows("GK", "PROMSA");
+    ASSERT_TRUE(postingCheck().isEmpty()) << postingCheck().join(u'\n').toStdString();
+
+    const domain::ImportOutcome out = domain::importTransferFiles(*ws);
+
+    ASSERT_FALSE(out.refusal) << out.refusal->text.toStdString();
+    EXPECT_EQ(out.postingLines, 2);
+    EXPECT_EQ(out.openItems, 1);
+    EXPECT_EQ(rows("GK", "PROMGK"), before + 2);
+    EXPECT_EQ(rows("GK", "PROMSA"), itemsBefore + 1);
+    EXPECT_EQ(unmarked(domain::PrenosgkAlias), 0);
+    EXPECT_EQ(unmarked(domain::PrenossaAlias), 0);
+    const auto line = scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE sif_nal = 'U1        ' AND "
+                                            "sif_kon = '1200      ' AND sif_protikon = '7600      ' AND debet = 50000 "
+                                            "AND kredit = 0 AND tekst LIKE 'UVOŽENA KNJIŽBA%' AND datum_nal = '2026-03-31' "
+                                            "AND sif_ob = '  ' AND sif_sm = '    '")
+                                 .arg(ws->connection().qualified("GK", "PROMGK")));
+    EXPECT_EQ(line, 1);
+    const auto item = scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE sif_pp = '1         ' AND veznidok = 7001 "
+                                            "AND datum_val = '2026-04-30' AND datum_dur = '2026-03-31' AND "
+                                            "sif_protikon = '7600      ' AND debet = 50000")
+                                 .arg(ws->connection().qualified("GK", "PROMSA")));
+    EXPECT_EQ(item, 1);
+    test::expectKeptTurnoverMatchesTheLines(*ws);
+    expectTotalsOfTheLines();
+    EXPECT_EQ(postingCheck(), QStringList());
+}
+
+TEST_F(TransferImport, ASecondRunAppendsNothingYetRenumbersAndRewritesTheTotals)
+{
+    lineRow("1200", "7600", 50000, 0);
+    lineRow("7600", "1200", 0, 50000);
+    ASSERT_FALSE(domain::importTransferFiles(*ws).refusal);
+    const std::int64_t after = rows("GK", "PROMGK");
+    const QString promgk = ws->connection().qualified("GK", "PROMGK");
+    ws->connection().exec(QStringLiteral("UPDATE %1 SET zap_st = 0").arg(promgk));
+    ws->connection().exec(
+        QStringLiteral("UPDATE %1 SET salddebet = 1, saldkredit = 2").arg(ws->connection().qualified("GK", "PROM")));
+
+    const domain::ImportOutcome again = domain::importTransferFiles(*ws);
+
+    ASSERT_FALSE(again.refusal);
+    EXPECT_EQ(again.postingLines, 0);
+    EXPECT_EQ(rows("GK", "PROMGK"), after);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE zap_st <> _recno").arg(promgk)), 0);
+    expectTotalsOfTheLines();
+}
+
+TEST_F(TransferImport, NumbersTheLinesByStoragePositionLeavingGapsAtDeletedRows)
+{
+    const QString promgk = ws->connection().qualified("GK", "PROMGK");
+    ws->connection().exec(QStringLiteral("UPDATE %1 SET _del = 1 WHERE _recno IN (2, 3)").arg(promgk));
+    domain::recomputeTurnover(*ws); // the totals as a deletion through the journal form leaves them
+    lineRow("1200", "7600", 50000, 0);
+    lineRow("7600", "1200", 0, 50000);
+    const std::int64_t stored = rows("GK", "PROMGK");
+
+    ASSERT_FALSE(domain::importTransferFiles(*ws).refusal);
+
+    QList<std::int64_t> numbers;
+    engine::Statement st = ws->connection().prepare(
+        QStringLiteral("SELECT zap_st FROM %1 WHERE _del = 0 ORDER BY _recno").arg(promgk));
+    while (st.step())
+        numbers << st.columnInt(0);
+    QList<std::int64_t> expected{1};
+    for (std::int64_t n = 4; n <= stored + 2; ++n)
+        expected << n;
+    EXPECT_EQ(numbers, expected);
+    expectTotalsOfTheLines();
+}
+
+// Each check in its place: a faulty row after a valid one refuses everything.
+struct Faulty {
+    const char* name;
+    bool openItem;
+    const char *account, *counter, *text;
+    std::int64_t debit, credit;
+    const char* partner;
+    std::int64_t document;
+    const char* message;
+};
+
+class FaultyRow : public TransferImport, public ::testing::WithParamInterface<Faulty> {};
+
+TEST_P(FaultyRow, IsRefusedWithItsMessageAndNothingIsImportedOrMarked)
+{
+    const Faulty& f = GetParam();
+    lineRow("1200", "7600", 50000, 0);
+    lineRow("7600", "1200", 0, 50000);
+    if (f.openItem) {
+        itemRow("1200", "1", 1, 100, 0);
+        itemRow(f.account, f.partner, f.document, f.debit, f.credit, f.counter);
+    } else {
+        lineRow(f.account, f.counter, f.debit, f.credit, f.text);
+    }
+    const std::int64_t lines = rows("GK", "PROMGK");
+    const std::int64_t items = rows("GK", "PROMSA");
+    const std::int64_t kept = scalar(QStringLiteral("SELECT sum(debet) FROM %1").arg(ws->connection().qualified("GK", "PROMKON")));
+
+    const domain::ImportOutcome out = domain::importTransferFiles(*ws);
+
+    ASSERT_TRUE(out.refusal);
+    EXPECT_TRUE(out.refusal->text.startsWith(QString::fromUtf8(f.message))) << out.refusal->text.toStdString();
+    EXPECT_EQ(rows("GK", "PROMGK"), lines);
+    EXPECT_EQ(rows("GK", "PROMSA"), items);
+    EXPECT_EQ(unmarked(domain::PrenosgkAlias), rows(domain::PrenosgkAlias, "PRENOSGK"));
+    EXPECT_EQ(unmarked(domain::PrenossaAlias), rows(domain::PrenossaAlias, "PRENOSSA"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT sum(debet) FROM %1").arg(ws->connection().qualified("GK", "PROMKON"))), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, FaultyRow,
+    ::testing::Values(Faulty{"NoAccount", false, "", "7600", "X", 100, 0, "", 0, "Šifra Konta je obvezen podatek"},
+                      Faulty{"NoCounter", false, "1200", "", "X", 100, 0, "", 0, "Šifra Protikonta je obvezen podatek"},
+                      Faulty{"NoText", false, "1200", "7600", "", 100, 0, "", 0, "Opis knjižbe je obvezen podatek"},
+                      Faulty{"NoAmount", false, "1200", "7600", "X", 0, 0, "", 0, "Znesek je obvezen podatek"},
+                      Faulty{"BothAmounts", false, "1200", "7600", "X", 100, 100, "", 0, "Vnesi ali kredit ali debet"},
+                      Faulty{"ItemBothAmounts", true, "1200", "7600", "X", 100, 100, "1", 5, "Vnesi ali kredit ali debet"},
+                      Faulty{"NoPartner", true, "1200", "7600", "X", 100, 0, "", 5, "Šifra partnerja je obvezen podatek"},
+                      Faulty{"NoDocument", true, "1200", "7600", "X", 100, 0, "1", 0,
+                             "Številka veznega dokumenta je obvezen podatek"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(TransferImport, AFileWhoseFieldsDoNotMatchIsRefusedBeforeAnything)
+{
+    lineRow("1200", "7600", 50000, 0);
+    ws.reset();
+    QFile::remove(prenossa);
+    engine::TableDef wrong = schema::prenossaTable();
+    wrong.fields.removeAt(wrong.fieldIndex("sif_pp"));
+    schema::createFreeTable(wrong, prenossa);
+    ws = workspace();
+    const std::int64_t lines = rows("GK", "PROMGK");
+
+    const domain::ImportOutcome out = domain::importTransferFiles(*ws);
+
+    ASSERT_TRUE(out.refusal);
+    EXPECT_EQ(out.refusal->text, QStringLiteral("Datoteka PRENOSSA nima polja sif_pp; uvoz ni mogoč."));
+    EXPECT_EQ(rows("GK", "PROMGK"), lines);
+    EXPECT_EQ(unmarked(domain::PrenosgkAlias), 1);
+}
+
+// A workstation that dies inside the import leaves a hot journal; the next opener rolls it
+// back, so nothing of the import and none of its marks remain.
+TEST_F(TransferImport, AnImportKilledMidwayLeavesNothingImportedAndNoMarkSet)
+{
+    {
+        engine::Cursor c(*ws, domain::PrenosgkAlias, "PRENOSGK");
+        ws->begin();
+        for (int i = 0; i < 100000; ++i)
+            domain::appendRecord(c, {{"sif_nal", Value("K1")}, {"datum_nal", Value(QDate(2026, 3, 1))},
+                                     {"sif_kon", Value(i % 2 ? "7600" : "1200")},
+                                     {"sif_proti", Value(i % 2 ? "1200" : "7600")}, {"tekst", Value("VELIKO")},
+                                     {"debet", cents(i % 2 ? 0 : 100)}, {"kredit", cents(i % 2 ? 100 : 0)}});
+        ws->commit();
+    }
+    const std::int64_t lines = rows("GK", "PROMGK");
+    ws.reset();
+    const QString journal = gk + QStringLiteral("-journal");
+    const pid_t child = fork();
+    if (child == 0) {
+        auto own = workspace();
+        domain::importTransferFiles(*own);
+        _exit(0);
+    }
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+        seen = QFile::exists(journal) && QFile(journal).size() > 0;
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(seen) << "the import never began writing";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import finished before it was killed";
+
+    ws = workspace();
+    EXPECT_EQ(rows("GK", "PROMGK"), lines);
+    EXPECT_EQ(unmarked(domain::PrenosgkAlias), 100000);
+    test::expectKeptTurnoverMatchesTheLines(*ws);
+}
+
+} // namespace
