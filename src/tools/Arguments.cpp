@@ -10,7 +10,8 @@ namespace {
 const QSet<QString>& valued()
 {
     static const QSet<QString> options{"uporabnik", "geslo-datoteka", "cakaj", "ime", "partner", "datum",
-                                        "metoda", "oblika", "izhod", "meja"};
+                                        "metoda", "oblika", "izhod", "meja", "tabele", "prenosgk",
+                                        "prenossa"};
     return options;
 }
 
@@ -73,6 +74,9 @@ QString usageText()
         "  preveri                            preverjanje knjižb\n"
         "  prenos-leta                        prenos v novo obdobje (z varnostno kopijo)\n"
         "  reindeksiraj                       pakiranje in reindeksiranje (z varnostno kopijo)\n"
+        "  shrani CILJNA_MAPA [--tabele Obdo,Part,...]   shranjevanje tabel (vse, če ni --tabele)\n"
+        "  restavriraj IZVORNA_MAPA [--tabele ...]     restavriranje tabel (z varnostno kopijo)\n"
+        "  uvozi [--prenosgk DATOTEKA] [--prenossa DATOTEKA]   uvoz podatkov iz datotek prenosa\n"
         "  obresti --datum D [--partner P] [--vse] [--splosne] [--metoda navadni|relativna|konformna]\n"
         "  porocilo IME --izhod DATOTEKA [--oblika pdf|csv|besedilo] [--zbirno] [--meja polje=od:do]\n"
         "Splošno: --cakaj SEKUNDE   koliko časa čakati na zaklenjeno tabelo (privzeto 10)\n");

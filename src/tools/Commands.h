@@ -17,6 +17,9 @@ int recompute(ToolSession& s, QTextStream& out);
 int checkPostingsCommand(ToolSession& s, QTextStream& out);
 int yearEnd(ToolSession& s, QTextStream& out);
 int reindex(ToolSession& s, QTextStream& out);
+int backup(ToolSession& s, const Arguments& args, QTextStream& out);
+int restore(ToolSession& s, const Arguments& args, QTextStream& out);
+int importTransfer(ToolSession& s, const Arguments& args, QTextStream& out);
 int interest(ToolSession& s, const Arguments& args, QTextStream& out);
 int runReport(ToolSession& s, const Arguments& args, QTextStream& out);
 

@@ -10,26 +10,8 @@
 #include "tools/Commands.h"
 #include "tools/ToolSession.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace gk::tools {
-
-namespace {
-
-// The copy a tool makes before a step that cannot be undone; refused when it fails, before
-// anything changed.
-QString safetyCopy(const ToolSession& s, QStringList files, const QList<QPair<QString, QString>>& held,
-                   const QString& holder)
-{
-    domain::SafetyCopyRequest request{s.ledgerFolder, std::move(files), held, holder};
-    const domain::SafetyCopyResult result = domain::makeSafetyCopy(request);
-    if (!result.ok())
-        throw Refused{result.refusal->text};
-    return QStringLiteral("Varnostna kopija je v mapi %1").arg(QDir::toNativeSeparators(result.folder));
-}
-
-} // namespace
 
 QDate parseDate(const QString& text)
 {
@@ -65,7 +47,7 @@ int yearEnd(ToolSession& s, QTextStream& out)
     // Held from before the copy to the end, as the form holds them while it is open.
     engine::Cursor promgk(*ws, QStringLiteral("GK"), QStringLiteral("PROMGK"), engine::Use::Exclusive);
     engine::Cursor promsa(*ws, QStringLiteral("GK"), QStringLiteral("PROMSA"), engine::Use::Exclusive);
-    const QString where = safetyCopy(s, domain::businessYearDatabases(s.ledgerFolder),
+    const QString where = s.safetyCopy(domain::businessYearDatabases(s.ledgerFolder),
                                      {{s.gkPath, QStringLiteral("PROMGK")}, {s.gkPath, QStringLiteral("PROMSA")}},
                                      title);
     const int lines = domain::transferToNewPeriod(*ws, QDate::currentDate());
@@ -77,7 +59,7 @@ int reindex(ToolSession& s, QTextStream& out)
 {
     s.require(domain::formGate(QStringLiteral("ORINDE")), QStringLiteral("Reindeksiranje"));
     // Packing removes rows of the code lists for good too, so they are copied with the year.
-    const QString where = safetyCopy(s, domain::businessYearDatabases(s.ledgerFolder) << s.sifrantiPath, {},
+    const QString where = s.safetyCopy(domain::businessYearDatabases(s.ledgerFolder) << s.sifrantiPath, {},
                                      QStringLiteral("Indeksiranje"));
     out << where << '\n';
     auto ws = s.workspace(QStringLiteral("Indeksiranje"));

@@ -1,5 +1,6 @@
 #include "tools/ToolSession.h"
 
+#include "domain/maintenance/SafetyCopy.h"
 #include "domain/posting/AccountTurnover.h"
 #include "domain/users/Login.h"
 #include "engine/Cursor.h"
@@ -117,6 +118,15 @@ void ToolSession::require(const domain::AccessGate& gate, const QString& what) c
 {
     if (!gate.admits(sto_up))
         throw Refused{QStringLiteral("Uporabnik %1 (nivo %2) nima pravice za: %3").arg(sif_up).arg(sto_up).arg(what), 4};
+}
+
+QString ToolSession::safetyCopy(const QStringList& files, const QList<QPair<QString, QString>>& held,
+                                const QString& holder) const
+{
+    const domain::SafetyCopyResult result = domain::makeSafetyCopy({ledgerFolder, files, held, holder});
+    if (!result.ok())
+        throw Refused{result.refusal->text};
+    return QStringLiteral("Varnostna kopija je v mapi %1").arg(QDir::toNativeSeparators(result.folder));
 }
 
 void ToolSession::prepare(engine::Workspace& ws) const

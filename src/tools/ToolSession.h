@@ -4,7 +4,10 @@
 #include "engine/Connection.h"
 #include "engine/Workspace.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 
@@ -37,6 +40,12 @@ public:
 
     // Refused, naming what was asked, unless the user's level passes `gate`.
     void require(const domain::AccessGate& gate, const QString& what) const;
+
+    // The copy of `files` made before a step that cannot be undone, beside the ledger folder;
+    // `held` are the tables the caller holds exclusively. Returns the message that says where
+    // it went; Refused, before anything changed, when it fails.
+    QString safetyCopy(const QStringList& files, const QList<QPair<QString, QString>>& held,
+                       const QString& holder) const;
 
     // A workspace of its own for a tool, with GK and SIFRANTI attached under their names.
     std::unique_ptr<engine::Workspace> workspace(const QString& name) const;

@@ -31,6 +31,12 @@ int dispatch(const Arguments& args, QTextStream& out)
         return yearEnd(s, out);
     if (c == QStringLiteral("reindeksiraj"))
         return reindex(s, out);
+    if (c == QStringLiteral("shrani"))
+        return backup(s, args, out);
+    if (c == QStringLiteral("restavriraj"))
+        return restore(s, args, out);
+    if (c == QStringLiteral("uvozi"))
+        return importTransfer(s, args, out);
     if (c == QStringLiteral("obresti"))
         return interest(s, args, out);
     if (c == QStringLiteral("porocilo"))

@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Gated{"yearEnd", {"prenos-leta"}, 4}, Gated{"check", {"preveri"}, 2},
                       Gated{"interest", {"obresti", "--partner", "1", "--datum", "31.12.2026"}, 2},
                       Gated{"generalInterest", {"obresti", "--splosne", "--datum", "31.12.2026"}, 2},
+                      Gated{"import", {"uvozi"}, 4},
                       Gated{"usersReport", {"porocilo", "UPOR", "--oblika", "besedilo", "--izhod", "/dev/null"}, 4}),
     [](const auto& p) { return std::string(p.param.name); });
 
