@@ -10,7 +10,7 @@ namespace {
 const QSet<QString>& valued()
 {
     static const QSet<QString> options{"uporabnik", "geslo-datoteka", "cakaj", "ime", "partner", "datum",
-                                        "metoda", "oblika", "izhod", "meja", "tabele", "prenosgk",
+                                        "metoda", "oblika", "izhod", "meja", "tabele", "prenosgk", "naziv",
                                         "prenossa"};
     return options;
 }
@@ -68,7 +68,8 @@ QString usageText()
         "Uporaba: gk-orodja MAPA UKAZ [možnosti] --uporabnik ŠIFRA [--geslo-datoteka DATOTEKA]\n"
         "Geslo se prebere iz datoteke ali, brez nje, iz prve vrstice standardnega vhoda.\n"
         "Ukazi:\n"
-        "  namesti [--demo] [--ime NAZIV]    nova namestitev v MAPI z uporabnikom kot skrbnikom\n"
+        "  namesti [--demo] [--ime PODJETJE] [--naziv NAZIV_UPORABNIKA]   nova namestitev v MAPI,\n"
+        "                                     uporabnik je njen administrator\n"
         "  knjizi DATOTEKA.csv                knjiženje nalogov iz datoteke CSV\n"
         "  sumiraj                            sumiranje prometa\n"
         "  preveri                            preverjanje knjižb\n"

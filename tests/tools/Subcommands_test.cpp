@@ -1,6 +1,7 @@
 #include "ToolRun.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -34,6 +35,37 @@ TEST(Subcommands, CreateMakesAnInstallationTheAdministratorLogsInto)
     EXPECT_NE(again.code, 0);
     EXPECT_TRUE(again.err.contains(QStringLiteral("namestitev že obstaja"))) << again.err.toStdString();
     EXPECT_EQ(t.run({QStringLiteral("sumiraj")}).code, 0);
+}
+
+TEST(Subcommands, CreateTakesTheFirstUserAsTheDialogDoes)
+{
+    QTemporaryDir dir;
+    const auto create = [&](const char* folder, const QStringList& user, const QByteArray& password) {
+        return runTool(QStringList{dir.filePath(QString::fromLatin1(folder)), QStringLiteral("namesti")} + user,
+                       password);
+    };
+    struct Case {
+        const char* folder;
+        QStringList user;
+        QByteArray password;
+        QString refusal;
+    };
+    for (const Case& c : {Case{"a", {"--uporabnik", "ADM"}, "\n", "Geslo uporabnika je obvezen podatek"},
+                          Case{"b", {}, "x\n", "Šifra uporabnika je obvezen podatek"},
+                          Case{"c", {"--uporabnik", "ADMIN"}, "x\n", "Šifra uporabnika je daljša od 4 znakov"},
+                          Case{"d", {"--uporabnik", "A", "--naziv", QString(21, u'N')}, "x\n",
+                               "Naziv uporabnika je daljši od 20 znakov"}}) {
+        const ToolResult r = create(c.folder, c.user, c.password);
+        EXPECT_EQ(r.code, 1) << c.folder;
+        EXPECT_EQ(r.err.trimmed(), c.refusal) << c.folder;
+        EXPECT_FALSE(QFile::exists(QDir(dir.filePath(QString::fromLatin1(c.folder))).filePath("PODA.db")));
+    }
+    // Code and name in upper case, as the dialog turns them while they are typed.
+    ASSERT_EQ(create("e", {"--uporabnik", "ana", "--naziv", "Ana Novak"}, "geslo\n").code, 0);
+    const ToolResult login = runTool({dir.filePath(QStringLiteral("e")), QStringLiteral("sumiraj"),
+                                      QStringLiteral("--uporabnik"), QStringLiteral("ANA")},
+                                     "GESLO\n");
+    EXPECT_EQ(login.code, 0) << login.err.toStdString();
 }
 
 TEST(Subcommands, PasswordFromStandardInput)
