@@ -79,7 +79,7 @@ QString usageText()
         "  restavriraj IZVORNA_MAPA [--tabele ...]     restavriranje tabel (z varnostno kopijo)\n"
         "  uvozi [--prenosgk DATOTEKA] [--prenossa DATOTEKA]   uvoz podatkov iz datotek prenosa\n"
         "  obresti --datum D [--partner P] [--vse] [--splosne] [--metoda navadni|relativna|konformna]\n"
-        "  porocilo IME --izhod DATOTEKA [--oblika pdf|csv|besedilo] [--zbirno] [--meja polje=od:do]\n"
+        "  porocilo IME --izhod DATOTEKA [--oblika pdf|csv|xlsx|besedilo] [--zbirno] [--meja polje=od:do]\n"
         "Splošno: --cakaj SEKUNDE   koliko časa čakati na zaklenjeno tabelo (privzeto 10)\n");
 }
 

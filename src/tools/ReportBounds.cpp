@@ -96,4 +96,15 @@ report::OpenItemBounds openItemBounds(const QString& meje)
     return r;
 }
 
+report::VatPrintBounds vatPrintBounds(const QString& meje)
+{
+    report::VatPrintBounds r;
+    apply(meje, {
+                    {"zap", [&](const Bound& b) { r.numberFrom = number(b.from), r.numberTo = number(b.to); }},
+                    {"datum", [&](const Bound& b) { r.dateFrom = date(b.from), r.dateTo = date(b.to); }},
+                    {"ob", [&](const Bound& b) { r.periodFrom = b.from, r.periodTo = b.to; }},
+                });
+    return r;
+}
+
 } // namespace gk::tools

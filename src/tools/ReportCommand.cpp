@@ -1,8 +1,13 @@
+#include "domain/interest/InterestStore.h"
 #include "domain/users/AccessLevels.h"
+#include "schema/Files.h"
 #include "engine/Error.h"
 #include "report/Catalog.h"
 #include "report/CompanyData.h"
 #include "report/CsvTableWriter.h"
+#include "report/InterestReports.h"
+#include "report/XlsxTableWriter.h"
+#include "report/VatBookReports.h"
 #include "report/LayoutLibrary.h"
 #include "report/PageRenderer.h"
 #include "report/QuerySource.h"
@@ -15,6 +20,7 @@
 #include "tools/ToolSession.h"
 
 #include <QFile>
+#include <memory>
 
 namespace gk::tools {
 
@@ -44,7 +50,12 @@ Request requestFor(const QString& name, const QString& meje, const QDate& today)
     }
     if (const auto items = report::openItemData(name, today))
         return {items->query, report::allOf(items->own, report::openItemCondition(openItemBounds(meje))), {}};
-    if (const auto rows = report::catalogSource(name)) {
+    if (const auto book = report::vatBookOfReport(name)) {
+        const report::VatPrintBounds bounds = vatPrintBounds(meje);
+        return {report::vatBookQuery(*book), report::vatPrintCondition(*book, bounds), {}};
+    }
+    const bool obresti = name.compare(QStringLiteral("obresti"), Qt::CaseInsensitive) == 0;
+    if (const auto rows = obresti ? std::optional<report::RowQuery>(report::obrestiQuery()) : report::catalogSource(name)) {
         if (!meje.isEmpty())
             throw Refused{QStringLiteral("Poročilo %1 nima meja").arg(name), 2};
         return {*rows, {}, {}};
@@ -69,9 +80,15 @@ int runReport(ToolSession& s, const Arguments& args, QTextStream& out)
     s.require(domain::formGate(formOf(name)), name);
     const QString output = args.required(QStringLiteral("izhod"));
     const QString kind = args.value(QStringLiteral("oblika"), QStringLiteral("pdf"));
-    if (kind != QStringLiteral("pdf") && kind != QStringLiteral("csv") && kind != QStringLiteral("besedilo"))
+    if (!QStringList{"pdf", "csv", "xlsx", "besedilo"}.contains(kind))
         throw Refused{QStringLiteral("Neznana oblika %1").arg(kind), 2};
     const QDate today = QDate::currentDate();
+    // The VAT books and the interest table live in files of their own beside the ledger.
+    if (report::vatBookOfReport(name))
+        s.main().attach(schema::databaseFile(s.ledgerFolder, schema::Database::Kpi),
+                        schema::databaseName(schema::Database::Kpi));
+    if (name.compare(QStringLiteral("obresti"), Qt::CaseInsensitive) == 0)
+        domain::attachObresti(s.main(), s.ledgerFolder);
     const Request request = requestFor(name, args.value(QStringLiteral("meja")), today);
 
     const QStringList folders{s.ledgerFolder, s.installationFolder, s.commonFolder, report::builtInLayoutFolder()};
@@ -82,9 +99,11 @@ int runReport(ToolSession& s, const Arguments& args, QTextStream& out)
     const auto layout = report::loadLayout(layoutPath, source.fields(), report::reportVariables(s.podaPath, request.words));
     const report::RunOptions options{args.has(QStringLiteral("zbirno")) ? report::Form::Summary : report::Form::Detailed,
                                      today};
-    if (kind == QStringLiteral("csv")) {
-        report::CsvTableWriter writer(output);
-        report::exportTable(*layout, source, options, writer);
+    if (kind == QStringLiteral("csv") || kind == QStringLiteral("xlsx")) {
+        const std::unique_ptr<report::TableWriter> writer =
+            kind == QStringLiteral("csv") ? std::unique_ptr<report::TableWriter>(new report::CsvTableWriter(output))
+                                          : std::unique_ptr<report::TableWriter>(new report::XlsxTableWriter(output));
+        report::exportTable(*layout, source, options, *writer);
     } else {
         report::ReportRun run(layout, source, options);
         run.numberPages();

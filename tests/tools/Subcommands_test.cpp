@@ -230,5 +230,36 @@ TEST(Subcommands, ReportsByNameWithBoundsToTextCsvAndPdf)
     EXPECT_EQ(badBound.code, 2);
 }
 
+TEST(Subcommands, ReportsOfTheInterestTableAndTheVatBooksAndToXlsx)
+{
+    ToolInstallation t;
+    ASSERT_EQ(t.run({QStringLiteral("obresti"), QStringLiteral("--partner"), QStringLiteral("1"), QStringLiteral("--datum"),
+                     QStringLiteral("31.12.2026")})
+                  .code,
+              0);
+    const auto dump = [&](const QStringList& args) {
+        const QString path = t.dir.filePath(QStringLiteral("r.txt"));
+        const ToolResult r = t.run(QStringList{QStringLiteral("porocilo")} + args
+                                   + QStringList{QStringLiteral("--oblika"), QStringLiteral("besedilo"),
+                                                 QStringLiteral("--izhod"), path});
+        QFile f(path);
+        return r.code == 0 && f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : r.err;
+    };
+    const QString interest = dump({QStringLiteral("obresti")});
+    EXPECT_TRUE(interest.contains(QStringLiteral("OBRAČUN OBRESTI"))) << interest.toStdString();
+    EXPECT_TRUE(interest.contains(QStringLiteral("Skupaj partner 1"))) << interest.toStdString();
+    const QString book = dump({QStringLiteral("knjigair"), QStringLiteral("--meja"), QStringLiteral("ob=01:03")});
+    EXPECT_TRUE(book.contains(QStringLiteral("KNJIGA IZDANIH RAČUNOV"))) << book.toStdString();
+
+    const QString xlsx = t.dir.filePath(QStringLiteral("d.xlsx"));
+    ASSERT_EQ(t.run({QStringLiteral("porocilo"), QStringLiteral("gkdnev"), QStringLiteral("--oblika"), QStringLiteral("xlsx"),
+                     QStringLiteral("--izhod"), xlsx})
+                  .code,
+              0);
+    QFile x(xlsx);
+    ASSERT_TRUE(x.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(x.read(2) == "PK"); // a zip container, as every XLSX file is
+}
+
 } // namespace
 } // namespace gk::test
