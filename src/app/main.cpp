@@ -13,6 +13,7 @@
 #include "app/shell/Session.h"
 #include "app/shell/Setit.h"
 #include "app/shell/Startup.h"
+#include "app/upgrade/Upgrades.h"
 #include "engine/Error.h"
 #include "schema/Files.h"
 
@@ -60,7 +61,13 @@ int main(int argc, char** argv)
         return form.exec() == QDialog::Accepted;
     };
     try {
-        if (!Startup(session, prompter, windows).run())
+        Upgrades upgrades;
+        upgrades.available = [] { return true; };
+        upgrades.settingsTable = [&](const QString& podaPath) {
+            return upgradeSettingsTable(podaPath, prompter, &window);
+        };
+        upgrades.databases = [&](Session& s) { return upgradeDatabases(s, prompter, &window); };
+        if (!Startup(session, prompter, windows, upgrades).run())
             return 0;
     } catch (const gk::engine::EngineError& e) {
         prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);

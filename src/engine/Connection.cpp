@@ -406,6 +406,11 @@ void Connection::forgetTableDef(const QString& alias, const QString& table)
     m_defs.remove(normalizedAlias(alias) + u'.' + table.toUpper());
 }
 
+void Connection::forgetTableDefs()
+{
+    m_defs.clear();
+}
+
 void Connection::clearStatementCache()
 {
     ++m_generation;

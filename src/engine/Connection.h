@@ -124,6 +124,8 @@ public:
     // The table's fields and tags as the stored schema declares them.
     TableDef tableDef(const QString& alias, const QString& table);
     void forgetTableDef(const QString& alias, const QString& table);
+    // After another connection changed the structure of the files: every definition is read anew.
+    void forgetTableDefs();
     void clearStatementCache();
     // Changes whenever the statement cache is cleared for a change of structure, so that
     // cursors holding statements of their own prepare them anew.

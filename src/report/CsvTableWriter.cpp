@@ -32,7 +32,7 @@ void CsvTableWriter::fail() const
                                   .arg(QDir::toNativeSeparators(m_file.fileName())));
 }
 
-void CsvTableWriter::appendNumber(QByteArray& out, const Decimal& value)
+void CsvTableWriter::appendNumber(QByteArray& out, const Decimal& value, char point)
 {
     const std::int64_t units = value.units();
     // The magnitude as unsigned: the smallest int64 has no positive twin.
@@ -48,7 +48,7 @@ void CsvTableWriter::appendNumber(QByteArray& out, const Decimal& value)
     for (int i = n - 1; i >= 0; --i) {
         out.append(digits[i]);
         if (i == value.scale() && i > 0)
-            out.append(',');
+            out.append(point);
     }
 }
 

@@ -18,9 +18,9 @@ public:
     void row(const QString& mark, const QList<engine::Value>& cells) override;
     void finish() override;
 
-    // A number as the file writes it: "-1234,50".
+    // A number as the file writes it: "-1234,50" (or with another decimal point).
     static QByteArray number(const engine::Decimal& value);
-    static void appendNumber(QByteArray& out, const engine::Decimal& value);
+    static void appendNumber(QByteArray& out, const engine::Decimal& value, char point = ',');
 
 private:
     void text(QStringView value);

@@ -2,22 +2,21 @@
 
 #include "report/TableExport.h"
 
-#include <QTemporaryFile>
 #include <QByteArray>
+#include <QSaveFile>
 #include <cstdint>
 #include <memory>
 
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
-
 namespace gk::report {
 
-// A table as an Excel workbook, streamed: libxlsxwriter's constant-memory mode writes each row
-// out once the next one starts. Numbers are numbers with the column's decimals shown, dates
-// are dates, the heading row stays in view. A sheet holds 1,048,576 rows; a longer table goes
-// on in a further sheet under the same headings. The file replaces the one named only once it
-// is complete.
+class ZipStream;
+
+// A table as an Excel workbook, streamed: the sheet's XML is deflated into the zip as the rows
+// come, nothing of a row is kept once it is written. Numbers are numbers written digit for
+// digit from their Decimal with the column's decimals shown, dates are dates, texts are inline
+// strings, the heading row stays in view. A sheet holds 1,048,576 rows; a longer table goes on
+// in a further sheet under the same headings. The file replaces the one named only once it is
+// complete.
 class XlsxTableWriter : public TableWriter {
 public:
     // `rowsPerSheet` counts the heading row; Excel's limit unless a test asks for fewer.
@@ -29,22 +28,28 @@ public:
 
 private:
     void addSheet();
-    const char* utf8(QStringView text);
-    void check(int error) const;
+    void endSheet();
+    void buildRow(const QString& mark, const QList<engine::Value>& cells);
+    void cellStart(int column, const char* style);
+    void text(int column, QStringView value, const char* style = nullptr);
+    void flush(bool always);
+    void check(bool ok) const;
     [[noreturn]] void fail() const;
 
-    QString m_path;
-    QTemporaryFile m_temp;
-    lxw_workbook* m_book = nullptr;
-    lxw_worksheet* m_sheet = nullptr;
-    lxw_format* m_heading = nullptr;
-    lxw_format* m_date = nullptr;
-    QList<lxw_format*> m_formats; // per column; null for none
+    QSaveFile m_file;
+    std::unique_ptr<ZipStream> m_zip;
+    QByteArray m_buffer;      // the sheet's XML not yet deflated
+    QByteArray m_rowNumber;   // the current row's number as text
+    QList<QByteArray> m_refs; // column letters
+    QList<QByteArray> m_styles; // per column: its cell style attribute, empty for none
+    QByteArray m_dateStyle;
+    QByteArray m_stylesXml;
     QStringList m_headings;
+    QList<double> m_widths;
+    QList<int> m_columnStyles;
     QString m_title;
-    int m_sheets = 0;
+    QStringList m_sheetNames;
     std::uint32_t m_rowsPerSheet;
-    QByteArray m_scratch;
     std::uint32_t m_row = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "DemoSession.h"
 #include "app/maintenance/BackupForms.h"
+#include "app/maintenance/SafetyCopyBox.h"
 #include "app/posting/PostingTools.h"
 #include "app/shell/CommandPrompt.h"
 #include "app/shell/FormRegistry.h"
@@ -7,6 +8,7 @@
 #include "engine/TableFile.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -34,7 +36,7 @@ struct Backups : test::DemoSession {
     ~Backups()
     {
         app::Orshra::setFreeSpace({});
-        app::Orrest::setSafetyCopy({});
+        app::SafetyCopyBox::setFreeSpace({});
     }
     // DO FORM typed into the command window, as the only way a user reaches these forms.
     template <typename Form>
@@ -69,8 +71,10 @@ struct Backups : test::DemoSession {
             QStringLiteral("SELECT * FROM %1 ORDER BY _recno").arg(ws->connection().qualified(alias, table)));
         while (st.step()) {
             QStringList row;
+            // Name keys are derived and may be filled in by whoever opens the table first.
             for (int i = 0; i < st.columnCount(); ++i)
-                row << st.columnText(i);
+                if (!st.columnName(i).startsWith(QLatin1String("_sk_")))
+                    row << st.columnText(i);
             out << row.join(u'|');
         }
         return out.join(u'\n').toStdString();
@@ -184,7 +188,10 @@ private slots:
         d.prompter.folders.enqueue(d.folder);
         test::clickButton(form.startButton());
 
-        QCOMPARE(d.prompter.kinds(), QStringList{"chooseFolder"});
+        // The one message says where the safety copy went.
+        QCOMPARE(d.prompter.kinds(), (QStringList{"chooseFolder", "message"}));
+        QCOMPARE(d.prompter.shown[1].icon, app::Icon::Information);
+        QCOMPARE(d.prompter.shown[1].text, form.safetyCopy()->whereLabel()->text());
         QCOMPARE(d.contents("SIFRANTI", "KOPL"), kopl);
         QCOMPARE(d.contents("SIFRANTI", "PART"), changedPart);
         QTRY_VERIFY(!form.isVisible());
@@ -214,7 +221,7 @@ private slots:
         d.prompter.folders.enqueue(d.folder);
         test::clickButton(form.startButton());
 
-        QCOMPARE(d.prompter.kinds(), (QStringList{"chooseFolder", "message", "message"}));
+        QCOMPARE(d.prompter.kinds(), (QStringList{"chooseFolder", "message", "message", "message"}));
         QCOMPARE(d.prompter.shown[1].title, QString("Napaka"));
         QCOMPARE(d.prompter.shown[1].icon, app::Icon::Stop);
         QVERIFY2(d.prompter.shown[1].text.endsWith("Tabela OBDO ostane nespremenjena."),
@@ -226,26 +233,40 @@ private slots:
         QCOMPARE(d.contents("SIFRANTI", "KOPL"), kopl);
     }
 
+    // The restore first copies the year and the code lists as they are; a copy that fails (no
+    // room on the drive) stops it with every table untouched and the form open.
     void theSafetyCopyRunsFirstAndAFailedOneStopsTheRestore()
     {
         Backups d;
         d.backUpEverything();
         d.exec(QStringLiteral("UPDATE %1 SET naz_kon = 'SPREMENJENO'").arg(d.qualified("SIFRANTI", "KOPL")));
         const std::string changed = d.contents("SIFRANTI", "KOPL");
-        QStringList offered;
-        app::Orrest::setSafetyCopy([&](app::MainWindow&, const QList<domain::BackupTable>& tables) {
-            for (const auto& t : tables)
-                offered << t.table;
-            return false;
-        });
+        app::SafetyCopyBox::setFreeSpace([](const QString&) { return std::int64_t(0); });
+        {
+            app::Orrest form(*d.window);
+            form.show();
+            QVERIFY(form.safetyCopy()->checkBox()->isChecked());
+            d.prompter.folders.enqueue(d.folder);
+            test::clickButton(form.startButton());
+            QCOMPARE(d.contents("SIFRANTI", "KOPL"), changed);
+            QVERIFY(form.isVisible());
+            QVERIFY(form.safetyCopy()->lastFolder().isEmpty());
+        }
+        app::SafetyCopyBox::setFreeSpace({});
         app::Orrest form(*d.window);
         form.show();
-        test::clickButton(form.box("Upor"));
         d.prompter.folders.enqueue(d.folder);
         test::clickButton(form.startButton());
-        QCOMPARE(offered, (QStringList{"OBDO", "PART", "SIKOPL", "VALU", "KOPL", "PROMSA", "PROMGK"}));
-        QCOMPARE(d.contents("SIFRANTI", "KOPL"), changed);
-        QVERIFY(form.isVisible());
+        QVERIFY(d.contents("SIFRANTI", "KOPL") != changed);
+        const QString copy = form.safetyCopy()->lastFolder();
+        QVERIFY(QFileInfo::exists(QDir(copy).filePath("SIFRANTI.db")));
+        QVERIFY(QFileInfo::exists(QDir(copy).filePath("GK.db")));
+        // The copy holds the code lists as they were before the restore.
+        engine::Workspace w("copy");
+        w.attach(QDir(copy).filePath("SIFRANTI.db"), "SIFRANTI");
+        engine::Cursor kopl(w, "SIFRANTI", "KOPL");
+        QVERIFY(kopl.first());
+        QCOMPARE(kopl.text("naz_kon").trimmed(), QString("SPREMENJENO"));
     }
 };
 

@@ -35,8 +35,8 @@ const QStringList menuForms = {
     "ZAPIRANJE_AVT", "PROMSAZA", "PROMSTMZA", "ORPRENOS_KONTO", "ORUVOZ", "ORPREVERI", "ORSALD",
 };
 
-// The bars the program does not carry yet: the upgrade.
-const QStringList pendingBars = {"Nadgradi bazo"};
+// The bars the program does not carry yet: none since the upgrade came.
+const QStringList pendingBars = {};
 
 QString plain(QString text)
 {

@@ -11,10 +11,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolBar>
 #include <QtTest>
 
@@ -104,7 +108,19 @@ inline void chooseByKeys(QComboBox* combo, const QString& prefix)
 inline void clickButton(QAbstractButton* button)
 {
     activate(button);
-    QTest::mouseClick(button, Qt::LeftButton);
+    // A check box or radio button reacts to its box and caption only, not to the empty rest
+    // of a wide cell: the user clicks the box.
+    QPoint at = button->rect().center();
+    if (auto* check = qobject_cast<QCheckBox*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        at = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check).center();
+    } else if (auto* radio = qobject_cast<QRadioButton*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        at = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio).center();
+    }
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
 }
 

@@ -1,4 +1,5 @@
 #include "KeptTurnover.h"
+#include "KilledMidWrite.h"
 
 #include "domain/backup/Backup.h"
 #include "domain/installation/Installation.h"
@@ -14,10 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace gk;
 using domain::BackupSplit;
@@ -324,23 +321,10 @@ TEST_F(BackupRestore, ARestoreKilledMidwayLeavesTheTableAsItWas)
     const std::string before = contents(promgk());
     ws.reset();
     const QString journal = gk + QStringLiteral("-journal");
-    const pid_t child = fork();
-    if (child == 0) {
+    ASSERT_TRUE(test::killedWhileWriting(journal, [&] {
         auto own = workspace();
         domain::restoreTable(*own, t, folder, {});
-        _exit(0);
-    }
-    bool seen = false;
-    for (int i = 0; i < 40000 && !seen; ++i) {
-        seen = QFile::exists(journal) && QFile(journal).size() > 0;
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(seen) << "the restore never began writing";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the restore finished before it was killed";
+    }));
 
     ws = workspace();
     EXPECT_EQ(contents(promgk()), before);

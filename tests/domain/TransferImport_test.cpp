@@ -1,4 +1,5 @@
 #include "KeptTurnover.h"
+#include "KilledMidWrite.h"
 
 #include "domain/common/Records.h"
 #include "domain/dataimport/TransferImport.h"
@@ -15,10 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace gk;
 using engine::Decimal;
@@ -280,23 +277,13 @@ TEST_F(TransferImport, AnImportKilledMidwayLeavesNothingImportedAndNoMarkSet)
     const std::int64_t lines = rows("GK", "PROMGK");
     ws.reset();
     const QString journal = gk + QStringLiteral("-journal");
-    const pid_t child = fork();
-    if (child == 0) {
-        auto own = workspace();
-        domain::importTransferFiles(*own);
-        _exit(0);
-    }
-    bool seen = false;
-    for (int i = 0; i < 20000 && !seen; ++i) {
-        seen = QFile::exists(journal) && QFile(journal).size() > 0;
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(seen) << "the import never began writing";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the import finished before it was killed";
+    ASSERT_TRUE(test::killedWhileWriting(
+        journal,
+        [&] {
+            auto own = workspace();
+            domain::importTransferFiles(*own);
+        },
+        20000));
 
     ws = workspace();
     EXPECT_EQ(rows("GK", "PROMGK"), lines);

@@ -2,19 +2,23 @@
 
 #include "app/framework/ActionGuard.h"
 #include "app/framework/Prompter.h"
+#include "app/maintenance/SafetyCopyBox.h"
 #include "app/posting/PostingTools.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "domain/backup/Backup.h"
+#include "domain/maintenance/SafetyCopy.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace gk::app {
 
@@ -24,12 +28,6 @@ std::function<std::int64_t(const QString&)>& freeSpaceSeam()
 {
     static std::function<std::int64_t(const QString&)> freeSpace = domain::freeSpaceOf;
     return freeSpace;
-}
-
-Orrest::SafetyCopy& safetyCopySeam()
-{
-    static Orrest::SafetyCopy copy;
-    return copy;
 }
 
 } // namespace
@@ -55,6 +53,8 @@ BackupForm::BackupForm(MainWindow& main, const QString& name, const QString& cap
     m_bar->setRange(0, static_cast<int>(domain::backupTables().size()));
     m_bar->setValue(0);
     grid->addWidget(m_bar, row++, 0, 1, 2);
+    m_options = new QVBoxLayout;
+    grid->addLayout(m_options, row++, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     m_start = new QPushButton(startText, this);
     m_cancel = new QPushButton(QStringLiteral("Prekini"), this);
@@ -64,6 +64,11 @@ BackupForm::BackupForm(MainWindow& main, const QString& name, const QString& cap
     grid->addLayout(buttons, row, 0, 1, 2);
     onAction(m_start, &QPushButton::clicked, this, m_main.prompter(), nullptr, [this] { start(); });
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void BackupForm::addOption(QWidget* option)
+{
+    m_options->addWidget(option);
 }
 
 QCheckBox* BackupForm::box(const QString& caption) const
@@ -142,13 +147,10 @@ void Orshra::start()
 // ---------------------------------------------------------------- ORREST
 
 Orrest::Orrest(MainWindow& main)
-    : BackupForm(main, QStringLiteral("ORREST"), QStringLiteral("Restavriranje"), QStringLiteral("Restavriraj"))
+    : BackupForm(main, QStringLiteral("ORREST"), QStringLiteral("Restavriranje"), QStringLiteral("Restavriraj")),
+      m_copy(new SafetyCopyBox(this))
 {
-}
-
-void Orrest::setSafetyCopy(SafetyCopy copy)
-{
-    safetyCopySeam() = std::move(copy);
+    addOption(m_copy);
 }
 
 void Orrest::start()
@@ -159,7 +161,13 @@ void Orrest::start()
     Prompter& p = m_main.prompter();
     progressBar()->setValue(0);
     const QList<domain::BackupTable> tables = ticked();
-    if (safetyCopySeam() && !safetyCopySeam()(m_main, tables))
+    // The year's databases and the code lists as they are, before a table of either is
+    // replaced; a copy that failed stops the restore with nothing changed.
+    const QString ledger = QFileInfo(m_main.session().gkPath).absolutePath();
+    const domain::SafetyCopyRequest request{ledger,
+                                            domain::businessYearDatabases(ledger) << m_main.session().sifrantiPath,
+                                            {}, windowTitle()};
+    if (!m_copy->copyBefore(p, request))
         return;
     auto ws = ledgerWorkspace(m_main, windowTitle());
     const domain::RestoreMedia media{[&p](const domain::BackupTable& t) {
@@ -182,6 +190,7 @@ void Orrest::start()
         }
         progressBar()->setValue(orderOf(t));
     }
+    m_copy->tellWhere(p, windowTitle());
     close();
 }
 

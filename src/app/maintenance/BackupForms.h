@@ -9,10 +9,12 @@
 class QCheckBox;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace gk::app {
 
 class MainWindow;
+class SafetyCopyBox;
 
 // ORSHRA and ORREST share their face: a check box per table of the backup set (all ticked),
 // its label, a progress bar over the eight tables, the start button and "Prekini".
@@ -32,11 +34,14 @@ protected:
     // The table's order number in the set, 1..8, which the progress bar shows when it is done.
     static int orderOf(const domain::BackupTable& t);
     virtual void start() = 0;
+    // A form's own choice, between the progress bar and the buttons.
+    void addOption(QWidget* option);
 
     MainWindow& m_main;
 
 private:
     QList<QCheckBox*> m_boxes;
+    QVBoxLayout* m_options;
     QProgressBar* m_bar;
     QPushButton* m_start;
     QPushButton* m_cancel;
@@ -55,19 +60,19 @@ protected:
     void start() override;
 };
 
-// ORREST, "Restavriranje": replaces the ticked tables by their backups from a chosen folder.
+// ORREST, "Restavriranje": replaces the ticked tables by their backups from a chosen folder,
+// after the safety copy of the business year and the code lists, which a failure stops.
 class Orrest : public BackupForm {
     Q_OBJECT
 public:
-    // The safety copy of the tables about to be replaced, run before any of them is touched;
-    // false stops the restore (the step has told the user why).
-    using SafetyCopy = std::function<bool(MainWindow&, const QList<domain::BackupTable>&)>;
-
     explicit Orrest(MainWindow& main);
-    static void setSafetyCopy(SafetyCopy copy);
+    SafetyCopyBox* safetyCopy() const { return m_copy; }
 
 protected:
     void start() override;
+
+private:
+    SafetyCopyBox* m_copy;
 };
 
 } // namespace gk::app

@@ -9,6 +9,7 @@
 #include "app/shell/Session.h"
 #include "app/tools/StructureEditor.h"
 #include "app/tools/TableGridWindow.h"
+#include "app/upgrade/Upgrades.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -110,7 +111,7 @@ void MainMenu::build()
     addForm(orodja, QStringLiteral("Preveri knjižbe"), QStringLiteral("ORPREVERI"));
     orodja->addSeparator();
     addForm(orodja, QStringLiteral("Prenos v novo obdobje"), QStringLiteral("ORSALD"));
-    addPending(orodja, QStringLiteral("Nadgradi bazo"));
+    addBar(orodja, QStringLiteral("Nadgradi bazo"), [] { return true; }, [this] { nadgradiBazo(m_window); });
     orodja->addSeparator();
     addBar(orodja, QStringLiteral("Poročila"), [] { return true; }, [this] { reports::openReportDesigner(m_window); });
     orodja->addSeparator();

@@ -50,8 +50,9 @@ bool Startup::run()
     bool versionDiffers = false;
     if (!readSettings(&versionDiffers))
         return false;
+    bool upgraded = true;
     if (versionDiffers && m_upgrades.available()) {
-        m_upgrades.settingsTable(m_session.podaPath);
+        upgraded = m_upgrades.settingsTable(m_session.podaPath);
         bool ignored = false;
         if (!readSettings(&ignored))
             return false;
@@ -71,9 +72,13 @@ bool Startup::run()
     if (!chooseLedgerFolder() || !openDatabases())
         return false;
     if (versionDiffers && m_upgrades.available()) {
-        m_upgrades.databases(m_session);
-        writeProgramVersion();
+        upgraded = m_upgrades.databases(m_session) && upgraded;
+        if (upgraded)
+            writeProgramVersion();
     }
+    if (!openWorkspace())
+        return false;
+    copyPeriodsToVatBooks();
     return m_windows.login(m_session);
 }
 
@@ -221,6 +226,13 @@ bool Startup::openDatabases()
     if (sifranti.isEmpty())
         return false;
     m_session.sifrantiPath = sifranti;
+    return true;
+}
+
+bool Startup::openWorkspace()
+{
+    const QString gk = m_session.gkPath;
+    const QString sifranti = m_session.sifrantiPath;
     try {
         auto ws = std::make_unique<engine::Workspace>(QStringLiteral("Glavna knjiga"));
         ws->attach(gk, schema::databaseName(schema::Database::Gk));
@@ -234,7 +246,6 @@ bool Startup::openDatabases()
         m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
         return false;
     }
-    copyPeriodsToVatBooks();
     return true;
 }
 

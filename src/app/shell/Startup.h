@@ -16,11 +16,14 @@ struct Session;
 
 // The structural upgrades run when the program's version differs from the stored one.
 // `available` is false until the program carries them; the stored version is written only
-// after they ran, so an installation is never marked up to date without its upgrade.
+// after they all ran to the end (each returns false when one stopped), so an installation is
+// never marked up to date without its upgrade and the next start runs it again.
 struct Upgrades {
     std::function<bool()> available = [] { return false; };
-    std::function<void(const QString& podaPath)> settingsTable = [](const QString&) {};
-    std::function<void(Session&)> databases = [](Session&) {};
+    std::function<bool(const QString& podaPath)> settingsTable = [](const QString&) { return true; };
+    // Runs with the paths of GK and SIFRANTI known and before the run's workspace opens them,
+    // since the views the run makes there need the upgraded tables.
+    std::function<bool(Session&)> databases = [](Session&) { return true; };
 };
 
 // What the start-up asks of the windows, so that it runs the same in tests.
@@ -53,6 +56,7 @@ private:
     void keepAccountTurnover(engine::Workspace& ws);
     QString locate(schema::Database db);
     bool openDatabases();
+    bool openWorkspace();
     void writeProgramVersion();
     QString podaText(const QString& field);
     void writePoda(const QString& field, const QString& value);
