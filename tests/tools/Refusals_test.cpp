@@ -33,6 +33,18 @@ TEST(Refusals, WrongPasswordOrUnknownUserDoesNothing)
     EXPECT_EQ(count(t, QStringLiteral("PROMGK")), before);
 }
 
+TEST(Refusals, AWrongCommandLineEndsWithCodeTwoBeforeTheLogin)
+{
+    ToolInstallation t;
+    for (const QStringList& args : {QStringList{"nicesar"}, QStringList{"sumiraj", "--neznana"},
+                                    QStringList{"sumiraj", "--cakaj", "dolgo"}, QStringList{"porocilo", "gkdnev"}}) {
+        const ToolResult r = t.run(args);
+        EXPECT_EQ(r.code, 2) << args.join(u' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.trimmed().isEmpty());
+    }
+    EXPECT_EQ(runTool({}).code, 2);
+}
+
 TEST(Refusals, PasswordIsTypedAsTheLoginFormTakesIt)
 {
     ToolInstallation t;
