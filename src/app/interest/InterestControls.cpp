@@ -99,15 +99,9 @@ void printObresti(MainWindow& main, std::shared_ptr<reports::ReportOutputs> outp
 
 void reportLinesWithoutValueDate(Prompter& prompter, const domain::InterestResult& result)
 {
-    if (result.withoutValueDate.isEmpty())
-        return;
-    QStringList numbers;
-    for (std::int64_t n : result.withoutValueDate)
-        numbers << QString::number(n);
-    prompter.message(QStringLiteral("Obvestilo"),
-                     QStringLiteral("Vrstice brez datuma valute niso obračunane (Zap.št. %1).")
-                         .arg(numbers.join(QStringLiteral(", "))),
-                     Icon::Exclamation);
+    const QString notice = domain::withoutValueDateNotice(result);
+    if (!notice.isEmpty())
+        prompter.message(QStringLiteral("Obvestilo"), notice, Icon::Exclamation);
 }
 
 } // namespace gk::app

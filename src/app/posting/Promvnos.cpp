@@ -9,6 +9,7 @@
 #include "app/shell/MainWindow.h"
 #include "domain/posting/Document.h"
 #include "domain/posting/LineRules.h"
+#include "domain/posting/OpenItemCopy.h"
 #include "engine/Cursor.h"
 #include "engine/Value.h"
 
@@ -86,9 +87,9 @@ Promvnos::Promvnos(PostingTables tables, OpenItemEntry& entry, bool& shrani, Mai
 
     m_binder = new FieldBinder(m_t.lines, m_prompter, this);
     m_binder->bind(m_protikonto, QStringLiteral("sif_protikon"), {10, false, true});
-    m_binder->bind(m_tekst, QStringLiteral("tekst"), {30, true, true});
-    m_binder->bind(m_debet, QStringLiteral("debet"), {16, false, true, 12});
-    m_binder->bind(m_kredit, QStringLiteral("kredit"), {16, false, true, 12});
+    m_binder->bind(m_tekst, QStringLiteral("tekst"), {domain::LineTextWidth, true, true});
+    m_binder->bind(m_debet, QStringLiteral("debet"), {16, false, true, domain::AmountIntegerDigits});
+    m_binder->bind(m_kredit, QStringLiteral("kredit"), {16, false, true, domain::AmountIntegerDigits});
     m_tekst->installEventFilter(this);
 
     auto* form = new QFormLayout;
@@ -282,23 +283,8 @@ void Promvnos::zapisi()
 
 void Promvnos::writeOpenItem()
 {
-    // A copy of the line field by field: PROMSA begins with PROMGK's fields, in their order.
-    QList<engine::Value> values;
-    const auto& lineFields = m_t.lines.def().fields;
-    for (const engine::FieldDef& f : m_t.openItems.def().fields) {
-        const int i = m_t.lines.def().fieldIndex(f.name);
-        values << (i >= 0 && i < lineFields.size() ? m_t.lines.value(i) : engine::blankValue(f));
-    }
-    const auto set = [&](const char* field, const engine::Value& v) {
-        values[m_t.openItems.def().fieldIndex(QString::fromLatin1(field))] = v;
-    };
-    set("zap_st", engine::Value::integer(domain::nextLineNumber(m_t.openItems)));
-    set("sif_pp", engine::Value(m_entry.partner));
-    set("veznidok", engine::Value::integer(m_entry.linkedDocument));
-    set("datum_dur", engine::Value(m_entry.durDate));
-    set("datum_val", engine::Value(m_entry.dueDate));
-    set("zaprta", engine::Value(false));
-    m_t.openItems.appendRow(values);
+    domain::appendOpenItem(m_t.lines, m_t.openItems,
+                           {m_entry.partner, m_entry.linkedDocument, m_entry.durDate, m_entry.dueDate});
     m_entry.openItemWritten = true;
     m_entry.periodForNext = code(m_t.lines.value("sif_ob"));
 }

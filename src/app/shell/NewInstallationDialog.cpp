@@ -1,6 +1,7 @@
 #include "app/shell/NewInstallationDialog.h"
 
 #include "app/framework/EntryBehaviour.h"
+#include "domain/installation/Installation.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -15,12 +16,9 @@ namespace gk::app {
 
 QString newInstallationFault(const NewInstallation& install, const QString& repeatedPassword)
 {
-    if (install.userCode.trimmed().isEmpty())
-        return QStringLiteral("Šifra uporabnika je obvezen podatek");
-    if (install.userName.trimmed().isEmpty())
-        return QStringLiteral("Naziv uporabnika je obvezen podatek");
-    if (install.password.trimmed().isEmpty())
-        return QStringLiteral("Geslo uporabnika je obvezen podatek");
+    const QString missing = domain::firstUserFault({install.userCode, install.userName, install.password});
+    if (!missing.isEmpty())
+        return missing;
     if (install.password.trimmed().toUpper() != repeatedPassword.trimmed().toUpper())
         return QStringLiteral("Ponovljeno geslo se ne ujema z geslom.");
     return {};

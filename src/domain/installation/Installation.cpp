@@ -77,6 +77,17 @@ void createBusinessYear(const QString& folder)
     created.keep();
 }
 
+QString firstUserFault(const FirstUser& user)
+{
+    if (user.code.trimmed().isEmpty())
+        return QStringLiteral("Šifra uporabnika je obvezen podatek");
+    if (user.name.trimmed().isEmpty())
+        return QStringLiteral("Naziv uporabnika je obvezen podatek");
+    if (user.password.trimmed().isEmpty())
+        return QStringLiteral("Geslo uporabnika je obvezen podatek");
+    return {};
+}
+
 QString createInstallation(const QString& startFolder, const FirstUser& user, bool demo, const QString& programVersion)
 {
     const QString start = QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath());

@@ -11,6 +11,10 @@ struct FirstUser {
     QString password; // as typed; only its hash is stored
 };
 
+// The first value the first user lacks, in the words of the new-installation dialog; empty
+// when code, name and password are all there.
+QString firstUserFault(const FirstUser& user);
+
 // Creates a new installation in `startFolder`: the settings table with its row, a common
 // folder "common" with the code lists and the first user, and a ledger folder named after
 // the current year with an empty business year; with `demo`, a small demo company too.

@@ -2,6 +2,8 @@
 
 #include "domain/interest/InterestNumber.h"
 
+#include <QStringList>
+
 #include <QHash>
 #include <algorithm>
 
@@ -160,6 +162,17 @@ InterestResult generalInterest(const QList<GeneralLine>& lines, const RateTable&
         }
     }
     return result;
+}
+
+QString withoutValueDateNotice(const InterestResult& result)
+{
+    if (result.withoutValueDate.isEmpty())
+        return {};
+    QStringList numbers;
+    for (std::int64_t n : result.withoutValueDate)
+        numbers << QString::number(n);
+    return QStringLiteral("Vrstice brez datuma valute niso obračunane (Zap.št. %1).")
+        .arg(numbers.join(QStringLiteral(", ")));
 }
 
 } // namespace gk::domain

@@ -82,4 +82,7 @@ struct GeneralLine {
 InterestResult generalInterest(const QList<GeneralLine>& lines, const RateTable& rates, const QDate& calculationDate,
                                InterestMethod method);
 
+// The notice that names the lines left out for want of a value date; empty when none were.
+QString withoutValueDateNotice(const InterestResult& result);
+
 } // namespace gk::domain

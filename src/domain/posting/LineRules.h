@@ -40,6 +40,12 @@ struct LineDraft {
     QString costCentre;              // "Šifra SM"
 };
 
+// What the entry dialog's fields take, for every writer of lines: the text up to this many
+// characters, turned to upper case as it is typed; amounts up to this many digits before the
+// decimal mark.
+inline constexpr int LineTextWidth = 30;
+inline constexpr int AmountIntegerDigits = 12;
+
 // The checks of an accepted line, in their order; the first that fails. An account must be
 // in the chart: the reports read the ledger through it and would leave such a line out.
 std::optional<Refusal> checkLine(const LineDraft& line);

@@ -1,11 +1,11 @@
-#include "app/framework/EntryParse.h"
+#include "domain/common/EntryParse.h"
 
-#include "app/framework/DisplayFormat.h"
+#include "domain/common/DisplayFormat.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace gk::app {
+namespace gk::domain {
 
 namespace {
 
@@ -199,4 +199,4 @@ QString numberEntryText(const engine::Decimal& value, int decimals, const QLocal
     return decimals == 0 ? shown.toString() : formatAmount(shown, locale);
 }
 
-} // namespace gk::app
+} // namespace gk::domain
