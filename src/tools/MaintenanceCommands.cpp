@@ -72,7 +72,8 @@ QString transferFile(const ToolSession& s, const Arguments& args, const char* al
 
 int backup(ToolSession& s, const Arguments& args, QTextStream& out)
 {
-    s.require(domain::formGate(QStringLiteral("ORSHRA")), QStringLiteral("Shranjevanje"));
+    // The program offers backup and restore in the command window only, to its level.
+    s.require(domain::commandWindowGate(), QStringLiteral("Shranjevanje"));
     const QString folder = folderWord(args);
     const QList<domain::BackupTable> tables = chosenTables(args);
     if (!QDir().mkpath(folder))
@@ -95,7 +96,7 @@ int backup(ToolSession& s, const Arguments& args, QTextStream& out)
 
 int restore(ToolSession& s, const Arguments& args, QTextStream& out)
 {
-    s.require(domain::formGate(QStringLiteral("ORREST")), QStringLiteral("Restavriranje"));
+    s.require(domain::commandWindowGate(), QStringLiteral("Restavriranje"));
     const QString folder = folderWord(args);
     const QList<domain::BackupTable> tables = chosenTables(args);
     if (!QFileInfo(folder).isDir())

@@ -98,6 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Gated{"interest", {"obresti", "--partner", "1", "--datum", "31.12.2026"}, 2},
                       Gated{"generalInterest", {"obresti", "--splosne", "--datum", "31.12.2026"}, 2},
                       Gated{"import", {"uvozi"}, 4},
+                      // Reached in the program through the command window only: a restore of
+                      // an old UPOR must not let a lower level give itself a higher one.
+                      Gated{"backup", {"shrani", "/nonexistent/gate-test"}, 5},
+                      Gated{"restore", {"restavriraj", "/nonexistent/gate-test"}, 5},
                       Gated{"usersReport", {"porocilo", "UPOR", "--oblika", "besedilo", "--izhod", "/dev/null"}, 4}),
     [](const auto& p) { return std::string(p.param.name); });
 
