@@ -60,7 +60,7 @@ private slots:
         test::addLine(*d.form, {"9000", {}, "40", {}, {}});
         d.prompter.shown.clear();
         test::clickToolbar(*d.window, app::NavButton::Save);
-        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 150.00 (nalog 7)"});
+        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 150,00 (nalog 7)"});
         QCOMPARE(d.prompter.shown[0].title, QString("Napaka"));
         QVERIFY(d.form->isEditing());
         QCOMPARE(d.stored("PROMGK"), 12);
@@ -68,7 +68,7 @@ private slots:
         test::addLine(*d.form, {"1000", "5", {}, {}, {}});
         d.prompter.shown.clear();
         test::clickToolbar(*d.window, app::NavButton::Save);
-        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 5.00"});
+        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 5,00"});
         // Both balanced: both stored.
         test::addLine(*d.form, {"9000", {}, "5", {}, {}});
         test::typeAndTab(d.form->documentField(), "7");
@@ -181,7 +181,7 @@ private slots:
         const QList<Case> cases{
             {"kept", "100", true, true, {"Res želiš končati delo ?", "Shranim podatke ?"}, 2},
             {"dropped", "100", false, true, {"Res želiš končati delo ?", "Shranim podatke ?"}, 0},
-            {"unbalanced", "60", true, false, {"Res želiš končati delo ?", "Shranim podatke ?", "Saldo naloga je 40.00"},
+            {"unbalanced", "60", true, false, {"Res želiš končati delo ?", "Shranim podatke ?", "Saldo naloga je 40,00"},
              0},
         };
         for (const Case& c : cases) {

@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(form->documentCredit()->text(), app::formatAmount(Decimal(85000, 2)));
         d.prompter.shown.clear();
         click(d, app::NavButton::Save);
-        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 150.00"});
+        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 150,00"});
         QCOMPARE(d.prompter.shown[0].title, QString("Napaka"));
         QVERIFY(form->isEditing());
         QCOMPARE(d.stored("PROMGK"), 12);
@@ -590,7 +590,7 @@ private slots:
         startDocument(d, *form, "6");
         d.prompter.shown.clear();
         click(d, app::NavButton::Save);
-        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 7500.00 (nalog 1)"});
+        QCOMPARE(d.prompter.texts(), QStringList{"Saldo naloga je 7500,00 (nalog 1)"});
         QVERIFY(form->isEditing());
         click(d, app::NavButton::Undo);
         QVERIFY(!form->isEditing());

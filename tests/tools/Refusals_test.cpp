@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     Tool, CsvRefusals,
     ::testing::Values(
         BadFile{"unbalanced", "81;1.3.2026;03;1000;9000;Polog;10;;;;;;\n81;1.3.2026;03;9000;1000;Polog;;9;;;;;\n",
-                QStringLiteral("Saldo naloga je 1.00 (nalog 81)")},
+                QStringLiteral("Saldo naloga je 1,00 (nalog 81)")},
         BadFile{"noDocument", ";1.3.2026;03;1000;9000;Polog;10;;;;;;\n",
                 QStringLiteral("Vrstica 4, sif_nal: Šifra naloga je obvezen podatek")},
         BadFile{"unknownAccount", "81;1.3.2026;03;1999;9000;Polog;10;;;;;;\n",

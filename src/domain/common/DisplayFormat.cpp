@@ -24,6 +24,13 @@ QString formatAmount(const engine::Decimal& amount, const QLocale& locale)
     return units < 0 ? u'-' + text : text;
 }
 
+QString formatPlainAmount(const engine::Decimal& amount, const QLocale& locale)
+{
+    QString text = amount.rescaled(2).toString();
+    text.replace(u'.', locale.decimalPoint());
+    return text;
+}
+
 QString formatDate(const QDate& date, const QLocale& locale)
 {
     return date.isValid() ? locale.toString(date, shownDateFormat(locale)) : QString();

@@ -17,6 +17,9 @@ namespace gk::domain {
 // a Slovenian system), the empty date blank.
 QString formatAmount(const engine::Decimal& amount, const QLocale& locale = QLocale());
 QString formatDate(const QDate& date, const QLocale& locale = QLocale());
+// An amount as a message quotes it: two decimals and the locale's decimal mark, no thousands
+// separators, no padding (150,00 on a Slovenian system).
+QString formatPlainAmount(const engine::Decimal& amount, const QLocale& locale = QLocale());
 // The format formatDate() writes in.
 QString shownDateFormat(const QLocale& locale = QLocale());
 

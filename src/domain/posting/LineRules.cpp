@@ -1,5 +1,7 @@
 #include "domain/posting/LineRules.h"
 
+#include "domain/common/DisplayFormat.h"
+
 namespace gk::domain {
 
 namespace {
@@ -29,7 +31,7 @@ std::optional<Refusal> checkDocumentBalance(const engine::Decimal& debit, const 
     engine::Decimal difference = (credit - debit).rescaled(2);
     if (difference.isNegative())
         difference = -difference;
-    return Refusal{QStringLiteral("Saldo naloga je ") + difference.toString(), QString()};
+    return Refusal{QStringLiteral("Saldo naloga je ") + formatPlainAmount(difference), QString()};
 }
 
 std::optional<Refusal> checkLine(const LineDraft& line)

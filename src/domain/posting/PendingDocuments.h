@@ -15,7 +15,7 @@ namespace gk::domain {
 // Every document with a pending row (added, changed or marked deleted) must balance before
 // anything is stored. The document shown is judged first, then the others in number order;
 // the refusal names the document unless it is the one shown:
-// "Saldo naloga je 150.00 (nalog 7)".
+// "Saldo naloga je 150,00 (nalog 7)" on a Slovenian system.
 std::optional<Refusal> checkPendingDocuments(engine::Cursor& lines, const QString& shown);
 
 // The open item that the current posting line of `lines` produced, as a record number of

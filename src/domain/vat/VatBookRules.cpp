@@ -1,5 +1,7 @@
 #include "domain/vat/VatBookRules.h"
 
+#include "domain/common/DisplayFormat.h"
+
 #include <QLocale>
 
 namespace gk::domain {
@@ -59,9 +61,7 @@ std::optional<Refusal> checkPeriodGiven(const QString& period)
 
 QString differenceText(const engine::Decimal& difference)
 {
-    QString text = difference.rescaled(2).toString();
-    text.replace(u'.', QLocale().decimalPoint());
-    return text.rightJustified(10, u' ');
+    return formatPlainAmount(difference).rightJustified(10, u' ');
 }
 
 engine::Decimal vatOf(const engine::Decimal& base, VatRate rate)
