@@ -32,19 +32,7 @@ namespace {
 // SIFRANTI attached bring their trails with them, and the view reads all of them.
 std::shared_ptr<Session> trailSession(const Session& run)
 {
-    auto s = std::make_shared<Session>();
-    s->startFolder = run.startFolder;
-    s->programVersion = run.programVersion;
-    s->podaPath = run.podaPath;
-    s->commonFolder = run.commonFolder;
-    s->ledgerFolder = run.ledgerFolder;
-    s->searchPath = run.searchPath;
-    s->gkPath = run.gkPath;
-    s->sifrantiPath = run.sifrantiPath;
-    s->companyName = run.companyName;
-    s->sto_up = run.sto_up;
-    s->sif_up = run.sif_up;
-    s->workspace = std::make_unique<engine::Workspace>(QStringLiteral("Revizijska sled"));
+    std::shared_ptr<Session> s = run.withOwnWorkspace(QStringLiteral("Revizijska sled"));
     s->workspace->attach(run.gkPath, schema::databaseName(schema::Database::Gk));
     const QString kpi = schema::databaseFile(QFileInfo(run.gkPath).absolutePath(), schema::Database::Kpi);
     if (QFileInfo::exists(kpi))

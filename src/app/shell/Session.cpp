@@ -19,4 +19,22 @@ QString Session::find(const QString& fileName) const
     return {};
 }
 
+std::unique_ptr<Session> Session::withOwnWorkspace(const QString& name) const
+{
+    auto s = std::make_unique<Session>();
+    s->startFolder = startFolder;
+    s->programVersion = programVersion;
+    s->podaPath = podaPath;
+    s->commonFolder = commonFolder;
+    s->ledgerFolder = ledgerFolder;
+    s->searchPath = searchPath;
+    s->gkPath = gkPath;
+    s->sifrantiPath = sifrantiPath;
+    s->companyName = companyName;
+    s->sto_up = sto_up;
+    s->sif_up = sif_up;
+    s->workspace = std::make_unique<engine::Workspace>(name);
+    return s;
+}
+
 } // namespace gk::app

@@ -29,6 +29,9 @@ struct Session {
 
     // A file in the current folder, else along the search path; empty when found nowhere.
     QString find(const QString& fileName) const;
+    // The run's folders, search path and user with a new, empty workspace of that name, for a
+    // form whose connection must be its own (view parameters, a preview that outlives it).
+    std::unique_ptr<Session> withOwnWorkspace(const QString& name) const;
     void closeDatabases() { workspace.reset(); }
 };
 

@@ -29,19 +29,7 @@ namespace {
 // own period's figures while another return is run.
 std::unique_ptr<Session> returnSession(const Session& run)
 {
-    auto s = std::make_unique<Session>();
-    s->startFolder = run.startFolder;
-    s->programVersion = run.programVersion;
-    s->podaPath = run.podaPath;
-    s->commonFolder = run.commonFolder;
-    s->ledgerFolder = run.ledgerFolder;
-    s->searchPath = run.searchPath;
-    s->gkPath = run.gkPath;
-    s->sifrantiPath = run.sifrantiPath;
-    s->companyName = run.companyName;
-    s->sto_up = run.sto_up;
-    s->sif_up = run.sif_up;
-    s->workspace = std::make_unique<engine::Workspace>(QStringLiteral("Izpis obrazca za DDV"));
+    std::unique_ptr<Session> s = run.withOwnWorkspace(QStringLiteral("Izpis obrazca za DDV"));
     const QString kpi = schema::databaseFile(QFileInfo(run.gkPath).absolutePath(), schema::Database::Kpi);
     s->workspace->attach(kpi, schema::databaseName(schema::Database::Kpi));
     setit(*s->workspace);
