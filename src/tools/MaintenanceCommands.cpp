@@ -1,4 +1,5 @@
 #include "domain/backup/Backup.h"
+#include "domain/backup/TrailBackup.h"
 #include "domain/dataimport/TransferImport.h"
 #include "domain/maintenance/SafetyCopy.h"
 #include "engine/Error.h"
@@ -89,6 +90,12 @@ int backup(ToolSession& s, const Arguments& args, QTextStream& out)
         } catch (const engine::EngineError& e) {
             problems << e.message();
         }
+    }
+    try {
+        for (const QString& name : domain::backupTrails(s.ledgerFolder, s.commonFolder, folder))
+            out << name << '\n';
+    } catch (const engine::EngineError& e) {
+        problems << e.message();
     }
     refuseIfAny(problems);
     return 0;

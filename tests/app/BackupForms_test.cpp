@@ -4,6 +4,7 @@
 #include "app/posting/PostingTools.h"
 #include "app/shell/CommandPrompt.h"
 #include "app/shell/FormRegistry.h"
+#include "engine/AuditTrail.h"
 #include "engine/Cursor.h"
 #include "engine/TableFile.h"
 
@@ -118,7 +119,9 @@ private slots:
         d.prompter.folders.enqueue(d.folder);
         test::clickButton(form->startButton());
         QCOMPARE(d.prompter.kinds(), QStringList{"chooseFolder"});
-        QStringList expected{"Kopl.MP", "Obdo.MP", "Part.MP", "Promgk.MP", "Promsa.MP", "Upor.MP", "Valu.MP", "siKopl.MP"};
+        // The tables, and the audit trails of the year and of the code lists beside them.
+        QStringList expected{"Kopl.MP",  "Obdo.MP",  "Part.MP",    "Promgk.MP",           "Promsa.MP",
+                             "Upor.MP",  "Valu.MP",  "siKopl.MP",  "REVIZIJA.db", "REVIZIJA_SIFRANTI.db"};
         QStringList got = d.files();
         got.sort(Qt::CaseSensitive);
         expected.sort(Qt::CaseSensitive);
@@ -128,6 +131,16 @@ private slots:
             steps << args.at(0).toInt();
         QCOMPARE(steps, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
         QCOMPARE(engine::readTableFileHeader(QDir(d.folder).filePath("Promgk.MP")).rowCount, 12);
+        // The year's trail copy holds what the demo company's posting recorded.
+        {
+            engine::Workspace copy("trail");
+            copy.attach(QDir(d.folder).filePath("REVIZIJA.db"), "KOPIJA");
+            engine::Statement st = copy.connection().prepare(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE tabela = 'PROMGK'")
+                    .arg(copy.connection().qualified("KOPIJA", engine::audit::trailTable("GK"))));
+            QVERIFY(st.step());
+            QCOMPARE(st.columnInt(0), 12);
+        }
         QTRY_VERIFY(!d.isOpen(form));
     }
 

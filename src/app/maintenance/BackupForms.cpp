@@ -7,6 +7,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "domain/backup/Backup.h"
+#include "domain/backup/TrailBackup.h"
 #include "domain/maintenance/SafetyCopy.h"
 #include "engine/Error.h"
 #include "engine/Workspace.h"
@@ -140,6 +141,13 @@ void Orshra::start()
             p.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
         }
         progressBar()->setValue(orderOf(t));
+    }
+    // The audit trails go with the tables they describe.
+    try {
+        domain::backupTrails(QFileInfo(m_main.session().gkPath).absolutePath(),
+                             QFileInfo(m_main.session().sifrantiPath).absolutePath(), folder);
+    } catch (const engine::EngineError& e) {
+        p.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
     }
     close();
 }

@@ -170,6 +170,17 @@ QString safetyCopyFolder(const QString& besideFolder, const QDateTime& when)
     return name;
 }
 
+void copyDatabaseFile(const QString& source, const QString& target)
+{
+    Handle from;
+    const QByteArray path = QFile::encodeName(source);
+    if (sqlite3_open_v2(path.constData(), &from.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw engine::SqlError(from.error(), SQLITE_CANTOPEN);
+    sqlite3_busy_handler(from.db, waitForWriter, nullptr);
+    QFile::remove(target);
+    backupOne(from, QStringLiteral("main"), target, QFileInfo(source).size(), 0, QFileInfo(source).size(), {});
+}
+
 SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProgress& progress,
                                 const FreeSpace& freeSpace, const QDateTime& when)
 {

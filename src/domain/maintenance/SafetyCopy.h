@@ -51,6 +51,11 @@ QStringList businessYearDatabases(const QString& ledgerFolder);
 // "_kopija_" and the date and time; a number is added when that name is taken.
 QString safetyCopyFolder(const QString& besideFolder, const QDateTime& when);
 
+// One database file copied whole into `target` through SQLite's backup interface: a
+// consistent state even while another workstation writes to it (the copy starts again after
+// a write). Throws EngineError when either file cannot be opened or written.
+void copyDatabaseFile(const QString& source, const QString& target);
+
 SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProgress& progress = {},
                                 const FreeSpace& freeSpace = systemFreeSpace,
                                 const QDateTime& when = QDateTime::currentDateTime());
