@@ -4,6 +4,7 @@
 #include "domain/backup/Backup.h"
 #include "domain/installation/Installation.h"
 #include "domain/posting/LedgerTools.h"
+#include "engine/AuditTrail.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "engine/TableFile.h"
@@ -263,6 +264,26 @@ TEST_F(BackupRestore, AnEmptyTableYieldsAFileOfNoRowsAndRestoresEmpty)
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Obdo.MP"});
     EXPECT_EQ(engine::readTableFileHeader(QDir(folder).filePath("Obdo.MP")).rowCount, 0);
+}
+
+// The trail records a restore once a table, not every row it empties and writes again.
+TEST_F(BackupRestore, ARestoreLeavesOneSummaryInTheTrail)
+{
+    const domain::BackupTable& t = tableNamed("PROMGK");
+    ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
+    const QString trail = ws->connection().qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
+    const std::int64_t before = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail));
+    const domain::RestoreOutcome out = domain::restoreTable(*ws, t, folder, {});
+    ASSERT_TRUE(out.restored) << out.problem.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail)), before + 1);
+    engine::Statement st = ws->connection().prepare(
+        QStringLiteral("SELECT op, tabela, polja FROM %1 ORDER BY rowid DESC LIMIT 1").arg(trail));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.columnText(0), QString(engine::audit::Summary));
+    EXPECT_EQ(st.columnText(1), QString("PROMGK"));
+    EXPECT_TRUE(st.columnText(2).endsWith(QStringLiteral(": %1 zapisov").arg(scalar(
+        QStringLiteral("SELECT count(*) FROM %1 WHERE _del = 0").arg(promgk())))))
+        << st.columnText(2).toStdString();
 }
 
 TEST_F(BackupRestore, ADamagedOrForeignOrMissingFileIsRefusedAndTheTableKept)

@@ -1,6 +1,7 @@
 #include "domain/backup/Backup.h"
 
 #include "domain/posting/AccountTurnover.h"
+#include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -175,11 +176,23 @@ RestoreOutcome restoreTable(engine::Workspace& ws, const BackupTable& t, const Q
 
     const auto held = holdExclusively(ws, t);
     ws.atomically([&] {
-        engine::tabletools::zap(ws, t.alias, t.table);
-        for (const QString& part : parts)
-            engine::appendFromTableFile(ws, t.alias, t.table, part);
-        if (t.table == PostingLines)
-            turnoverFromRestoredLines(ws);
+        {
+            // The trail records the restore once, not every row it empties and writes: what
+            // the rows were stays in the entries made when they were written.
+            const engine::audit::Suspended quiet(ws.connection());
+            engine::tabletools::zap(ws, t.alias, t.table);
+            for (const QString& part : parts)
+                engine::appendFromTableFile(ws, t.alias, t.table, part);
+            if (t.table == PostingLines)
+                turnoverFromRestoredLines(ws);
+        }
+        engine::Connection& c = ws.connection();
+        engine::Statement rows =
+            c.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE \"_del\" = 0").arg(c.qualified(t.alias, t.table)));
+        rows.step();
+        engine::audit::recordSummary(
+            c, t.alias, t.table,
+            QStringLiteral("Restavrirano iz %1: %2 zapisov").arg(QDir::toNativeSeparators(folder)).arg(rows.columnInt(0)));
         return true;
     });
     out.restored = true;
