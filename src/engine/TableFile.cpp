@@ -204,13 +204,17 @@ void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool 
             const FieldDef& f = d->def.fields[i];
             const int col = firstColumn + i;
             char* p = r + d->offsets[i];
-            const int kind = sqlite3_column_type(h, col);
+            // One column call per field, the rest read from its value: each column call takes
+            // the connection's lock, which costs more than the copying. The statement is ours
+            // and used on this thread only.
+            sqlite3_value* cell = sqlite3_column_value(h, col);
+            const int kind = sqlite3_value_type(cell);
             // Stored values of the plain kinds are copied; anything else takes the general road.
             if (f.type == FieldType::Char && kind == SQLITE_TEXT) {
                 // The text is stored as UTF-8; plain ASCII goes over byte by byte, without
                 // SQLite converting it to UTF-16 first.
-                const auto* u = reinterpret_cast<const unsigned char*>(sqlite3_column_text(h, col));
-                int m = sqlite3_column_bytes(h, col);
+                const auto* u = sqlite3_value_text(cell);
+                int m = sqlite3_value_bytes(cell);
                 while (m > f.width && u[m - 1] == ' ')
                     --m;
                 bool ascii = m <= f.width;
@@ -238,11 +242,11 @@ void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool 
                     continue;
                 }
             } else if (f.type == FieldType::Numeric && kind == SQLITE_INTEGER) {
-                put<std::int64_t>(p, sqlite3_column_int64(h, col));
+                put<std::int64_t>(p, sqlite3_value_int64(cell));
                 continue;
             } else if (f.type == FieldType::Date && kind == SQLITE_TEXT) {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(h, col));
-                const int n = sqlite3_column_bytes(h, col);
+                const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+                const int n = sqlite3_value_bytes(cell);
                 if (n == 0) {
                     std::memset(p, ' ', 8);
                     continue;
@@ -254,7 +258,7 @@ void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool 
                     continue;
                 }
             } else if (f.type == FieldType::Logical && kind == SQLITE_INTEGER) {
-                *p = sqlite3_column_int64(h, col) ? 'T' : 'F';
+                *p = sqlite3_value_int64(cell) ? 'T' : 'F';
                 continue;
             }
             const Value v = normalize(f, st.column(col, f));
