@@ -78,6 +78,8 @@ struct TableFileWriter::Impl {
     // Memo text is spooled apart, since its area follows all the records.
     std::unique_ptr<QTemporaryFile> memo;
     QByteArray record;
+    // Records are gathered into large writes; the checksum goes over each gathered run.
+    QByteArray pending;
     std::uint32_t crc = 0;
     std::uint64_t rows = 0;
     std::uint64_t memoSize = 0;
@@ -87,6 +89,21 @@ struct TableFileWriter::Impl {
     {
         if (device.write(bytes.data(), bytes.size()) != bytes.size())
             cannotWrite(path, device.errorString());
+    }
+
+    void keepRecord()
+    {
+        pending.append(record);
+        ++rows;
+        if (pending.size() >= 1024 * 1024)
+            flushRecords();
+    }
+
+    void flushRecords()
+    {
+        crc = tableFileCrc32(pending, crc);
+        write(out, pending);
+        pending.clear();
     }
 
     void placeMemo(const Value& v, char* p)
@@ -136,6 +153,7 @@ TableFileWriter::TableFileWriter(const QString& path, const TableDef& def) : d(s
         throw EngineError(QStringLiteral("Zapis tabele %1 je predolg za datoteko tabele.").arg(def.name));
     d->recordLength = static_cast<std::uint32_t>(recordLength);
     d->record = QByteArray(static_cast<qsizetype>(recordLength), '\0');
+    d->pending.reserve(1024 * 1024 + d->record.size());
 
     d->out.setFileTemplate(path + QStringLiteral(".XXXXXX"));
     if (!d->out.open())
@@ -174,9 +192,7 @@ void TableFileWriter::writeRow(const QList<Value>& values, bool deleted)
                               .arg(d->rows + 1)
                               .arg(shown(d->path), e.message()));
     }
-    d->write(d->out, d->record);
-    d->crc = tableFileCrc32(d->record, d->crc);
-    ++d->rows;
+    d->keepRecord();
 }
 
 void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool deleted)
@@ -189,9 +205,29 @@ void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool 
             const FieldDef& f = d->def.fields[i];
             const int col = firstColumn + i;
             char* p = r + d->offsets[i];
-            const int kind = sqlite3_column_type(h, col);
+            // One column call per field, the rest read from its value: each column call takes
+            // the connection's lock, which costs more than the copying. The statement is ours
+            // and used on this thread only.
+            sqlite3_value* cell = sqlite3_column_value(h, col);
+            const int kind = sqlite3_value_type(cell);
             // Stored values of the plain kinds are copied; anything else takes the general road.
             if (f.type == FieldType::Char && kind == SQLITE_TEXT) {
+                // The text is stored as UTF-8; plain ASCII goes over byte by byte, without
+                // SQLite converting it to UTF-16 first.
+                const auto* u = sqlite3_value_text(cell);
+                int m = sqlite3_value_bytes(cell);
+                while (m > f.width && u[m - 1] == ' ')
+                    --m;
+                bool ascii = m <= f.width;
+                for (int k = 0; ascii && k < m; ++k)
+                    ascii = u[k] < 0x80;
+                if (ascii) {
+                    for (int k = 0; k < m; ++k)
+                        put<std::uint16_t>(p + 2 * k, u[k]);
+                    for (int k = m; k < f.width; ++k)
+                        put<std::uint16_t>(p + 2 * k, u' ');
+                    continue;
+                }
                 const auto* t = static_cast<const char16_t*>(sqlite3_column_text16(h, col));
                 int n = sqlite3_column_bytes16(h, col) / 2;
                 while (n > f.width && t[n - 1] == u' ')
@@ -207,11 +243,11 @@ void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool 
                     continue;
                 }
             } else if (f.type == FieldType::Numeric && kind == SQLITE_INTEGER) {
-                put<std::int64_t>(p, sqlite3_column_int64(h, col));
+                put<std::int64_t>(p, sqlite3_value_int64(cell));
                 continue;
             } else if (f.type == FieldType::Date && kind == SQLITE_TEXT) {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(h, col));
-                const int n = sqlite3_column_bytes(h, col);
+                const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+                const int n = sqlite3_value_bytes(cell);
                 if (n == 0) {
                     std::memset(p, ' ', 8);
                     continue;
@@ -223,7 +259,7 @@ void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool 
                     continue;
                 }
             } else if (f.type == FieldType::Logical && kind == SQLITE_INTEGER) {
-                *p = sqlite3_column_int64(h, col) ? 'T' : 'F';
+                *p = sqlite3_value_int64(cell) ? 'T' : 'F';
                 continue;
             }
             const Value v = normalize(f, st.column(col, f));
@@ -237,15 +273,14 @@ void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool 
                               .arg(d->rows + 1)
                               .arg(shown(d->path), e.message()));
     }
-    d->write(d->out, d->record);
-    d->crc = tableFileCrc32(d->record, d->crc);
-    ++d->rows;
+    d->keepRecord();
 }
 
 void TableFileWriter::finish()
 {
     if (d->finished)
         return;
+    d->flushRecords();
     if (d->memo) {
         if (!d->memo->flush() || !d->memo->seek(0))
             cannotWrite(d->path, d->memo->errorString());
@@ -368,6 +403,75 @@ std::int64_t appendFromTableFile(Workspace& ws, const QString& alias, const QStr
         columns << quoteIdent(f.name);
         marks << QStringLiteral("?");
     }
+    // Fields that match their source in kind and size bind straight from the record's bytes;
+    // the rest, and text that is not plain ASCII, go through values.
+    const auto direct = [&](int i) {
+        if (source[i] < 0)
+            return false;
+        const FieldDef& f = target.fields[i];
+        const FieldDef& from = reader.info().def.fields[source[i]];
+        if (f.type != from.type)
+            return false;
+        switch (f.type) {
+        case FieldType::Char:
+            return f.width == from.width;
+        case FieldType::Numeric:
+            return f.scale == from.scale && from.width - from.scale <= f.width - f.scale;
+        case FieldType::Date:
+        case FieldType::Logical:
+            return true;
+        case FieldType::Memo:
+            return false;
+        }
+        return false;
+    };
+    QList<bool> fast;
+    QList<qsizetype> scratchAt;
+    qsizetype scratchSize = 0;
+    for (int i = 0; i < target.fields.size(); ++i) {
+        fast << direct(i);
+        scratchAt << scratchSize;
+        scratchSize += target.fields[i].type == FieldType::Char ? target.fields[i].width : 10;
+    }
+    QByteArray scratch(scratchSize, '\0');
+    // Binds field i directly if it can; false leaves it to the general road.
+    const auto bindDirect = [&](sqlite3_stmt* h, int i) {
+        const FieldDef& f = target.fields[i];
+        const char* p = reader.fieldBytes(source[i]);
+        char* out = scratch.data() + scratchAt[i];
+        switch (f.type) {
+        case FieldType::Char:
+            for (int k = 0; k < f.width; ++k) {
+                const std::uint16_t u = get<std::uint16_t>(p + 2 * k);
+                if (u >= 0x80)
+                    return false;
+                out[k] = static_cast<char>(u);
+            }
+            sqlite3_bind_text(h, i + 2, out, f.width, SQLITE_STATIC);
+            return true;
+        case FieldType::Numeric:
+            sqlite3_bind_int64(h, i + 2, get<std::int64_t>(p));
+            return true;
+        case FieldType::Date:
+            if (p[0] == ' ') {
+                sqlite3_bind_text(h, i + 2, "", 0, SQLITE_STATIC);
+                return true;
+            }
+            std::memcpy(out, p, 4);
+            out[4] = '-';
+            std::memcpy(out + 5, p + 4, 2);
+            out[7] = '-';
+            std::memcpy(out + 8, p + 6, 2);
+            sqlite3_bind_text(h, i + 2, out, 10, SQLITE_STATIC);
+            return true;
+        case FieldType::Logical:
+            sqlite3_bind_int(h, i + 2, *p == 'T' ? 1 : 0);
+            return true;
+        case FieldType::Memo:
+            return false;
+        }
+        return false;
+    };
     std::int64_t appended = 0;
     ws.atomically([&] {
         ws.ensureWriting();
@@ -383,6 +487,8 @@ std::int64_t appendFromTableFile(Workspace& ws, const QString& alias, const QStr
                 insert.reset();
                 insert.bindInt(1, reader.isDeleted() ? 1 : 0);
                 for (int i = 0; i < target.fields.size(); ++i) {
+                    if (fast[i] && bindDirect(insert.handle(), i))
+                        continue;
                     const FieldDef& f = target.fields[i];
                     insert.bind(i + 2, f, source[i] < 0 ? blankValue(f) : toTableField(f, reader.values()[source[i]]));
                 }

@@ -76,7 +76,9 @@ public:
     bool next();
     std::int64_t recordNumber() const; // 1-based position of the current record in the file
     bool isDeleted() const;
-    const QList<Value>& values() const; // in the order of info().def.fields
+    const QList<Value>& values() const; // in the order of info().def.fields, made on first use
+    // The current record's bytes of one field, already checked, laid out as the format says.
+    const char* fieldBytes(int field) const;
     // Reads whatever is left and checks the data checksum; throws FileFormatError.
     void finish();
 

@@ -13,26 +13,40 @@ namespace gk::engine {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> makeCrcTable()
+// Slicing by eight: eight tables let the loop take eight bytes a step, which keeps the
+// checksum well below the cost of the disk on a backup or restore of a large table.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CrcTables makeCrcTables()
 {
-    std::array<std::uint32_t, 256> t{};
+    CrcTables t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
+        t[0][i] = c;
     }
+    for (std::uint32_t i = 0; i < 256; ++i)
+        for (int k = 1; k < 8; ++k)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
 }
-constexpr auto CrcTable = makeCrcTable();
+constexpr CrcTables Crc = makeCrcTables();
 
 } // namespace
 
 std::uint32_t tableFileCrc32(QByteArrayView data, std::uint32_t crc)
 {
     std::uint32_t c = ~crc;
-    for (char b : data)
-        c = CrcTable[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    qsizetype n = data.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        const std::uint32_t lo = c ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                      std::uint32_t(p[3]) << 24);
+        c = Crc[7][lo & 0xFF] ^ Crc[6][(lo >> 8) & 0xFF] ^ Crc[5][(lo >> 16) & 0xFF] ^ Crc[4][lo >> 24] ^
+            Crc[3][p[4]] ^ Crc[2][p[5]] ^ Crc[1][p[6]] ^ Crc[0][p[7]];
+    }
+    for (; n > 0; ++p, --n)
+        c = Crc[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return ~c;
 }
 

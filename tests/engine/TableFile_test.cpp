@@ -220,6 +220,43 @@ TEST(TableFileCrc, IsTheStandardCrc32AndContinues)
     EXPECT_EQ(tableFileCrc32(""), 0u);
 }
 
+TEST(TableFileCrc, AnySplitOfTheBytesGivesTheSameChecksum)
+{
+    // Long enough for the eight-byte steps and their tail, at every alignment.
+    const QByteArray text("The quick brown fox jumps over the lazy dog");
+    EXPECT_EQ(tableFileCrc32(text), 0x414FA339u);
+    for (int at = 0; at <= text.size(); ++at)
+        EXPECT_EQ(tableFileCrc32(text.mid(at), tableFileCrc32(text.first(at))), 0x414FA339u) << at;
+}
+
+TEST_F(TableFileTest, ManyRecordsComeBackWholeAndDamageInTheLastIsFound)
+{
+    // More records than one read of the file takes, so the reads and their checksums join up.
+    TableFileWriter w(file, TestDb::linesDef());
+    const int rows = 12000;
+    for (int i = 0; i < rows; ++i)
+        w.writeRow(line(100 + i, QStringLiteral("N%1").arg(i), i % 5 ? QDate(2024, 1 + i % 12, 1 + i % 28) : QDate(), i,
+                        -i, i % 3 ? QStringLiteral("tekst %1").arg(i) : u8("čšž %1").arg(i), i % 2, i % 997 ? "" : "opomba"),
+                   i % 7 == 0);
+    w.finish();
+    tabletools::zap(*ws, "GK", "PROMGK");
+    EXPECT_EQ(appendFromTableFile(*ws, "GK", "PROMGK", file), rows);
+    const QString again = db.file("AGAIN.MP");
+    writeTableFile(c(), "GK", "PROMGK", again);
+    EXPECT_EQ(readBytes(again), readBytes(file));
+
+    QByteArray bytes = readBytes(file);
+    const TableFileInfo info = readTableFileHeader(file);
+    bytes[info.headerLength + (rows - 1) * info.recordLength] = 'X';
+    writeBytes(file, bytes);
+    try {
+        verifyTableFile(file);
+        ADD_FAILURE() << "a bad mark in the last record was not found";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("zapis %1").arg(rows))) << e.message().toStdString();
+    }
+}
+
 TEST_F(TableFileTest, DamagedFilesAreRefusedAndTheTableStaysAsItWas)
 {
     fill();
