@@ -97,6 +97,12 @@ private slots:
 
         auto* transfer = qobject_cast<app::OrprenosKonto*>(registry.open("ORPRENOS_KONTO", *d.window));
         QVERIFY(transfer);
+        // What the user types first goes into the first field, not into the form's frame.
+        d.window->show();
+        d.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.window.get()));
+        QTRY_VERIFY(transfer->fromField()->isAncestorOf(QApplication::focusWidget())
+                    || QApplication::focusWidget() == transfer->fromField());
         test::typeAndTab(transfer->fromField(), "2200");
         test::typeAndTab(transfer->toField(), "2210");
         d.prompter.answers.enqueue(false);

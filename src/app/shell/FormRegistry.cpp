@@ -67,6 +67,30 @@ QWidget* FormRegistry::create(const QString& name, MainWindow& window) const
     return form;
 }
 
+namespace {
+
+// Keys go where the user types first: the field the form chose, else its first field, as a
+// click into the window would put them (a form that takes no focus itself would swallow them).
+void focusFirstField(QWidget* form)
+{
+    if (QWidget* chosen = form->focusWidget(); chosen && chosen != form) {
+        chosen->setFocus();
+        return;
+    }
+    if (form->focusPolicy() != Qt::NoFocus) {
+        form->setFocus();
+        return;
+    }
+    for (QWidget* w = form->nextInFocusChain(); w && w != form && form->isAncestorOf(w); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    form->setFocus();
+}
+
+} // namespace
+
 QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
 {
     QWidget* form = create(name, window);
@@ -83,7 +107,7 @@ QWidget* FormRegistry::open(const QString& name, MainWindow& window) const
         // A form asks for its frame's buttons through its own window hints.
         QMdiSubWindow* sub = window.workspace()->addSubWindow(form, form->windowFlags() & ~Qt::WindowType_Mask);
         sub->show();
-        form->setFocus();
+        focusFirstField(form);
         break;
     }
     case Kind::Modal:
