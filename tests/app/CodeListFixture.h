@@ -101,16 +101,6 @@ inline void clickTool(CodeListFixture& fx, app::NavButton b)
     clickTool(fx.shell, b);
 }
 
-// Clicks the tab of a page, as the mouse does.
-inline void clickTab(QTabWidget* pages, int index)
-{
-    activate(pages);
-    QTabBar* bar = pages->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    QCoreApplication::processEvents();
-    QCOMPARE(pages->currentIndex(), index);
-}
-
 // Types into a bound line edit and leaves it, as the user would.
 inline void enter(app::CodeListForm* form, const QString& field, const QString& text)
 {

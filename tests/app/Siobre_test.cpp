@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(rows[2].date, QDate(2024, 3, 16));
         QCOMPARE(rows[2].realna, QStringLiteral("10.000"));
         QCOMPARE(rows[2].vrsta, 30);
-        s.form->pages()->setCurrentIndex(1);
+        test::clickTab(s.form->pages(), 1);
         QTableView* grid = s.form->overview();
         QCOMPARE(grid->model()->rowCount(), 3);
         QCOMPARE(grid->model()->index(1, 0).data().toString(), QStringLiteral("01.02.2024"));

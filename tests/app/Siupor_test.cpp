@@ -136,8 +136,11 @@ private slots:
         QCOMPARE(list->model()->index(row, 0).data().toString(), name);
         QCOMPARE(list->model()->index(row, 1).data().toString(), QString::number(level));
         test::clickTool(fx, NavButton::Uredi);
-        list->setCurrentIndex(row);
-        emit list->activated(row);
+        // Chosen by keys as a user does: into the list by Tab, to the first entry, down to the row.
+        list->setFocus(Qt::TabFocusReason);
+        test::pressKey(list, Qt::Key_Home);
+        for (int i = 0; i < row; ++i)
+            test::pressKey(list, Qt::Key_Down);
         test::clickTool(fx, NavButton::Save);
         QCOMPARE(storedLevel(fx, "ADM"), level);
         QCOMPARE(list->currentText(), name);
@@ -166,7 +169,7 @@ private slots:
     {
         CodeListFixture fx(4);
         Siupor* f = openUsers(fx);
-        f->pages()->setCurrentIndex(app::CodeListForm::PregledPage);
+        test::clickTab(f->pages(), app::CodeListForm::PregledPage);
         app::CursorTableModel* grid = f->overviewModel();
         QStringList headers;
         for (int c = 0; c < grid->columnCount(); ++c)

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QtTest>
 
@@ -122,6 +124,16 @@ inline void clickButton(QAbstractButton* button)
     }
     QTest::mouseClick(button, Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
+}
+
+// Clicks the tab of a page, as the mouse does.
+inline void clickTab(QTabWidget* pages, int index)
+{
+    activate(pages);
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCoreApplication::processEvents();
+    QCOMPARE(pages->currentIndex(), index);
 }
 
 // A key as the user presses it into whatever has the focus in `w`'s window (access keys,
