@@ -305,4 +305,10 @@ void Mkfform::run(NavButton button)
     });
 }
 
+void Mkfform::attachLedger()
+{
+    m_workspace->attach(mainWindow().session().gkPath, QStringLiteral("GK"));
+    m_workspace->attach(mainWindow().session().sifrantiPath, QStringLiteral("SIFRANTI"));
+}
+
 } // namespace gk::app

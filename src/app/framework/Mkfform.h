@@ -42,6 +42,8 @@ public:
     void openHosted(Navigation& navigation);
 
     engine::Workspace& workspace() { return *m_workspace; }
+    // The run's ledger (GK) and code lists (SIFRANTI) in the form's workspace, under those names.
+    void attachLedger();
     // Opens a table in the form's workspace for as long as the form lives.
     engine::Cursor& openTable(const QString& alias, const QString& table, engine::Use use = engine::Use::Shared);
     engine::Cursor* activetable() const { return m_activetable; }

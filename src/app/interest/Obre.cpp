@@ -37,8 +37,7 @@ const QString SifPp = QStringLiteral("sif_pp");
 
 Obre::Obre(MainWindow& main) : Mkfform(main, QStringLiteral("OBRE"))
 {
-    workspace().attach(main.session().gkPath, Gk);
-    workspace().attach(main.session().sifrantiPath, Sifranti);
+    attachLedger();
     domain::attachObresti(workspace(), QFileInfo(main.session().gkPath).absolutePath());
     m_part = &openTable(Sifranti, QStringLiteral("PART"));
     m_part->setOrder(QStringLiteral("naz_pp"));

@@ -34,8 +34,7 @@ const QString Obrevnos_ = QStringLiteral("OBREVNOS");
 
 Obrevnos::Obrevnos(MainWindow& main) : Mkfform(main, QStringLiteral("OBREVNOS"))
 {
-    workspace().attach(main.session().gkPath, Gk);
-    workspace().attach(main.session().sifrantiPath, Sifranti);
+    attachLedger();
     domain::attachObresti(workspace(), QFileInfo(main.session().gkPath).absolutePath());
     // One cursor only: a table held exclusively cannot be opened a second time, also not by
     // this form. The grid reads on it, and every action puts it on its row first.

@@ -45,8 +45,7 @@ QLineEdit* shownField(QWidget* parent, const char* name, int chars, const QStrin
 
 Prompre::Prompre(MainWindow& main) : Mkfform(main, QStringLiteral("PROMPRE"))
 {
-    workspace().attach(main.session().gkPath, Gk);
-    workspace().attach(main.session().sifrantiPath, Sifranti);
+    attachLedger();
     m_accounts = &openTable(Sifranti, QStringLiteral("KOPL"));
     m_accounts->setOrder(SifKon);
     // Tied to the current account: each step of the chart of accounts brings the lines to the

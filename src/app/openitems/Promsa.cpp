@@ -52,8 +52,7 @@ QLineEdit* shownField(QWidget* parent, const char* name, int chars)
 
 Promsa::Promsa(MainWindow& main) : Mkfform(main, QStringLiteral("PROMSA"))
 {
-    workspace().attach(main.session().gkPath, Gk);
-    workspace().attach(main.session().sifrantiPath, Sifranti);
+    attachLedger();
     m_part = &openTable(Sifranti, QStringLiteral("PART"));
     m_part->setOrder(QStringLiteral("naz_pp"));
     m_kopl = &openTable(Sifranti, QStringLiteral("KOPL"));

@@ -23,8 +23,7 @@ const QString Sifranti = QStringLiteral("SIFRANTI");
 LineTransferForm::LineTransferForm(MainWindow& main, const QString& name, const QString& table, int editColumn)
     : Mkfform(main, name), m_editColumn(editColumn)
 {
-    workspace().attach(main.session().gkPath, Gk);
-    workspace().attach(main.session().sifrantiPath, Sifranti);
+    attachLedger();
     m_lines = &openTable(Gk, table);
     m_nav = &openTable(Gk, table);
     m_editor = &openTable(Gk, table);

@@ -76,8 +76,7 @@ QTableView* grid(QWidget* parent, CursorTableModel* model, const char* name)
 Prom::Prom(MainWindow& main) : Mkfform(main, QStringLiteral("PROM"))
 {
     setWindowTitle(QStringLiteral("Knjiženje"));
-    workspace().attach(main.session().gkPath, Gk);
-    workspace().attach(main.session().sifrantiPath, Sifranti);
+    attachLedger();
     // PROM's row is shared by every workstation, but the document on screen is this form's
     // own: the row is read once, for the document to open on, and from then on the number,
     // date, period and open-item data live in this cursor's buffer, which is never stored.
