@@ -158,6 +158,11 @@ private:
     int m_auditWriting = 0;
 };
 
+// Whether a database is kept at `path` on the storage, and removing one that a failed creation
+// left (files on folders, schemas on a server).
+bool databaseExists(const QString& path, const Storage& storage = Storage::current());
+void removeDatabase(const QString& path, const Storage& storage = Storage::current());
+
 // The driver for a storage (SQLite for folders, the server's for a server).
 std::unique_ptr<ConnectionDriver> makeDriver(Connection& owner, const Storage& storage);
 

@@ -95,6 +95,10 @@ public:
     // A path's database exists (for a file: it is there and is a database). Problems are
     // returned as the message a user reads.
     virtual std::optional<QString> databaseProblem(const QString& path) const = 0;
+    // Something is kept at `path` (a creation must not go over it).
+    virtual bool databaseExists(const QString& path) const = 0;
+    // Removes what a failed creation left at `path`; nothing else may have it attached.
+    virtual void removeDatabase(const QString& path) = 0;
 
     virtual void exec(const QString& sql) = 0;
     virtual std::unique_ptr<StatementDriver> prepare(const QString& sql) = 0;

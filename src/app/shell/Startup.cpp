@@ -12,6 +12,7 @@
 #include "schema/Files.h"
 #include "schema/NameOrder.h"
 #include "schema/Views.h"
+#include "engine/Connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ bool Startup::versionsEqual(const QString& program, const QString* stored)
 bool Startup::run()
 {
     const QString resources = schema::databaseFile(m_session.startFolder, QString::fromLatin1(schema::GkresName));
-    if (!QFileInfo::exists(resources))
+    if (!engine::databaseExists(resources))
         domain::createResourceTable(resources);
 
     if (!findSettingsTable())
@@ -86,7 +87,7 @@ bool Startup::findSettingsTable()
 {
     const QString name = QString::fromLatin1(schema::PodaName);
     const QString here = schema::databaseFile(m_session.startFolder, name);
-    if (QFileInfo::exists(here)) {
+    if (engine::databaseExists(here)) {
         m_session.podaPath = QFileInfo(here).absoluteFilePath();
         return true;
     }
@@ -158,7 +159,7 @@ bool Startup::chooseLedgerFolder()
 {
     const QString gkName = schema::databaseName(schema::Database::Gk);
     QString folder = podaText(QStringLiteral("pot_gk")).trimmed();
-    if (folder.isEmpty() || !QFileInfo::exists(schema::databaseFile(folder, gkName))) {
+    if (folder.isEmpty() || !engine::databaseExists(schema::databaseFile(folder, gkName))) {
         for (;;) {
             folder = m_prompter.chooseFolder(QStringLiteral("Izberi mapo poslovnega leta"), m_session.startFolder);
             if (folder.isEmpty())
@@ -173,7 +174,7 @@ bool Startup::chooseLedgerFolder()
                                    Icon::Stop);
                 continue;
             }
-            if (QFileInfo::exists(schema::databaseFile(folder, gkName)))
+            if (engine::databaseExists(schema::databaseFile(folder, gkName)))
                 break;
             if (!m_prompter.ask(QStringLiteral("Opozorilo"),
                                 QStringLiteral("V mapi %1 ni poslovnega leta.\nUstvarim v njej novo, prazno poslovno "
@@ -265,7 +266,7 @@ void Startup::copyPeriodsToVatBooks()
 {
     // Other programs may have changed the ledger's periods since the last run.
     const QString kpi = schema::databaseFile(QFileInfo(m_session.gkPath).absolutePath(), schema::Database::Kpi);
-    if (!QFileInfo::exists(kpi))
+    if (!engine::databaseExists(kpi))
         return; // an older ledger: the upgrade makes KPI, and the periods form fills it
     try {
         engine::Workspace ws(QStringLiteral("Obdobja"));

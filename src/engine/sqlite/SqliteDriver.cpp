@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
@@ -90,6 +91,17 @@ SqliteDriver::~SqliteDriver()
 std::optional<QString> SqliteDriver::databaseProblem(const QString& path) const
 {
     return databaseFileProblem(path);
+}
+
+bool SqliteDriver::databaseExists(const QString& path) const
+{
+    return QFileInfo::exists(path);
+}
+
+void SqliteDriver::removeDatabase(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
 }
 
 QString SqliteDriver::attach(const QString& path, const QString& alias, OpenMode mode, bool readOnly)

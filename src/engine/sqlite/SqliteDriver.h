@@ -20,6 +20,8 @@ public:
     QString attach(const QString& path, const QString& alias, OpenMode mode, bool readOnly) override;
     void detach(const QString& schema) override;
     std::optional<QString> databaseProblem(const QString& path) const override;
+    bool databaseExists(const QString& path) const override;
+    void removeDatabase(const QString& path) override;
 
     void exec(const QString& sql) override;
     std::unique_ptr<StatementDriver> prepare(const QString& sql) override;
