@@ -6,6 +6,7 @@
 #include "domain/codelists/VatPeriods.h"
 #include "domain/posting/AccountTurnover.h"
 #include "domain/installation/Installation.h"
+#include "domain/installation/ServerPointer.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "schema/Check.h"
@@ -42,6 +43,8 @@ bool Startup::versionsEqual(const QString& program, const QString* stored)
 
 bool Startup::run()
 {
+    if (!chooseStorage())
+        return false;
     const QString resources = schema::databaseFile(m_session.startFolder, QString::fromLatin1(schema::GkresName));
     if (!engine::databaseExists(resources))
         domain::createResourceTable(resources);
@@ -81,6 +84,40 @@ bool Startup::run()
         return false;
     copyPeriodsToVatBooks();
     return m_windows.login(m_session);
+}
+
+bool Startup::chooseStorage()
+{
+    std::optional<engine::ServerAddress> server;
+    try {
+        server = domain::serverOfInstallation(m_session.startFolder);
+    } catch (const engine::EngineError& e) {
+        m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        return false;
+    }
+    if (!server) {
+        engine::Storage::setCurrent(engine::Storage::folders());
+        return true;
+    }
+    const QString poda = schema::databaseFile(m_session.startFolder, QString::fromLatin1(schema::PodaName));
+    for (;;) {
+        const std::optional<QString> password =
+            m_prompter.password(QStringLiteral("Strežnik baz"),
+                                QStringLiteral("Geslo uporabnika %1 za bazo %2 na strežniku %3:")
+                                    .arg(server->user, server->database, server->host));
+        if (!password)
+            return false;
+        engine::ServerAddress address = *server;
+        address.password = *password;
+        const engine::Storage storage = engine::Storage::onServer(address);
+        try {
+            engine::databaseExists(poda, storage); // connects: a wrong password is told here
+            engine::Storage::setCurrent(storage);
+            return true;
+        } catch (const engine::EngineError& e) {
+            m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        }
+    }
 }
 
 bool Startup::findSettingsTable()
