@@ -9,7 +9,7 @@ namespace {
 // Options followed by a value; every other known option is a flag.
 const QSet<QString>& valued()
 {
-    static const QSet<QString> options{"uporabnik", "geslo-datoteka", "cakaj", "ime", "partner", "datum",
+    static const QSet<QString> options{"uporabnik", "geslo-datoteka", "geslo-streznika-datoteka", "cakaj", "ime", "partner", "datum",
                                         "metoda", "oblika", "izhod", "meja", "tabele", "prenosgk", "naziv",
                                         "prenossa"};
     return options;
@@ -67,6 +67,8 @@ QString usageText()
     return QStringLiteral(
         "Uporaba: gk-orodja MAPA UKAZ [možnosti] --uporabnik ŠIFRA [--geslo-datoteka DATOTEKA]\n"
         "Geslo se prebere iz datoteke ali, brez nje, iz prve vrstice standardnega vhoda.\n"
+        "Namestitev na strežniku baz (datoteka streznik.ini v MAPI): geslo strežnika iz datoteke\n"
+        "--geslo-streznika-datoteka ali iz spremenljivke okolja PGPASSWORD.\n"
         "Ukazi:\n"
         "  namesti [--demo] [--ime PODJETJE] [--naziv NAZIV_UPORABNIKA]   nova namestitev v MAPI,\n"
         "                                     uporabnik je njen administrator\n"
