@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 #include "engine/NameKeys.h"
 
+#include <limits>
 #include <sqlite3.h>
 
 namespace gk::report {
@@ -101,7 +102,7 @@ QString QuerySource::sql(const SourcePosition& from) const
 std::optional<std::int64_t> QuerySource::rowCount()
 {
     engine::Statement count =
-        m_connection.prepare(QStringLiteral("SELECT count(*) FROM (%1)").arg(statement({}, false)));
+        m_connection.prepare(QStringLiteral("SELECT count(*) FROM (%1) AS q").arg(statement({}, false)));
     int index = 1;
     for (const Value& p : m_condition.params)
         count.bindAny(index++, p);
@@ -142,8 +143,9 @@ QString QuerySource::statement(const SourcePosition& from, bool ordered) const
     }
     if (ordered && !order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
+    // No limit but the largest: SQLite takes no OFFSET without a LIMIT, a server no negative one.
     if (!seek && from.rows > 0)
-        sql += QStringLiteral(" LIMIT -1 OFFSET %1").arg(from.rows);
+        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::numeric_limits<std::int64_t>::max()).arg(from.rows);
     return sql;
 }
 
@@ -173,10 +175,10 @@ bool QuerySource::next()
         m_statement = engine::Statement();
         return false;
     }
-    sqlite3_stmt* stmt = m_statement.handle();
     m_row.resize(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
-        m_row[i] = sqlite3_column_type(stmt, i) == SQLITE_NULL ? Value() : engine::readValue(stmt, i, m_fields[i]);
+        m_row[i] = m_statement.columnIsNull(i) ? Value() : m_statement.column(i, m_fields[i]);
+    sqlite3_stmt* stmt = m_statement.handle();
     m_position.key.resize(m_keyColumns.size());
     for (int i = 0; i < m_keyColumns.size(); ++i)
         m_position.key[i] = rawValue(stmt, m_keyColumns[i]);
