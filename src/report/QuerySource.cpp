@@ -47,13 +47,24 @@ QStringList selected(const RowQuery& query)
     return cols;
 }
 
+// " GROUP BY ..." when the query sums groups, else nothing.
+QString groupClause(const RowQuery& query)
+{
+    QStringList group;
+    for (const QString& g : query.groupBy)
+        group << quoteIdent(g);
+    return group.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + group.join(u", ");
+}
+
 } // namespace
 
 QList<FieldDef> QuerySource::describe(engine::Connection& connection, const RowQuery& query)
 {
     const QStringList cols = selected(query);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
-                            .arg(cols.isEmpty() ? QStringLiteral("*") : cols.join(u", "), fromClause(connection, query));
+    // Grouped like the rows it describes: a server takes no sum beside a column not grouped by.
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 LIMIT 0")
+                            .arg(cols.isEmpty() ? QStringLiteral("*") : cols.join(u", "), fromClause(connection, query),
+                                 groupClause(query));
     engine::Statement st = connection.prepare(sql);
     QList<FieldDef> fields;
     for (int i = 0; i < st.columnCount(); ++i) {
@@ -135,12 +146,7 @@ QString QuerySource::statement(const SourcePosition& from, bool ordered) const
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(u", "), fromClause(m_connection, m_query));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (!m_query.groupBy.isEmpty()) {
-        QStringList group;
-        for (const QString& g : m_query.groupBy)
-            group << quoteIdent(g);
-        sql += QStringLiteral(" GROUP BY ") + group.join(u", ");
-    }
+    sql += groupClause(m_query);
     if (ordered && !order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
     // No limit but the largest: SQLite takes no OFFSET without a LIMIT, a server no negative one.

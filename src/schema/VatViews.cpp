@@ -123,6 +123,7 @@ QStringList vatFigureColumns()
 void createVatViews(Connection& c)
 {
     detail::ensureParameterTable(c);
+    dropTempView(c, QLatin1String(VatReturnView)); // it reads the summary views
     for (const SummaryView& v : summaryViews())
         replaceTempView(c, QLatin1String(v.name), summarySelect(c, v));
     replaceTempView(c, QLatin1String(VatReturnView), returnSelect());

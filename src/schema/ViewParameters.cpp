@@ -29,9 +29,14 @@ QString inTempSchema(const QString& name)
 
 } // namespace
 
-void replaceTempView(Connection& c, const QString& name, const QString& select)
+void dropTempView(Connection& c, const QString& name)
 {
     c.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(inTempSchema(name)));
+}
+
+void replaceTempView(Connection& c, const QString& name, const QString& select)
+{
+    dropTempView(c, name);
     c.exec(QStringLiteral("CREATE TEMP VIEW %1 AS %2").arg(engine::quoteIdent(name), select));
 }
 

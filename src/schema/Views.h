@@ -49,6 +49,8 @@ QStringList vatFigureColumns();
 // name them unqualified (SQLite and a server both look among them first); made anew on each
 // call. `columns` is a table's column list as CREATE TABLE takes it.
 void replaceTempView(engine::Connection& c, const QString& name, const QString& select);
+// A server refuses to drop a view that another reads: drop the reader first.
+void dropTempView(engine::Connection& c, const QString& name);
 void replaceTempTable(engine::Connection& c, const QString& name, const QString& columns);
 
 // Run-time values that views read, in the connection's TEMP table `gk_param`. The value is
