@@ -21,7 +21,7 @@ void createFile(const QString& path, const QString& alias, const QList<TableDef>
     try {
         engine::Connection c;
         c.attach(path, alias, engine::OpenMode::Create);
-        c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        c.beginWriteTransaction();
         for (const TableDef& def : tables)
             engine::createTable(c, alias, def);
         if (withPromRow)
