@@ -32,7 +32,8 @@ QString addingInsert(Connection& c, const QString& source)
     // The kept row is named by its alias: unqualified, a server finds its columns ambiguous
     // with the proposed row's.
     return QStringLiteral("INSERT INTO %1 AS k (%2) %3 ON CONFLICT (\"sif_kon\", \"sif_ob\", \"sif_sm\") DO UPDATE "
-                          "SET \"debet\" = k.\"debet\" + excluded.\"debet\", \"kredit\" = k.\"kredit\" + excluded.\"kredit\", "
+                          "SET \"debet\" = k.\"debet\" + excluded.\"debet\", "
+                          "\"kredit\" = k.\"kredit\" + excluded.\"kredit\", "
                           "\"st_knjizb\" = k.\"st_knjizb\" + excluded.\"st_knjizb\"")
         .arg(c.qualified(Gk, Kept), Columns, source);
 }
@@ -172,7 +173,8 @@ QStringList accountTurnoverDifferences(engine::Workspace& ws)
     Statement st = c.prepare(
         QStringLiteral("SELECT DISTINCT \"sif_kon\" FROM (SELECT \"sif_kon\", \"sif_ob\", \"sif_sm\", \"debet\", "
                        "\"kredit\", \"st_knjizb\" FROM %1 AS k UNION ALL SELECT \"sif_kon\", \"sif_ob\", \"sif_sm\", "
-                       "-\"debet\", -\"kredit\", -\"st_knjizb\" FROM %2 AS l) AS d GROUP BY \"sif_kon\", \"sif_ob\", \"sif_sm\" "
+                       "-\"debet\", -\"kredit\", -\"st_knjizb\" FROM %2 AS l) AS d "
+                       "GROUP BY \"sif_kon\", \"sif_ob\", \"sif_sm\" "
                        "HAVING sum(\"debet\") <> 0 OR sum(\"kredit\") <> 0 OR sum(\"st_knjizb\") <> 0 "
                        "ORDER BY \"sif_kon\"")
             .arg(turnoverRelation(c, true), turnoverRelation(c, false)));
