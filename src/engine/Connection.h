@@ -101,6 +101,9 @@ public:
     Statement& cached(const QString& sql);
     std::int64_t lastInsertRowid() const;
     int changes() const;
+    std::int64_t totalChanges() const { return m_driver->totalChanges(); }
+    // Quoted, for a drop that must not take a stored table or view of the same name.
+    QString temporarySchema() const { return quoteIdent(m_driver->temporarySchema()); }
     // True while a transaction of the callers' is open; a held read (below) does not count.
     bool inTransaction() const;
     // Cursor steps in a row share one read transaction instead of paying for a fresh one

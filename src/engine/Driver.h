@@ -104,6 +104,10 @@ public:
     virtual std::unique_ptr<StatementDriver> prepare(const QString& sql) = 0;
     virtual std::int64_t lastInsertRowid() const = 0;
     virtual int changes() const = 0;
+    // Rows changed by every statement since the session began, triggers' included.
+    virtual std::int64_t totalChanges() const = 0;
+    // The schema a connection's temporary tables and views live in.
+    virtual QString temporarySchema() const = 0;
 
     // The transaction protocol of Connection (see there).
     virtual bool inTransaction() const = 0;

@@ -20,18 +20,17 @@ void ensureParameterTable(Connection& c)
 namespace {
 
 // Only a drop names the temporary schema: an unqualified drop would take a stored view or
-// table of that name when the connection has none of its own yet. "temp" is SQLite's name
-// for it; a server calls it otherwise.
-QString inTempSchema(const QString& name)
+// table of that name when the connection has none of its own yet.
+QString inTempSchema(const Connection& c, const QString& name)
 {
-    return QStringLiteral("temp.") + engine::quoteIdent(name);
+    return c.temporarySchema() + u'.' + engine::quoteIdent(name);
 }
 
 } // namespace
 
 void dropTempView(Connection& c, const QString& name)
 {
-    c.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(inTempSchema(name)));
+    c.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(inTempSchema(c, name)));
 }
 
 void replaceTempView(Connection& c, const QString& name, const QString& select)
@@ -42,7 +41,7 @@ void replaceTempView(Connection& c, const QString& name, const QString& select)
 
 void replaceTempTable(Connection& c, const QString& name, const QString& columns)
 {
-    c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(inTempSchema(name)));
+    c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(inTempSchema(c, name)));
     c.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(engine::quoteIdent(name), columns));
 }
 

@@ -171,6 +171,11 @@ int SqliteDriver::changes() const
     return sqlite3_changes(m_db);
 }
 
+std::int64_t SqliteDriver::totalChanges() const
+{
+    return sqlite3_total_changes64(m_db);
+}
+
 void SqliteDriver::beginWriteTransaction()
 {
     requireOpen();

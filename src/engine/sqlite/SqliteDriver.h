@@ -27,6 +27,8 @@ public:
     std::unique_ptr<StatementDriver> prepare(const QString& sql) override;
     std::int64_t lastInsertRowid() const override;
     int changes() const override;
+    std::int64_t totalChanges() const override;
+    QString temporarySchema() const override { return QStringLiteral("temp"); }
 
     bool inTransaction() const override;
     void holdRead() override;
