@@ -1,0 +1,108 @@
+#pragma once
+
+#include "domain/common/Refusal.h"
+#include "domain/maintenance/MoveCheck.h"
+#include "engine/Driver.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace gk::engine {
+class Connection;
+}
+
+namespace gk::domain {
+
+// Moving an installation's business year and its code lists from one storage to another
+// (folders to a database server and back): every database is made anew on the target with
+// the tables, fields, tags and name keys its source declares, the rows copied as they are
+// stored (record numbers, deleted marks, sort keys), and the two sides checked table by table
+// before the target is committed.
+//
+// The whole target is written in one transaction, and the check runs inside it: a move that
+// is interrupted, fails or does not check out leaves no database on the target (at most an
+// empty one, which a later move takes over), so nobody can start working on half a year.
+//
+// The source's tables are held in exclusive use for the whole move. A move is the last thing
+// done in the old place: what another workstation wrote there after its tables were read
+// would be lost, so the move is refused while anyone works in the year or the code lists, and
+// nobody can open them until it is over. The views are not stored: each connection makes
+// them from the schema when it opens the databases, on either storage.
+
+// One database: its alias (GK, KPI, OBRESTI, SIFRANTI) and its place on either side.
+struct MovedDatabase {
+    QString alias;
+    QString source;
+    QString target;
+};
+
+// The databases of a business year that exist on the source storage (GK, KPI, OBRESTI), and
+// the code lists, each keeping its path: on a server a path names the place of a database as a
+// folder does, so the program finds them where it looked before. GK, KPI and SIFRANTI must be
+// there (EngineError otherwise). The year's audit trail stays with the folders it records.
+QList<MovedDatabase> installationDatabases(const engine::Storage& source, const QString& ledgerFolder,
+                                           const QString& sifrantiPath);
+
+struct TableProgress {
+    QString database;
+    QString table;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+};
+using MoveProgress = std::function<void(const TableProgress&)>;
+
+struct MoveResult {
+    std::optional<Refusal> refusal; // why it did not start (nothing was written)
+    MoveComparison check;           // the check's lines, when it ran
+    bool ok() const { return !refusal && check.equal(); }
+};
+
+class StorageMove {
+public:
+    // Opens both sides, takes the source's tables exclusively and starts the target's
+    // transaction. Throws RefusedMove when a source database is missing or in use, or the
+    // target already holds one of the databases.
+    StorageMove(const engine::Storage& from, const engine::Storage& to, const QList<MovedDatabase>& databases,
+                const QString& holder = QStringLiteral("Prenos namestitve"));
+    // Without commit(), everything written on the target is rolled back and the empty files
+    // the move made are removed.
+    ~StorageMove();
+    StorageMove(const StorageMove&) = delete;
+    StorageMove& operator=(const StorageMove&) = delete;
+
+    // Creates every table on the target and copies its rows in batches.
+    void copy(const MoveProgress& progress = {});
+    // Both sides' figures compared.
+    MoveComparison check();
+    // Commits the target; refused (EngineError) unless the last check was equal.
+    void commit();
+
+    // The target's connection, databases attached under their aliases (for the tests' view of
+    // the uncommitted copy).
+    engine::Connection& target();
+
+private:
+    struct Side;
+    std::unique_ptr<Side> m_source;
+    std::unique_ptr<Side> m_target;
+    QList<MovedDatabase> m_databases;
+    QStringList m_created; // target files that did not exist before the move
+    bool m_checked = false;
+    bool m_committed = false;
+};
+
+// A refusal raised before anything is written.
+struct RefusedMove {
+    Refusal refusal;
+};
+
+// The whole move: copy, check, and commit when the check is equal.
+MoveResult moveInstallation(const engine::Storage& from, const engine::Storage& to,
+                            const QList<MovedDatabase>& databases, const MoveProgress& progress = {});
+
+} // namespace gk::domain
