@@ -11,7 +11,7 @@ const QSet<QString>& valued()
 {
     static const QSet<QString> options{"uporabnik", "geslo-datoteka", "cakaj", "ime", "partner", "datum",
                                         "metoda", "oblika", "izhod", "meja", "tabele", "prenosgk", "naziv",
-                                        "prenossa"};
+                                        "prenossa", "leto", "streznik", "vrata", "baza", "uporabnik-baze"};
     return options;
 }
 
@@ -80,6 +80,11 @@ QString usageText()
         "  uvozi [--prenosgk DATOTEKA] [--prenossa DATOTEKA]   uvoz podatkov iz datotek prenosa\n"
         "  obresti --datum D [--partner P] [--vse] [--splosne] [--metoda navadni|relativna|konformna]\n"
         "  porocilo IME --izhod DATOTEKA [--oblika pdf|csv|xlsx|besedilo] [--zbirno] [--meja polje=od:do]\n"
+        "  prenos-na-streznik --streznik GOSTITELJ [--vrata 5432] --baza BAZA --uporabnik-baze IME [--leto MAPA]\n"
+        "                                     poslovno leto in šifranti na strežnik baz, s preverjanjem\n"
+        "  prenos-s-streznika --streznik GOSTITELJ [--vrata 5432] --baza BAZA --uporabnik-baze IME [--leto MAPA]\n"
+        "                                     poslovno leto in šifranti s strežnika nazaj v mape\n"
+        "                                     (geslo strežnika iz PGPASSWORD ali vneseno v terminalu)\n"
         "Splošno: --cakaj SEKUNDE   koliko časa čakati na zaklenjeno tabelo (privzeto 10)\n");
 }
 

@@ -1,0 +1,108 @@
+#include "ToolRun.h"
+
+#include "../domain/MoveFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+// prenos-na-streznik and prenos-s-streznika, run as processes. The round trip needs the test
+// server; the refusals are checked without one.
+
+namespace gk::test {
+namespace {
+
+const QString Secret = QStringLiteral("Zelo-tajno-geslo-42");
+
+// Sets PGPASSWORD for the tool's processes while it lives.
+struct ServerPassword {
+    QByteArray before;
+    bool had;
+    explicit ServerPassword(const QString& password) : before(qgetenv("PGPASSWORD")), had(qEnvironmentVariableIsSet("PGPASSWORD"))
+    {
+        qputenv("PGPASSWORD", password.toUtf8());
+    }
+    ~ServerPassword()
+    {
+        if (had)
+            qputenv("PGPASSWORD", before);
+        else
+            qunsetenv("PGPASSWORD");
+    }
+};
+
+QStringList serverOptions(const engine::ServerAddress& a)
+{
+    return {QStringLiteral("--streznik"), a.host, QStringLiteral("--vrata"), QString::number(a.port),
+            QStringLiteral("--baza"), a.database, QStringLiteral("--uporabnik-baze"), a.user};
+}
+
+TEST(Move, ACommandWithoutItsServerIsRefusedWithCode2)
+{
+    ToolInstallation t;
+    const ToolResult r = t.run({QStringLiteral("prenos-na-streznik"), QStringLiteral("--baza"), QStringLiteral("gk"),
+                                QStringLiteral("--uporabnik-baze"), QStringLiteral("ana")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Manjka možnost --streznik"))) << r.err.toStdString();
+}
+
+TEST(Move, AUserBelowTheCommandWindowsLevelIsRefusedBeforeTheServerIsAsked)
+{
+    ToolInstallation t;
+    t.addUser(QStringLiteral("ANA"), 1, QStringLiteral("ana"));
+    const ServerPassword password(Secret);
+    const ToolResult r = runTool(QStringList{t.folder, QStringLiteral("prenos-na-streznik"), QStringLiteral("--uporabnik"),
+                                             QStringLiteral("ANA"), QStringLiteral("--geslo-datoteka"),
+                                             t.file(QStringLiteral("ana"), "ana\n")}
+                                 + serverOptions({QStringLiteral("/ni-strežnika"), 5432, QStringLiteral("gk"),
+                                                  QStringLiteral("ana"), {}}));
+    EXPECT_EQ(r.code, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("nima pravice za: Prenos na strežnik"))) << r.err.toStdString();
+}
+
+TEST(Move, AServerThatCannotBeReachedIsRefusedAndThePasswordIsNeverShown)
+{
+    ToolInstallation t;
+    const ServerPassword password(Secret);
+    for (const char* command : {"prenos-na-streznik", "prenos-s-streznika"}) {
+        const ToolResult r = t.run(QStringList{QString::fromLatin1(command)}
+                                   + serverOptions({t.dir.filePath(QStringLiteral("ni-streznika")), 5432,
+                                                    QStringLiteral("gk"), QStringLiteral("ana"), {}}));
+        EXPECT_EQ(r.code, 1) << command << ": " << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << command;
+        EXPECT_FALSE(r.out.contains(Secret) || r.err.contains(Secret)) << command;
+    }
+    // The folders are the books still.
+    EXPECT_TRUE(QFile::exists(QDir(t.ledger).filePath(QStringLiteral("GK.db"))));
+    EXPECT_EQ(t.run({QStringLiteral("preveri")}).code, 0);
+}
+
+TEST(Move, TheYearGoesToTheServerAndBackCheckedTableByTable)
+{
+    std::optional<engine::Storage> server = testServer();
+    if (server && unreachable(*server))
+        server.reset();
+    if (!server) {
+        if (qEnvironmentVariable("GK_TEST_SERVER_REQUIRED") == QLatin1String("1"))
+            FAIL() << "GK_TEST_SERVER_REQUIRED=1, but no test server answers";
+        GTEST_SKIP() << "no test server (GK_TEST_SERVER_HOST)";
+    }
+    ToolInstallation t;
+    const QString lines = t.rows(QStringLiteral("SELECT count(*), sum(debet) FROM GK.PROMGK")).first().join(u' ');
+    const ToolResult there = t.run(QStringList{QStringLiteral("prenos-na-streznik")} + serverOptions(server->server));
+    ASSERT_EQ(there.code, 0) << there.out.toStdString() << there.err.toStdString();
+    EXPECT_TRUE(there.out.contains(QStringLiteral("GK.PROMGK: "))) << there.out.toStdString();
+    EXPECT_FALSE(there.out.contains(QStringLiteral(": izvor "))) << there.out.toStdString();
+
+    // Back into folders where nothing is now: the old ones are put aside.
+    ASSERT_TRUE(QDir().rename(t.ledger, t.ledger + QStringLiteral("_prej")));
+    ASSERT_TRUE(QDir().rename(t.common, t.common + QStringLiteral("_prej")));
+    QDir().mkpath(t.common);
+    const ToolResult back = t.run(QStringList{QStringLiteral("prenos-s-streznika")} + serverOptions(server->server));
+    ASSERT_EQ(back.code, 0) << back.out.toStdString() << back.err.toStdString();
+    EXPECT_EQ(t.rows(QStringLiteral("SELECT count(*), sum(debet) FROM GK.PROMGK")).first().join(u' '), lines);
+    EXPECT_EQ(t.run({QStringLiteral("preveri")}).code, 0);
+}
+
+} // namespace
+} // namespace gk::test
