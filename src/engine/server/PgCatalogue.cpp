@@ -1,6 +1,5 @@
 // The catalogue and the structure statements of the server's storage.
 #include "engine/Error.h"
-#include "engine/Field.h"
 #include "engine/server/PgDriver.h"
 #include "engine/server/SqlTranslation.h"
 
@@ -19,14 +18,16 @@ std::string quoted(const QString& name)
     return foldedIdentifier(name.toStdString());
 }
 
-// The server keeps names in lower case. The engine's own columns are spelt so (_recno,
-// _del, _sk_...); every other name of the program is upper case.
-QString catalogueName(const char* stored)
+// A stored (lower-case) name as the program spelt it.
+std::string spelt(const QString& schema, const std::string& expression)
 {
-    const QString name = QString::fromUtf8(stored);
-    if (name.startsWith(QLatin1String(SortKeyPrefix)))
-        return name.left(int(qstrlen(SortKeyPrefix))) + name.mid(int(qstrlen(SortKeyPrefix))).toUpper();
-    return name.startsWith(u'_') ? name : name.toUpper();
+    return "coalesce((SELECT spelling FROM " + quoted(schema) + "." + NamesTable + " WHERE folded = " + expression +
+           "), " + expression + ")";
+}
+
+QString text(const pg_result* r, int row, int column)
+{
+    return QString::fromUtf8(PQgetvalue(r, row, column), PQgetlength(r, row, column));
 }
 
 // A default as the engine declared it: the server adds a cast ('  '::"char(2)").
@@ -77,12 +78,13 @@ std::optional<QString> PgDriver::storedTableName(const QString& schema, const QS
     const std::string s = schema.toStdString(), t = table.toLower().toStdString();
     const char* values[] = {s.c_str(), t.c_str()};
     const Result r = session().execParams(
-        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'v', 'p', 'm')",
+        "SELECT " + spelt(schema, "c.relname::text") +
+            " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'v', 'p', 'm')",
         2, values);
     if (PQntuples(r.get()) == 0)
         return std::nullopt;
-    return catalogueName(PQgetvalue(r.get(), 0, 0));
+    return text(r.get(), 0, 0);
 }
 
 QStringList PgDriver::tables(const QString& schema)
@@ -91,12 +93,13 @@ QStringList PgDriver::tables(const QString& schema)
     const std::string s = schema.toStdString();
     const char* values[] = {s.c_str()};
     const Result r = session().execParams(
-        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')",
+        "SELECT " + spelt(schema, "c.relname::text") +
+            " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND c.relname <> '" + NamesTable + "'",
         1, values);
     QStringList names;
     for (int i = 0; i < PQntuples(r.get()); ++i)
-        names << catalogueName(PQgetvalue(r.get(), i, 0));
+        names << text(r.get(), i, 0);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     return names;
 }
@@ -107,15 +110,15 @@ QList<ConnectionDriver::Column> PgDriver::columns(const QString& schema, const Q
     const std::string qualified = quoted(schema) + "." + quoted(table);
     const char* values[] = {qualified.c_str()};
     const Result r = session().execParams(
-        "SELECT a.attname, t.typtype = 'd', t.typname, format_type(a.atttypid, a.atttypmod), "
-        "pg_get_expr(d.adbin, d.adrelid) FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
-        "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
-        "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+        "SELECT " + spelt(schema, "a.attname::text") + ", t.typtype = 'd', t.typname, format_type(a.atttypid, a.atttypmod), "
+            "pg_get_expr(d.adbin, d.adrelid) FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+            "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+            "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
         1, values);
     QList<Column> columns;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         Column c;
-        c.name = catalogueName(PQgetvalue(r.get(), i, 0));
+        c.name = text(r.get(), i, 0);
         const bool domain = PQgetvalue(r.get(), i, 1)[0] == 't';
         c.type = domain ? QString::fromUtf8(PQgetvalue(r.get(), i, 2)).toUpper()
                         : builtinTypeName(QString::fromUtf8(PQgetvalue(r.get(), i, 3)));
@@ -133,19 +136,20 @@ QList<ConnectionDriver::Index> PgDriver::indexes(const QString& schema, const QS
     const char* values[] = {qualified.c_str()};
     // Oldest first: an index's oid grows with its creation.
     const Result r = session().execParams(
-        "SELECT ic.relname, x.indisunique, (SELECT string_agg(a.attname, ',' ORDER BY k.ord) "
-        "FROM unnest(x.indkey) WITH ORDINALITY k(attnum, ord) JOIN pg_attribute a "
-        "ON a.attrelid = x.indrelid AND a.attnum = k.attnum) "
-        "FROM pg_index x JOIN pg_class ic ON ic.oid = x.indexrelid "
-        "WHERE x.indrelid = to_regclass($1) AND NOT x.indisprimary ORDER BY ic.oid",
+        "SELECT " + spelt(schema, "ic.relname::text") + ", x.indisunique, (SELECT string_agg(" +
+            spelt(schema, "a.attname::text") + ", ',' ORDER BY k.ord) "
+            "FROM unnest(x.indkey) WITH ORDINALITY k(attnum, ord) JOIN pg_attribute a "
+            "ON a.attrelid = x.indrelid AND a.attnum = k.attnum) "
+            "FROM pg_index x JOIN pg_class ic ON ic.oid = x.indexrelid "
+            "WHERE x.indrelid = to_regclass($1) AND NOT x.indisprimary ORDER BY ic.oid",
         1, values);
     QList<Index> list;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         Index index;
-        index.name = catalogueName(PQgetvalue(r.get(), i, 0));
+        index.name = text(r.get(), i, 0);
         index.unique = PQgetvalue(r.get(), i, 1)[0] == 't';
-        for (const QString& column : QString::fromUtf8(PQgetvalue(r.get(), i, 2)).split(u',', Qt::SkipEmptyParts))
-            index.columns << catalogueName(column.toUtf8().constData());
+        for (const QString& column : text(r.get(), i, 2).split(u',', Qt::SkipEmptyParts))
+            index.columns << column;
         list << index;
     }
     return list;

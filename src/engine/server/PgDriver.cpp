@@ -112,21 +112,29 @@ QString PgDriver::attach(const QString& path, const QString& alias, OpenMode mod
         throw EngineError(*problem);
     }
     const bool reading = readOnly || mode == OpenMode::ReadOnly;
-    if (!reading) {
-        // Record numbers as SQLite gives rowids: max + 1 when an insert leaves the number out.
-        const std::string s = quoted(schema);
-        const Result have = m_session.exec(
-            "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = " +
-            literal(schema) + " AND p.proname = 'gk_recno'");
-        if (PQntuples(have.get()) == 0)
-            m_session.exec("CREATE OR REPLACE FUNCTION " + s +
-                           ".gk_recno() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
-                           "IF NEW._recno IS NULL THEN EXECUTE format('SELECT coalesce(max(_recno), 0) + 1 FROM "
-                           "%I.%I', TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO NEW._recno; END IF; "
-                           "PERFORM set_config('gk.recno', NEW._recno::text, false); RETURN NEW; END $gk$");
-    }
+    if (!reading)
+        prepareSchema(schema);
     m_attached.insert(schema, reading);
     return schema;
+}
+
+void PgDriver::prepareSchema(const QString& schema)
+{
+    const std::string s = quoted(schema);
+    const Result have = m_session.exec(
+        "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = " +
+        literal(schema) + " AND p.proname = 'gk_recno'");
+    if (PQntuples(have.get()) > 0)
+        return;
+    // Record numbers as SQLite gives rowids: max + 1 when an insert leaves the number out.
+    // Names as the program spelt them: the server keeps them in lower case.
+    m_session.exec("BEGIN; CREATE OR REPLACE FUNCTION " + s +
+                   ".gk_recno() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
+                   "IF NEW._recno IS NULL THEN EXECUTE format('SELECT coalesce(max(_recno), 0) + 1 FROM "
+                   "%I.%I', TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO NEW._recno; END IF; "
+                   "PERFORM set_config('gk.recno', NEW._recno::text, false); RETURN NEW; END $gk$; "
+                   "CREATE TABLE IF NOT EXISTS " + s + "." + NamesTable +
+                   " (folded text PRIMARY KEY, spelling text NOT NULL); COMMIT");
 }
 
 void PgDriver::detach(const QString& schema)
@@ -200,6 +208,20 @@ std::string PgDriver::withRecnoNumbering(const std::string& sql) const
     return out + extra.toStdString();
 }
 
+std::string PgDriver::spellingsSql(const TranslatedSql& t) const
+{
+    // The names a structure statement gives are kept as written, for the catalogue to give back.
+    static const QRegularExpression qualifiedName(QStringLiteral("(\"[a-z0-9_]+\")\\.\""));
+    const auto m = qualifiedName.match(QString::fromStdString(t.sql));
+    if (t.spellings.empty() || !m.hasMatch())
+        return {};
+    std::string sql = ";INSERT INTO " + m.captured(1).toStdString() + "." + NamesTable + " VALUES ";
+    for (std::size_t i = 0; i < t.spellings.size(); ++i)
+        sql += (i ? ", (" : "(") + literal(QString::fromStdString(t.spellings[i].first)) + ", " +
+               literal(QString::fromStdString(t.spellings[i].second)) + ")";
+    return sql + " ON CONFLICT DO NOTHING";
+}
+
 void PgDriver::exec(const QString& sql)
 {
     claim(nullptr);
@@ -216,7 +238,9 @@ void PgDriver::exec(const QString& sql)
         return;
     }
     checkWritable(t.sql);
-    const std::string text = withRecnoNumbering(t.sql);
+    std::string text = withRecnoNumbering(t.sql);
+    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER"))
+        text += spellingsSql(t);
     write([&] { return m_session.exec(text); }, word == QLatin1String("INSERT"));
 }
 

@@ -10,6 +10,10 @@
 namespace gk::engine::server {
 
 class PgStatement;
+struct TranslatedSql;
+
+// The table of each schema that keeps the spelling of the names the program gave.
+inline constexpr const char* NamesTable = "gk_names";
 
 // The engine's storage on a PostgreSQL server: one server database holds an installation,
 // each of its databases (a path to the engine) is a schema. Writers of a database are
@@ -74,6 +78,8 @@ private:
     void releaseStatementSavepoint();
     void afterTransactionControl(const std::string& text);
     std::string withRecnoNumbering(const std::string& translated) const;
+    std::string spellingsSql(const TranslatedSql& t) const;
+    void prepareSchema(const QString& schema);
 
     Connection& m_owner;
     PgSession m_session;
