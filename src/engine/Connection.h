@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/Driver.h"
 #include "engine/Field.h"
 #include "engine/Value.h"
-#include "engine/WriterQueue.h"
 
 #include <QHash>
 #include <QSet>
@@ -11,20 +11,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
-#include <thread>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace gk::engine {
 
 class Connection;
-
-// How attach() treats the file: opening never creates a database, so a file that has gone
-// is reported instead of being replaced by an empty one. Only the creation of an
-// installation, a business year or a free table asks for Create. ReadOnly opens for viewing
-// (an archived year); a file or folder the user may not write is opened so by itself.
-enum class OpenMode { Existing, Create, ReadOnly };
 
 // Told when a write waits for a lock another workstation holds, so a window can show it.
 // The engine waits without limit; `waiting` is called again on every retry, and the user may
@@ -49,8 +39,9 @@ public:
     Statement& operator=(const Statement&) = delete;
     ~Statement();
 
-    sqlite3_stmt* handle() const { return m_stmt; }
-    bool isValid() const { return m_stmt != nullptr; }
+    // The SQLite statement behind it, for bulk paths reading SQLite's own bytes; null on a server.
+    sqlite3_stmt* handle() const { return m_driver ? m_driver->sqliteHandle() : nullptr; }
+    bool isValid() const { return m_driver != nullptr; }
     void reset();
     void bind(int index, const FieldDef& field, const Value& value);
     // Binds a value that is already of the field's type and width (no second normalising).
@@ -62,26 +53,32 @@ public:
     // Returns true while a row is available; throws SqlError (or DuplicateKeyError) on failure.
     bool step();
     void run(); // step to completion, discarding rows
+    bool readOnly() const;
     int columnCount() const;
     QString columnName(int column) const;
     std::int64_t columnInt(int column) const;
     QString columnText(int column) const;
     bool columnIsNull(int column) const;
+    bool columnIsInteger(int column) const;
+    std::string_view columnUtf8(int column) const;
+    QString columnDeclaredType(int column) const;
     Value column(int column, const FieldDef& field) const;
+    QString sql() const;
 
 private:
     Connection* m_connection = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<StatementDriver> m_driver;
     std::vector<QByteArray> m_kept; // texts bound without a copy, alive until reset
 
 };
 
-// One SQLite handle with its databases attached under their aliases. The first database
-// opened is SQLite's "main" (atomic commit across files needs a real main file); callers
-// always name databases by alias and let schemaOf() translate.
+// One session with the storage, its databases attached under their aliases; callers always
+// name databases by alias and let schemaOf() translate. The driver does what differs
+// between storages (files in folders through SQLite, or a database server).
 class Connection {
 public:
-    Connection();
+    Connection(); // on Storage::current()
+    explicit Connection(const Storage& storage);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -93,6 +90,7 @@ public:
     void detach(const QString& alias);
     bool hasDatabase(const QString& alias) const;
     QString schemaOf(const QString& alias) const; // quoted schema name for SQL
+    QString unquotedSchema(const QString& alias) const;
     QString pathOf(const QString& alias) const;
     QStringList aliases() const;
     QString qualified(const QString& alias, const QString& table) const;
@@ -139,47 +137,37 @@ public:
     // Above zero while the trail's own triggers write an entry: the trail takes no other.
     int& auditWriting() { return m_auditWriting; }
 
-    sqlite3* handle() const { return m_db; }
-    [[noreturn]] void fail(int code, const QString& sql = {});
+    // The SQLite handle behind a folders connection, for SQLite's own features; null on a server.
+    sqlite3* handle() const { return m_driver->sqliteHandle(); }
+    bool onServer() const { return m_storage.isServer(); }
+    const Storage& storage() const { return m_storage; }
+    ConnectionDriver& driver() { return *m_driver; }
     static QString abandonedMessage();
-    // Called by statements after each step, so a shown wait ends when the lock is had.
-    void endWait();
 
 private:
-    friend int busyHandler(void*, int);
-    int onBusy(int attempt);
-    // Shows the wait (the first time) and sleeps a little before the next try; false when
-    // the user abandoned it.
-    bool waitBeforeRetry(int attempt);
-    static std::chrono::microseconds retryPause(int attempt);
-    bool sameThreadHoldsWriteOnSharedFile() const;
-    // Lets go of the held reads of this thread's other connections; true when there were any.
-    bool releaseOtherReadsOnThisThread();
-
-    sqlite3* m_db = nullptr;
+    Storage m_storage;
+    std::unique_ptr<ConnectionDriver> m_driver;
     QHash<QString, QString> m_schemaByAlias; // upper-case alias -> schema name
     QHash<QString, QString> m_pathByAlias;
     QSet<QString> m_readOnly; // upper-case aliases
     QHash<QString, std::shared_ptr<Statement>> m_cache;
     QHash<QString, TableDef> m_defs;
     LockWaitObserver* m_observer = nullptr;
-    bool m_waitShown = false;
-    bool m_failWhenBusy = false;
-    bool m_abandoned = false; // the last wait was given up by the user
-    WriterQueue m_writers;
-    bool m_readHeld = false;
-    std::chrono::steady_clock::time_point m_readSince;
-    std::uint64_t m_serial = 0; // tells a connection from a later one at the same address
     std::uint64_t m_generation = 0;
     int m_auditSuspension = 0;
     int m_auditWriting = 0;
-    std::thread::id m_thread = std::this_thread::get_id();
 };
+
+// The driver for a storage (SQLite for folders, the server's for a server).
+std::unique_ptr<ConnectionDriver> makeDriver(Connection& owner, const Storage& storage);
 
 // Creates the table with the engine's own columns, its fields and its tags.
 void createTable(Connection& c, const QString& alias, const TableDef& def);
 
-// Name of the SQLite index that stores a table's tag.
+// A field's column in CREATE TABLE or ADD COLUMN, typed for the connection's storage.
+QString columnSql(Connection& c, const QString& alias, const FieldDef& field);
+
+// Name of the index that stores a table's tag.
 QString indexName(const QString& table, const QString& tag);
 
 } // namespace gk::engine

@@ -72,6 +72,9 @@ public:
     virtual bool columnIsNull(int column) const = 0;
     // True when the column holds an integer (not text that looks like one).
     virtual bool columnIsInteger(int column) const = 0;
+    // The declared type of the table column a result column comes straight from (as
+    // ConnectionDriver::columns gives it), empty for an expression.
+    virtual QString columnDeclaredType(int column) const = 0;
     virtual QString sql() const = 0;
     // The SQLite statement behind it, for the few bulk paths that read SQLite's own bytes;
     // null on any other storage.

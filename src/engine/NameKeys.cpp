@@ -39,9 +39,8 @@ QString indexSql(Connection& c, const QString& alias, const QString& table, cons
         const QString name = def.field(f).name;
         cols << quoteIdent(tag.isByName(name) ? sortKeyColumn(name) : name);
     }
-    return QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5);")
-        .arg(tag.primary ? QStringLiteral("UNIQUE ") : QString(), c.schemaOf(alias), quoteIdent(indexName(table, tag.name)),
-             quoteIdent(table), cols.join(u", "));
+    return c.driver().createIndexSql(c.unquotedSchema(alias), indexName(table, tag.name), table, tag.primary,
+                                     cols.join(u", "));
 }
 
 QString columnSql(const QString& field)
@@ -51,19 +50,15 @@ QString columnSql(const QString& field)
 
 QString triggerSql(Connection& c, const QString& alias, const QString& table, const QString& field)
 {
-    const QString name = quoteIdent(field), key = quoteIdent(sortKeyColumn(field));
-    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1.%2 AFTER UPDATE OF %3 ON %4 "
-                          "WHEN NEW.%3 IS NOT OLD.%3 AND NEW.%5 IS OLD.%5 "
-                          "BEGIN UPDATE %4 SET %5 = NULL WHERE \"_recno\" = NEW.\"_recno\"; END;")
-        .arg(c.schemaOf(alias), quoteIdent(triggerName(table, field)), name, quoteIdent(table), key);
+    return c.driver().nameKeyTriggerSql(c.unquotedSchema(alias), triggerName(table, field), table, field,
+                                        sortKeyColumn(field));
 }
 
 bool hasKeyColumn(Connection& c, const QString& alias, const QString& table, const QString& field)
 {
-    Statement st = c.prepare(QStringLiteral("PRAGMA %1.table_info(%2)").arg(c.schemaOf(alias), quoteIdent(table)));
     const QString key = sortKeyColumn(field);
-    while (st.step())
-        if (st.columnText(1).compare(key, Qt::CaseInsensitive) == 0)
+    for (const ConnectionDriver::Column& column : c.driver().columns(c.unquotedSchema(alias), table))
+        if (column.name.compare(key, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

@@ -1,79 +1,67 @@
 #include "engine/Connection.h"
 
-#include <sqlite3.h>
-
 namespace gk::engine {
 
-Statement::Statement(Connection& connection, const QString& sql) : m_connection(&connection)
+Statement::Statement(Connection& connection, const QString& sql)
+    : m_connection(&connection), m_driver(connection.driver().prepare(sql))
 {
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), static_cast<int>(utf8.size()),
-                                      &m_stmt, nullptr);
-    if (rc != SQLITE_OK)
-        connection.fail(rc, sql);
 }
 
-Statement::Statement(Statement&& other) noexcept
-    : m_connection(other.m_connection), m_stmt(other.m_stmt), m_kept(std::move(other.m_kept))
-{
-    other.m_stmt = nullptr;
-}
-
-Statement& Statement::operator=(Statement&& other) noexcept
-{
-    if (this != &other) {
-        sqlite3_finalize(m_stmt);
-        m_connection = other.m_connection;
-        m_stmt = other.m_stmt;
-        m_kept = std::move(other.m_kept);
-        other.m_stmt = nullptr;
-    }
-    return *this;
-}
-
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
+Statement::Statement(Statement&& other) noexcept = default;
+Statement& Statement::operator=(Statement&& other) noexcept = default;
+Statement::~Statement() = default;
 
 void Statement::reset()
 {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    m_driver->reset();
     m_kept.clear();
 }
 
 void Statement::bind(int index, const FieldDef& field, const Value& value)
 {
-    bindValue(m_stmt, index, field, value);
+    bindStored(index, field, normalize(field, value));
 }
 
-void Statement::bindStored(int index, const FieldDef& field, const Value& value)
+void Statement::bindStored(int index, const FieldDef& field, const Value& v)
 {
-    if (field.type == FieldType::Char || field.type == FieldType::Memo) {
-        // Kept until the statement is reset, so SQLite need not copy the text again.
-        m_kept.push_back(value.toText().toUtf8());
+    switch (field.type) {
+    case FieldType::Char:
+    case FieldType::Memo: {
+        // Kept until the statement is reset, so the driver need not copy the text again.
+        m_kept.push_back(v.toText().toUtf8());
         const QByteArray& utf8 = m_kept.back();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+        m_driver->bindText(index, std::string_view(utf8.constData(), std::size_t(utf8.size())), true);
         return;
     }
-    bindStoredValue(m_stmt, index, field, value);
+    case FieldType::Numeric:
+        m_driver->bindInt(index, v.toDecimal().units());
+        return;
+    case FieldType::Date: {
+        char iso[10];
+        const std::size_t n = isoDate(v.toDate(), iso);
+        m_driver->bindText(index, std::string_view(iso, n), false);
+        return;
+    }
+    case FieldType::Logical:
+        m_driver->bindInt(index, v.toBool() ? 1 : 0);
+        return;
+    }
 }
 
 void Statement::bindInt(int index, std::int64_t v)
 {
-    sqlite3_bind_int64(m_stmt, index, v);
+    m_driver->bindInt(index, v);
 }
 
 void Statement::bindText(int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    m_driver->bindText(index, std::string_view(utf8.constData(), std::size_t(utf8.size())), false);
 }
 
 void Statement::bindNull(int index)
 {
-    sqlite3_bind_null(m_stmt, index);
+    m_driver->bindNull(index);
 }
 
 void Statement::bindAny(int index, const Value& value)
@@ -92,17 +80,7 @@ void Statement::bindAny(int index, const Value& value)
 
 bool Statement::step()
 {
-    if (!sqlite3_stmt_readonly(m_stmt))
-        m_connection->releaseRead();
-    const int rc = sqlite3_step(m_stmt);
-    m_connection->endWait();
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    const QString sql = QString::fromUtf8(sqlite3_sql(m_stmt));
-    sqlite3_reset(m_stmt);
-    m_connection->fail(rc, sql);
+    return m_driver->step();
 }
 
 void Statement::run()
@@ -111,35 +89,60 @@ void Statement::run()
     }
 }
 
+bool Statement::readOnly() const
+{
+    return m_driver->readOnly();
+}
+
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(m_stmt);
+    return m_driver->columnCount();
 }
 
 QString Statement::columnName(int column) const
 {
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    return m_driver->columnName(column);
 }
 
 std::int64_t Statement::columnInt(int column) const
 {
-    return sqlite3_column_int64(m_stmt, column);
+    return m_driver->columnInt(column);
+}
+
+std::string_view Statement::columnUtf8(int column) const
+{
+    return m_driver->columnUtf8(column);
 }
 
 QString Statement::columnText(int column) const
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
+    const std::string_view v = m_driver->columnUtf8(column);
+    return v.data() ? QString::fromUtf8(v.data(), qsizetype(v.size())) : QString();
 }
 
 bool Statement::columnIsNull(int column) const
 {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    return m_driver->columnIsNull(column);
+}
+
+bool Statement::columnIsInteger(int column) const
+{
+    return m_driver->columnIsInteger(column);
 }
 
 Value Statement::column(int column, const FieldDef& field) const
 {
-    return readValue(m_stmt, column, field);
+    return readValue(*this, column, field);
+}
+
+QString Statement::columnDeclaredType(int column) const
+{
+    return m_driver->columnDeclaredType(column);
+}
+
+QString Statement::sql() const
+{
+    return m_driver->sql();
 }
 
 } // namespace gk::engine

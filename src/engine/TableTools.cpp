@@ -69,9 +69,11 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
                         quoteIdent(target.name), dropDeleted ? QStringLiteral("WHERE \"_del\" = 0") : QString()));
         c.exec(QStringLiteral("DROP TABLE %1.%2").arg(schema, quoteIdent(target.name)));
         // Views naming the table keep their text; the legacy rename does not try to rewrite them.
-        c.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+        if (!c.onServer())
+            c.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
         c.exec(QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3").arg(schema, quoteIdent(temp), quoteIdent(target.name)));
-        c.exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        if (!c.onServer())
+            c.exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
         // The keys are made anew from the names as they are now (a width change cuts them).
         for (const QString& f : target.byNameFields()) {
             namekeys::addKeyColumn(c, alias, target.name, f);
@@ -130,8 +132,7 @@ void addField(Workspace& ws, const QString& alias, const QString& table, const F
     if (def.fieldIndex(field.name) >= 0)
         throw EngineError(QStringLiteral("Polje %1 že obstaja v tabeli %2.").arg(field.name, def.name));
     runStructural(ws, alias, def.name,
-                  QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT %4")
-                      .arg(c.qualified(alias, def.name), quoteIdent(field.name), field.sqlType(), field.sqlDefault()));
+                  QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(c.qualified(alias, def.name), columnSql(c, alias, field)));
 }
 
 void changeWidth(Workspace& ws, const QString& alias, const QString& table, const QString& field, int width)
@@ -166,7 +167,7 @@ void reindex(Workspace& ws, const QString& alias, const QString& table)
     ExclusiveUse use(ws, alias, def.name);
     QString sql;
     for (const TagDef& t : def.tags)
-        sql += QStringLiteral("DROP INDEX IF EXISTS %1.%2;").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, t.name)))
+        sql += c.driver().dropIndexSql(c.unquotedSchema(alias), indexName(def.name, t.name))
                + tagSql(c, alias, def.name, t, def);
     if (sql.isEmpty())
         return;
@@ -221,7 +222,7 @@ void dropTag(Workspace& ws, const QString& alias, const QString& table, const QS
     const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     runStructural(ws, alias, def.name,
-                  QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(c.schemaOf(alias), quoteIdent(indexName(def.name, tag))));
+                  c.driver().dropIndexSql(c.unquotedSchema(alias), indexName(def.name, tag)));
 }
 
 } // namespace gk::engine::tabletools

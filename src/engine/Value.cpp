@@ -2,7 +2,7 @@
 
 #include "engine/Error.h"
 
-#include <sqlite3.h>
+#include "engine/Connection.h"
 
 namespace gk::engine {
 
@@ -138,78 +138,38 @@ QList<Value> blankRow(const TableDef& def)
     return row;
 }
 
-namespace {
-
-void bindText(sqlite3_stmt* stmt, int index, const QString& text)
+std::size_t isoDate(const QDate& d, char* iso)
 {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    if (!d.isValid())
+        return 0;
+    // Written by hand: this runs for every date of every row written.
+    const int y = d.year(), m = d.month(), day = d.day();
+    iso[0] = char('0' + y / 1000 % 10);
+    iso[1] = char('0' + y / 100 % 10);
+    iso[2] = char('0' + y / 10 % 10);
+    iso[3] = char('0' + y % 10);
+    iso[4] = '-';
+    iso[5] = char('0' + m / 10);
+    iso[6] = char('0' + m % 10);
+    iso[7] = '-';
+    iso[8] = char('0' + day / 10);
+    iso[9] = char('0' + day % 10);
+    return 10;
 }
 
-QString columnText(sqlite3_stmt* stmt, int column)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, column)) : QString();
-}
-
-} // namespace
-
-void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& value)
-{
-    bindStoredValue(stmt, index, field, normalize(field, value));
-}
-
-void bindStoredValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& v)
+Value readValue(const Statement& st, int column, const FieldDef& field)
 {
     switch (field.type) {
     case FieldType::Char:
     case FieldType::Memo:
-        bindText(stmt, index, v.toText());
-        return;
+        return st.columnText(column);
     case FieldType::Numeric:
-        sqlite3_bind_int64(stmt, index, v.toDecimal().units());
-        return;
-    case FieldType::Date: {
-        const QDate d = v.toDate();
-        if (!d.isValid()) {
-            sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
-            return;
-        }
-        // Written by hand: this runs for every date of every row written.
-        char iso[10];
-        const int y = d.year(), m = d.month(), day = d.day();
-        iso[0] = char('0' + y / 1000 % 10);
-        iso[1] = char('0' + y / 100 % 10);
-        iso[2] = char('0' + y / 10 % 10);
-        iso[3] = char('0' + y % 10);
-        iso[4] = '-';
-        iso[5] = char('0' + m / 10);
-        iso[6] = char('0' + m % 10);
-        iso[7] = '-';
-        iso[8] = char('0' + day / 10);
-        iso[9] = char('0' + day % 10);
-        sqlite3_bind_text(stmt, index, iso, 10, SQLITE_TRANSIENT);
-        return;
-    }
-    case FieldType::Logical:
-        sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
-        return;
-    }
-}
-
-Value readValue(sqlite3_stmt* stmt, int column, const FieldDef& field)
-{
-    switch (field.type) {
-    case FieldType::Char:
-    case FieldType::Memo:
-        return columnText(stmt, column);
-    case FieldType::Numeric:
-        if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER)
-            return Decimal(sqlite3_column_int64(stmt, column), field.scale);
+        if (st.columnIsInteger(column))
+            return Decimal(st.columnInt(column), field.scale);
         // Written by hand in SQL as a plain number: read it exactly from its text form.
-        return Value(columnText(stmt, column)).toDecimal().rescaled(field.scale);
+        return Value(st.columnText(column)).toDecimal().rescaled(field.scale);
     case FieldType::Date: {
-        const QString s = columnText(stmt, column).trimmed();
+        const QString s = st.columnText(column).trimmed();
         if (s.isEmpty())
             return QDate();
         const QDate d = QDate::fromString(s, Qt::ISODate);
@@ -219,7 +179,7 @@ Value readValue(sqlite3_stmt* stmt, int column, const FieldDef& field)
         return d;
     }
     case FieldType::Logical:
-        return sqlite3_column_int(stmt, column) != 0;
+        return st.columnInt(column) != 0;
     }
     return {};
 }

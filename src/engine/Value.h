@@ -7,9 +7,10 @@
 #include <QString>
 #include <variant>
 
-struct sqlite3_stmt;
 
 namespace gk::engine {
+
+class Statement;
 
 // One field's value as the program sees it. A date Value holding an invalid QDate is the
 // empty date, which is a valid value of every date field.
@@ -57,11 +58,10 @@ Value blankValue(const FieldDef& field);
 // A fresh row of the table: every field at its blank value.
 QList<Value> blankRow(const TableDef& def);
 
-// Binds a value, normalised for its field, to a statement parameter.
-void bindValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& value);
-// Binds a value already normalised for its field.
-void bindStoredValue(sqlite3_stmt* stmt, int index, const FieldDef& field, const Value& value);
+// Writes the date as ISO text into `out` (10 characters; none for the empty date) and
+// returns how many were written.
+std::size_t isoDate(const QDate& date, char* out);
 // Reads a column stored for a field.
-Value readValue(sqlite3_stmt* stmt, int column, const FieldDef& field);
+Value readValue(const Statement& statement, int column, const FieldDef& field);
 
 } // namespace gk::engine

@@ -3,7 +3,6 @@
 #include "engine/Error.h"
 #include "engine/NameKeys.h"
 
-#include <sqlite3.h>
 
 namespace gk::report {
 
@@ -19,18 +18,13 @@ QString fromClause(engine::Connection& c, const RowQuery& query)
 }
 
 // A key column as stored, so binding it back compares exactly what the index holds.
-Value rawValue(sqlite3_stmt* stmt, int column)
+Value rawValue(const engine::Statement& st, int column)
 {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return engine::Decimal(sqlite3_column_int64(stmt, column), 0);
-    case SQLITE_NULL:
+    if (st.columnIsNull(column))
         return {};
-    default: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QString::fromUtf8(p, sqlite3_column_bytes(stmt, column));
-    }
-    }
+    if (st.columnIsInteger(column))
+        return engine::Decimal(st.columnInt(column), 0);
+    return st.columnText(column);
 }
 
 // The select list: the columns, or the group columns and their sums.
@@ -60,8 +54,8 @@ QList<FieldDef> QuerySource::describe(engine::Connection& connection, const RowQ
         if (query.columns.isEmpty() && engine::isEngineColumn(name))
             continue;
         FieldDef f;
-        const char* declared = sqlite3_column_decltype(st.handle(), i);
-        if (declared && FieldDef::fromSqlType(name, QString::fromUtf8(declared), &f)) {
+        const QString declared = st.columnDeclaredType(i);
+        if (!declared.isEmpty() && FieldDef::fromSqlType(name, declared, &f)) {
             fields << f;
             continue;
         }
@@ -173,13 +167,13 @@ bool QuerySource::next()
         m_statement = engine::Statement();
         return false;
     }
-    sqlite3_stmt* stmt = m_statement.handle();
+    const engine::Statement& st = m_statement;
     m_row.resize(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
-        m_row[i] = sqlite3_column_type(stmt, i) == SQLITE_NULL ? Value() : engine::readValue(stmt, i, m_fields[i]);
+        m_row[i] = st.columnIsNull(i) ? Value() : st.column(i, m_fields[i]);
     m_position.key.resize(m_keyColumns.size());
     for (int i = 0; i < m_keyColumns.size(); ++i)
-        m_position.key[i] = rawValue(stmt, m_keyColumns[i]);
+        m_position.key[i] = rawValue(st, m_keyColumns[i]);
     ++m_position.rows;
     return true;
 }
