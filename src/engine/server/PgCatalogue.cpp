@@ -1,5 +1,6 @@
 // The catalogue and the structure statements of the server's storage.
 #include "engine/Error.h"
+#include "engine/Field.h"
 #include "engine/server/PgDriver.h"
 #include "engine/server/SqlTranslation.h"
 
@@ -155,6 +156,22 @@ QList<ConnectionDriver::Index> PgDriver::indexes(const QString& schema, const QS
     return list;
 }
 
+QString PgDriver::declaredTypeOf(unsigned tableOid, int column)
+{
+    const quint64 key = (quint64(tableOid) << 16) | quint64(column & 0xffff);
+    if (auto it = m_declaredTypes.constFind(key); it != m_declaredTypes.constEnd())
+        return *it;
+    claim(nullptr);
+    const std::string oid = std::to_string(tableOid), number = std::to_string(column);
+    const char* values[] = {oid.c_str(), number.c_str()};
+    const Result r = session().execParams("SELECT t.typname FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                                          "WHERE a.attrelid = $1::oid AND a.attnum = $2::int AND t.typtype = 'd'",
+                                          2, values);
+    const QString type = PQntuples(r.get()) ? text(r.get(), 0, 0).toUpper() : QString();
+    m_declaredTypes.insert(key, type);
+    return type;
+}
+
 QString PgDriver::recnoColumnSql() const
 {
     // Numbered by the trigger that the creation of the table adds (see withRecnoNumbering).
@@ -182,23 +199,23 @@ QString PgDriver::createIndexSql(const QString& schema, const QString& index, co
                                  const QString& columns) const
 {
     return QStringLiteral("CREATE %1INDEX %2 ON %3.%4 (%5)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QString::fromStdString(quoted(index)),
-             QString::fromStdString(quoted(schema)), QString::fromStdString(quoted(table)), columns);
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdent(index),
+             quoteIdent(schema), quoteIdent(table), columns);
 }
 
 QString PgDriver::dropIndexSql(const QString& schema, const QString& index) const
 {
     return QStringLiteral("DROP INDEX IF EXISTS %1.%2")
-        .arg(QString::fromStdString(quoted(schema)), QString::fromStdString(quoted(index)));
+        .arg(quoteIdent(schema), quoteIdent(index));
 }
 
 QString PgDriver::nameKeyTriggerSql(const QString& schema, const QString& trigger, const QString& table,
                                     const QString& field, const QString& keyColumn) const
 {
     // Empties the key before the row is stored, which is what the folders' trigger does after.
-    const QString s = QString::fromStdString(quoted(schema)), t = QString::fromStdString(quoted(trigger)),
-                  f = QString::fromStdString(quoted(field)), k = QString::fromStdString(quoted(keyColumn)),
-                  on = s + u'.' + QString::fromStdString(quoted(table));
+    const QString s = quoteIdent(schema), t = quoteIdent(trigger),
+                  f = quoteIdent(field), k = quoteIdent(keyColumn),
+                  on = s + u'.' + quoteIdent(table);
     return QStringLiteral("CREATE OR REPLACE FUNCTION %1.%2() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
                           "NEW.%4 := NULL; RETURN NEW; END $gk$; "
                           "CREATE OR REPLACE TRIGGER %2 BEFORE UPDATE OF %3 ON %5 FOR EACH ROW "

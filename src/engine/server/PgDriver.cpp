@@ -239,8 +239,12 @@ void PgDriver::exec(const QString& sql)
     }
     checkWritable(t.sql);
     std::string text = withRecnoNumbering(t.sql);
-    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER"))
+    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER")) {
         text += spellingsSql(t);
+        m_declaredTypes.clear();
+    } else if (word == QLatin1String("DROP")) {
+        m_declaredTypes.clear();
+    }
     write([&] { return m_session.exec(text); }, word == QLatin1String("INSERT"));
 }
 

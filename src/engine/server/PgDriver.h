@@ -3,6 +3,7 @@
 #include "engine/Driver.h"
 #include "engine/server/PgSession.h"
 
+#include <QHash>
 #include <QMap>
 #include <functional>
 #include <string>
@@ -57,6 +58,9 @@ public:
     // The key of a schema's writer lock (a transaction-level advisory lock).
     static std::int64_t writerKey(const QString& schema);
 
+    // The declared type of a table's column (by the server's numbers), empty for others.
+    QString declaredTypeOf(unsigned tableOid, int column);
+
     // For the statements.
     PgSession& session() { return m_session; }
     // Makes the session free for `self` (another statement's streaming rows are read ahead).
@@ -90,6 +94,7 @@ private:
     mutable bool m_insertSinceRowid = false;
     mutable std::int64_t m_lastRowid = 0;
     bool m_statementSavepoint = false; // "gk_stmt" stands in the caller's transaction
+    QHash<quint64, QString> m_declaredTypes; // table oid << 16 | column -> declared type
     bool m_transactionWhileBusy = false; // whether a streaming read runs inside a transaction
 };
 

@@ -302,4 +302,12 @@ bool PgStatement::columnIsInteger(int column) const
     return type == NumericOid && !std::strchr(PQgetvalue(row(), m_currentRow, column), '.');
 }
 
+QString PgStatement::columnDeclaredType(int column) const
+{
+    const pg_result* r = m_current ? m_current.get() : (columnCount(), m_described.get());
+    if (!r || column < 0 || column >= PQnfields(r) || PQftable(r, column) == InvalidOid)
+        return {};
+    return m_driver.declaredTypeOf(PQftable(r, column), PQftablecol(r, column));
+}
+
 } // namespace gk::engine::server

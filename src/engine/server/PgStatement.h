@@ -32,6 +32,7 @@ public:
     std::string_view columnUtf8(int column) const override;
     bool columnIsNull(int column) const override;
     bool columnIsInteger(int column) const override;
+    QString columnDeclaredType(int column) const override;
     QString sql() const override { return m_original; }
 
     // Reads the rest of a streaming result, so that the session is free for another statement.
