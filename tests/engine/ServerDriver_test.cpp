@@ -119,6 +119,16 @@ TEST_F(ServerDriver, NumbersRecordsAsSqliteNumbersRowids)
     st->step();
     EXPECT_EQ(d.lastInsertRowid(), 2);
     EXPECT_EQ(d.changes(), 1);
+
+    // A table renamed (as a pack renames its copy) is still numbered, by a session that never
+    // saw the old name as well.
+    createLines(d, QStringLiteral("KOPIJA"));
+    d.exec(QStringLiteral("INSERT INTO %1 (\"_recno\", \"SIF_KON\") VALUES (7, 'k')").arg(table("KOPIJA")));
+    d.exec(QStringLiteral("DROP TABLE %1").arg(t));
+    d.exec(QStringLiteral("ALTER TABLE %1 RENAME TO \"PROMGK\"").arg(table("KOPIJA")));
+    PgDriver& later = open(OpenMode::Existing);
+    later.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('l')").arg(t));
+    EXPECT_EQ(later.lastInsertRowid(), 8);
 }
 
 TEST_F(ServerDriver, DuplicateKeyIsToldAndTakesBackOnlyItsStatement)

@@ -121,20 +121,13 @@ QString PgDriver::attach(const QString& path, const QString& alias, OpenMode mod
 void PgDriver::prepareSchema(const QString& schema)
 {
     const std::string s = quoted(schema);
-    const Result have = m_session.exec(
-        "SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = " +
-        literal(schema) + " AND p.proname = 'gk_recno'");
-    if (PQntuples(have.get()) > 0)
+    const Result have = m_session.exec("SELECT to_regclass(" + literal(QString::fromStdString(s) + "." + NamesTable) +
+                                       ") IS NOT NULL");
+    if (PQgetvalue(have.get(), 0, 0)[0] == 't')
         return;
-    // Record numbers as SQLite gives rowids: max + 1 when an insert leaves the number out.
     // Names as the program spelt them: the server keeps them in lower case.
-    m_session.exec("BEGIN; CREATE OR REPLACE FUNCTION " + s +
-                   ".gk_recno() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
-                   "IF NEW._recno IS NULL THEN EXECUTE format('SELECT coalesce(max(_recno), 0) + 1 FROM "
-                   "%I.%I', TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO NEW._recno; END IF; "
-                   "PERFORM set_config('gk.recno', NEW._recno::text, false); RETURN NEW; END $gk$; "
-                   "CREATE TABLE IF NOT EXISTS " + s + "." + NamesTable +
-                   " (folded text PRIMARY KEY, spelling text NOT NULL); COMMIT");
+    m_session.exec("CREATE TABLE IF NOT EXISTS " + s + "." + NamesTable +
+                   " (folded text PRIMARY KEY, spelling text NOT NULL)");
 }
 
 void PgDriver::detach(const QString& schema)
@@ -186,19 +179,55 @@ void PgDriver::checkWritable(const std::string& sql) const
                            SQLITE_READONLY, QString::fromStdString(sql));
 }
 
+namespace {
+
+// Record numbers as SQLite gives rowids: max + 1 when an insert leaves the number out. The
+// function names its table in static SQL, so that the server plans it once per session.
+QString recnoFunctionSql(const QString& schema, const QString& table)
+{
+    const QString function = schema + u'.' + table.chopped(1) + QStringLiteral("$recno\"");
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
+                          "IF NEW._recno IS NULL THEN SELECT coalesce(max(_recno), 0) + 1 INTO NEW._recno FROM %2.%3; "
+                          "END IF; PERFORM set_config('gk.recno', NEW._recno::text, false); RETURN NEW; END $gk$; "
+                          "CREATE OR REPLACE TRIGGER gk_recno BEFORE INSERT ON %2.%3 FOR EACH ROW EXECUTE FUNCTION %1()")
+        .arg(function, schema, table);
+}
+
+QString doubledQuotes(QString text)
+{
+    return text.replace(u'\'', QStringLiteral("''"));
+}
+
+} // namespace
+
 std::string PgDriver::withRecnoNumbering(const std::string& sql) const
 {
-    // A table created with the engine's record number gets the trigger that numbers it.
+    // A table created with the engine's record number gets the trigger that numbers it; a
+    // renamed one gets it anew under its new name.
     static const QRegularExpression create(
         QStringLiteral("CREATE\\s+TABLE\\s+(\"[^\"]+\")\\.(\"[^\"]+\")\\s*\\(\\s*\"_recno\" bigint PRIMARY KEY"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rename(
+        QStringLiteral("ALTER\\s+TABLE\\s+(\"[^\"]+\")\\.(\"[^\"]+\")\\s+RENAME\\s+TO\\s+(\"[^\"]+\")"),
         QRegularExpression::CaseInsensitiveOption);
     const QString text = QString::fromStdString(sql);
     QString extra;
     for (auto it = create.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        extra += QStringLiteral(";CREATE TRIGGER gk_recno BEFORE INSERT ON %1.%2 FOR EACH ROW EXECUTE FUNCTION "
-                                "%1.gk_recno()")
-                     .arg(m.captured(1), m.captured(2));
+        extra += u';' + recnoFunctionSql(m.captured(1), m.captured(2));
+    }
+    for (auto it = rename.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const QString schema = m.captured(1), table = m.captured(3);
+        extra += QStringLiteral(";DO $gkdo$ BEGIN IF EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = to_regclass('%1') "
+                                "AND tgname = 'gk_recno') THEN EXECUTE '%2'; END IF; END $gkdo$")
+                     .arg(doubledQuotes(schema + u'.' + table),
+                          doubledQuotes(recnoFunctionSql(schema, table).section(QStringLiteral("; CREATE OR REPLACE TRIGGER"), 0, 0)))
+                 + QStringLiteral(";DO $gkdo$ BEGIN IF EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = to_regclass('%1') "
+                                  "AND tgname = 'gk_recno') THEN EXECUTE '%2'; END IF; END $gkdo$")
+                       .arg(doubledQuotes(schema + u'.' + table),
+                            doubledQuotes(QStringLiteral("CREATE OR REPLACE TRIGGER") +
+                                          recnoFunctionSql(schema, table).section(QStringLiteral("; CREATE OR REPLACE TRIGGER"), 1)));
     }
     if (extra.isEmpty())
         return sql;
