@@ -1,5 +1,7 @@
 #include "MoveFixture.h"
 
+#include "../engine/TestServer.h"
+
 #include "domain/installation/Installation.h"
 #include "domain/posting/LedgerTools.h"
 #include "engine/Cursor.h"
@@ -17,18 +19,10 @@ using domain::MovedDatabase;
 
 std::optional<engine::Storage> testServer()
 {
-    const QString host = qEnvironmentVariable("GK_TEST_SERVER_HOST");
-    if (host.isEmpty())
+    const std::optional<engine::ServerAddress> address = testServerAddress();
+    if (!address)
         return std::nullopt;
-    engine::ServerAddress a;
-    a.host = host;
-    a.port = qEnvironmentVariableIntValue("GK_TEST_SERVER_PORT");
-    if (a.port == 0)
-        a.port = 5432;
-    a.database = qEnvironmentVariable("GK_TEST_SERVER_DATABASE");
-    a.user = qEnvironmentVariable("GK_TEST_SERVER_USER");
-    a.password = qEnvironmentVariable("PGPASSWORD");
-    return engine::Storage::onServer(a);
+    return engine::Storage::onServer(*address);
 }
 
 std::optional<QString> unreachable(const engine::Storage& storage)
@@ -53,7 +47,7 @@ void MoveFixture::SetUp()
     addPartners();
 
     server = testServer();
-    const bool required = qEnvironmentVariable("GK_TEST_SERVER_REQUIRED") == QLatin1String("1");
+    const bool required = testServerRequired();
     if (server) {
         if (const std::optional<QString> why = unreachable(*server)) {
             server.reset();
@@ -63,6 +57,20 @@ void MoveFixture::SetUp()
     } else if (required) {
         FAIL() << "GK_TEST_SERVER_REQUIRED=1, but GK_TEST_SERVER_HOST names no server";
     }
+}
+
+void MoveFixture::TearDown()
+{
+    if (!server)
+        return;
+    // Everything a test put on the server lies under its own temporary folder's paths.
+    const QString from = place(QStringLiteral("izvor"));
+    QStringList paths;
+    for (const QString& file : {schema::databaseFile(ledger, schema::Database::Gk),
+                                schema::databaseFile(ledger, schema::Database::Kpi),
+                                schema::databaseFile(ledger, QString::fromLatin1(schema::ObrestiName)), sifranti})
+        paths << place(QStringLiteral("cilj")) + file.mid(from.size());
+    dropServerSchemas(server->server, paths);
 }
 
 QString MoveFixture::place(const QString& folder) const

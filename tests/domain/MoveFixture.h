@@ -18,8 +18,7 @@
 
 namespace gk::test {
 
-// The server of GK_TEST_SERVER_HOST, _PORT, _DATABASE and _USER (password in PGPASSWORD), when
-// those are set.
+// The test server (TestServer.h) as a storage, when one is named.
 std::optional<engine::Storage> testServer();
 // Empty when the storage answers; otherwise why not.
 std::optional<QString> unreachable(const engine::Storage& storage);
@@ -32,11 +31,13 @@ struct MoveFixture : ::testing::Test {
     std::optional<engine::Storage> server; // set when the moves go through the test server
 
     void SetUp() override;
+    void TearDown() override;
 
     // The source's databases, their targets under `folder` (a folder name inside dir).
     QList<domain::MovedDatabase> databases(const QString& folder) const;
     // The same databases from where the first leg put them, to under `folder`.
     QList<domain::MovedDatabase> onward(const QList<domain::MovedDatabase>& first, const QString& folder) const;
+    // A folder inside dir; on the server, the same path names the place of its databases.
     QString place(const QString& folder) const;
 
     // Appends `n` balanced posting lines to GK by plain SQL, then marks every 7th deleted.

@@ -86,20 +86,23 @@ TEST_F(StorageMove, EveryTableArrivesAsStored)
         EXPECT_TRUE(usable(folders, db.target)) << db.target.toStdString();
 }
 
+// Workspaces open on `storage` while it lives.
+struct CurrentStorage {
+    engine::Storage before = engine::Storage::current();
+    explicit CurrentStorage(const engine::Storage& storage) { engine::Storage::setCurrent(storage); }
+    ~CurrentStorage() { engine::Storage::setCurrent(before); }
+};
+
 QStringList partnersByName(const engine::Storage& storage, const QString& sifranti)
 {
-    const engine::Storage before = engine::Storage::current();
-    engine::Storage::setCurrent(storage);
+    const CurrentStorage current(storage);
     QStringList names;
-    {
-        engine::Workspace ws(QStringLiteral("test"));
-        ws.attach(sifranti, QStringLiteral("SIFRANTI"));
-        engine::Cursor part(ws, QStringLiteral("SIFRANTI"), QStringLiteral("PART"));
-        part.setOrder(QStringLiteral("naz_pp"));
-        for (bool on = part.first(); on; on = part.next())
-            names << part.text(QStringLiteral("naz_pp")).trimmed();
-    }
-    engine::Storage::setCurrent(before);
+    engine::Workspace ws(QStringLiteral("test"));
+    ws.attach(sifranti, QStringLiteral("SIFRANTI"));
+    engine::Cursor part(ws, QStringLiteral("SIFRANTI"), QStringLiteral("PART"));
+    part.setOrder(QStringLiteral("naz_pp"));
+    for (bool on = part.first(); on; on = part.next())
+        names << part.text(QStringLiteral("naz_pp")).trimmed();
     return names;
 }
 
@@ -245,17 +248,22 @@ TEST_F(StorageMove, AMoveKilledMidCopyLeavesNoUsableTarget)
     const bool onServer = server.has_value();
     const pid_t child = fork();
     if (child == 0) {
-        domain::moveInstallation(folders, firstTarget(), dbs, [&](const domain::TableProgress& p) {
-            // Killed once the copy has reached the storage: rows written, none committed.
-            const bool written = onServer || (QFile::exists(journal) && QFile(journal).size() > 0);
-            if (p.table == QLatin1String("PROMGK") && p.done >= 4000 && written)
-                raise(SIGKILL);
-        });
+        // The child never returns into the test, whatever happens: its end is the kill.
+        try {
+            domain::moveInstallation(folders, firstTarget(), dbs, [&](const domain::TableProgress& p) {
+                // Killed once the copy has reached the storage: rows written, none committed.
+                const bool written = onServer || (QFile::exists(journal) && QFile(journal).size() > 0);
+                if (p.table == QLatin1String("PROMGK") && p.done >= 4000 && written)
+                    raise(SIGKILL);
+            });
+        } catch (...) {
+            _exit(2);
+        }
         _exit(0);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the move finished before it was killed";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the move ended before it was killed, code " << WEXITSTATUS(status);
     for (const MovedDatabase& db : dbs)
         EXPECT_FALSE(usable(firstTarget(), db.target)) << db.target.toStdString();
 

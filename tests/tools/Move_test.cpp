@@ -1,6 +1,7 @@
 #include "ToolRun.h"
 
 #include "../domain/MoveFixture.h"
+#include "../engine/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,11 +84,20 @@ TEST(Move, TheYearGoesToTheServerAndBackCheckedTableByTable)
     if (server && unreachable(*server))
         server.reset();
     if (!server) {
-        if (qEnvironmentVariable("GK_TEST_SERVER_REQUIRED") == QLatin1String("1"))
+        if (testServerRequired())
             FAIL() << "GK_TEST_SERVER_REQUIRED=1, but no test server answers";
         GTEST_SKIP() << "no test server (GK_TEST_SERVER_HOST)";
     }
     ToolInstallation t;
+    const ServerPassword password(server->server.password);
+    struct Dropped {
+        engine::ServerAddress address;
+        QStringList paths;
+        ~Dropped() { dropServerSchemas(address, paths); }
+    } dropped{server->server, {}};
+    for (const char* name : {"GK.db", "KPI.db", "OBRESTI.db"})
+        dropped.paths << QDir(t.ledger).filePath(QLatin1String(name));
+    dropped.paths << QDir(t.common).filePath(QStringLiteral("SIFRANTI.db"));
     const QString lines = t.rows(QStringLiteral("SELECT count(*), sum(debet) FROM GK.PROMGK")).first().join(u' ');
     const ToolResult there = t.run(QStringList{QStringLiteral("prenos-na-streznik")} + serverOptions(server->server));
     ASSERT_EQ(there.code, 0) << there.out.toStdString() << there.err.toStdString();
