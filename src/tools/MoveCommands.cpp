@@ -1,3 +1,4 @@
+#include "domain/common/DisplayFormat.h"
 #include "domain/maintenance/StorageMove.h"
 #include "domain/users/Login.h"
 #include "engine/Error.h"
@@ -144,7 +145,9 @@ int move(const Arguments& args, QTextStream& out, bool toServer)
     }
     const domain::MoveResult result = domain::moveInstallation(from, to, databases, [&](const domain::TableProgress& p) {
         if (p.done == p.total)
-            out << "Prenesena tabela " << p.database << '.' << p.table << " (" << p.total << " vrstic)\n" << Qt::flush;
+            out << "Prenesena tabela " << p.database << '.' << p.table << ", vrstic "
+                << domain::formatAmount(engine::Decimal(p.total, 0)) << '\n'
+                << Qt::flush;
     });
     if (result.refusal)
         throw Refused{result.refusal->text};

@@ -78,7 +78,7 @@ TEST_F(StorageMove, EveryTableArrivesAsStored)
     EXPECT_GT(deleted, 0);
     EXPECT_EQ(promgkTotal, rows);
     EXPECT_EQ(promgkDone, rows);
-    const QString line = QStringLiteral("GK.PROMGK: %1 vrstic (od tega %2 brisanih), vsote se ujemajo")
+    const QString line = QStringLiteral("GK.PROMGK: vrstic %1, od tega brisanih %2, vsote se ujemajo")
                              .arg(domain::formatAmount(engine::Decimal(rows, 0)),
                                   domain::formatAmount(engine::Decimal(deleted, 0)));
     EXPECT_TRUE(m.results.first().check.lines.contains(line)) << text(m.results.first().check.lines);

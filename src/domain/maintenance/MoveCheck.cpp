@@ -68,7 +68,7 @@ void compareTable(MoveComparison& out, const TableFigures& s, const TableFigures
             differ(out, s, QStringLiteral("polje ") + sum.field, formatAmount(sum.total), formatAmount(other->total));
     }
     if (out.differences == before)
-        out.lines << QStringLiteral("%1: %2 vrstic (od tega %3 brisanih), vsote se ujemajo")
+        out.lines << QStringLiteral("%1: vrstic %2, od tega brisanih %3, vsote se ujemajo")
                          .arg(tableName(s), count(s.rows), count(s.deleted));
 }
 
