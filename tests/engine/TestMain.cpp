@@ -11,26 +11,23 @@
 
 namespace {
 
-class OnServer : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const std::optional<gk::engine::ServerAddress> address = gk::test::testServerAddress();
-        if (!address) {
-            if (gk::test::testServerRequired())
-                FAIL() << "GK_TEST_STORAGE=server and GK_TEST_SERVER_REQUIRED=1, but GK_TEST_SERVER_HOST is not set";
-            GTEST_SKIP() << "no test server (GK_TEST_SERVER_HOST)";
-        }
-        gk::engine::Storage::setCurrent(gk::engine::Storage::onServer(*address));
-    }
-};
+// What ctest counts as a skipped test (SKIP_RETURN_CODE of the server's tests).
+constexpr int Skipped = 77;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (gk::test::onServer())
-        ::testing::AddGlobalTestEnvironment(new OnServer);
+    if (gk::test::onServer()) {
+        const std::optional<gk::engine::ServerAddress> address = gk::test::testServerAddress();
+        if (!address) {
+            const bool required = gk::test::testServerRequired();
+            std::fprintf(stderr, "%s: GK_TEST_STORAGE=server, but GK_TEST_SERVER_HOST is not set\n",
+                         required ? "FAILED" : "SKIPPED");
+            return required ? 1 : Skipped;
+        }
+        gk::engine::Storage::setCurrent(gk::engine::Storage::onServer(*address));
+    }
     return RUN_ALL_TESTS();
 }
