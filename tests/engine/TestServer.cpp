@@ -31,6 +31,11 @@ bool testServerRequired()
     return qEnvironmentVariable("GK_TEST_SERVER_REQUIRED") == QLatin1String("1");
 }
 
+bool onServer()
+{
+    return qEnvironmentVariable("GK_TEST_STORAGE") == QLatin1String("server");
+}
+
 QString uniqueServerPath(const QString& stem)
 {
     static QAtomicInt counter;
