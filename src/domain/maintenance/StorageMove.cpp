@@ -214,10 +214,7 @@ StorageMove::StorageMove(const engine::Storage& from, const engine::Storage& to,
     } catch (...) {
         m_target.reset();
         m_source.reset();
-        for (const QString& f : m_created) {
-            QFile::remove(f);
-            QFile::remove(f + QStringLiteral("-journal"));
-        }
+        removeCreated();
         throw;
     }
 }
@@ -233,8 +230,12 @@ StorageMove::~StorageMove()
     }
     m_target.reset();
     m_source.reset();
-    if (m_committed)
-        return;
+    if (!m_committed)
+        removeCreated();
+}
+
+void StorageMove::removeCreated()
+{
     for (const QString& f : m_created) {
         QFile::remove(f);
         QFile::remove(f + QStringLiteral("-journal"));

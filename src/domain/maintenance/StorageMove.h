@@ -87,6 +87,9 @@ public:
     engine::Connection& target();
 
 private:
+    // The files the move made on a folders target, once their connection is closed.
+    void removeCreated();
+
     struct Side;
     std::unique_ptr<Side> m_source;
     std::unique_ptr<Side> m_target;
