@@ -7,6 +7,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 // prenos-na-streznik and prenos-s-streznika, run as processes. The round trip needs the test
 // server; the refusals are checked without one.
 
@@ -76,6 +80,57 @@ TEST(Move, AServerThatCannotBeReachedIsRefusedAndThePasswordIsNeverShown)
     // The folders are the books still.
     EXPECT_TRUE(QFile::exists(QDir(t.ledger).filePath(QStringLiteral("GK.db"))));
     EXPECT_EQ(t.run({QStringLiteral("preveri")}).code, 0);
+}
+
+// The tool on a terminal of its own, as an administrator runs it, the server's password typed
+// there: what the terminal showed and the exit code.
+std::pair<QByteArray, int> onTerminal(const QStringList& args, const QByteArray& typed)
+{
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        unsetenv("PGPASSWORD");
+        std::vector<QByteArray> words{QByteArray(GK_ORODJA)};
+        for (const QString& a : args)
+            words.push_back(a.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    QByteArray shown;
+    char buffer[4096];
+    bool asked = false;
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        shown.append(buffer, n);
+        if (!asked && shown.contains(QStringLiteral("Geslo za strežnik: ").toUtf8())) {
+            asked = true;
+            (void)!write(master, typed.constData(), size_t(typed.size()));
+        }
+    }
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {shown, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(Move, WithoutPgpasswordThePasswordIsAskedOnTheTerminalWithoutEcho)
+{
+    ToolInstallation t;
+    const auto [shown, code] = onTerminal(
+        QStringList{t.folder, QStringLiteral("prenos-na-streznik"), QStringLiteral("--uporabnik"), QStringLiteral("ADM"),
+                    QStringLiteral("--geslo-datoteka"), t.passwordFile}
+            + serverOptions({t.dir.filePath(QStringLiteral("ni-streznika")), 5432, QStringLiteral("gk"),
+                             QStringLiteral("ana"), {}}),
+        Secret.toUtf8() + "\n");
+    EXPECT_TRUE(shown.contains(QStringLiteral("Geslo za strežnik: ").toUtf8())) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(Secret.toUtf8())) << shown.toStdString();
+    EXPECT_EQ(code, 1) << shown.toStdString(); // the server is not there
 }
 
 TEST(Move, TheYearGoesToTheServerAndBackCheckedTableByTable)
