@@ -103,7 +103,7 @@ int run(const Options& o)
             QStringLiteral("s"));
 
     const QList<domain::MovedDatabase> databases =
-        domain::installationDatabases(engine::Storage::folders(), ledgerFolder, inst.sifranti);
+        domain::installationDatabases(engine::Storage::folders(), inst.folder, ledgerFolder, inst.sifranti);
     rep.section(QStringLiteral("to a folder"));
     clock.restart();
     plainCopy(under(databases, inst.folder, QDir(inst.folder).filePath(QStringLiteral("plain"))));

@@ -17,7 +17,7 @@ const QSet<QString>& valued()
 
 const QSet<QString>& flags()
 {
-    static const QSet<QString> options{"demo", "vse", "zbirno", "splosne"};
+    static const QSet<QString> options{"demo", "vse", "zbirno", "splosne", "brez-sifrantov"};
     return options;
 }
 
@@ -80,10 +80,10 @@ QString usageText()
         "  uvozi [--prenosgk DATOTEKA] [--prenossa DATOTEKA]   uvoz podatkov iz datotek prenosa\n"
         "  obresti --datum D [--partner P] [--vse] [--splosne] [--metoda navadni|relativna|konformna]\n"
         "  porocilo IME --izhod DATOTEKA [--oblika pdf|csv|xlsx|besedilo] [--zbirno] [--meja polje=od:do]\n"
-        "  prenos-na-streznik --streznik GOSTITELJ [--vrata 5432] --baza BAZA --uporabnik-baze IME [--leto MAPA]\n"
-        "                                     poslovno leto in šifranti na strežnik baz, s preverjanjem\n"
-        "  prenos-s-streznika --streznik GOSTITELJ [--vrata 5432] --baza BAZA --uporabnik-baze IME [--leto MAPA]\n"
-        "                                     poslovno leto in šifranti s strežnika nazaj v mape\n"
+        "  prenos-na-streznik --streznik GOSTITELJ [--vrata 5432] --baza BAZA --uporabnik-baze IME\n"
+        "                     [--leto MAPA] [--brez-sifrantov]   poslovno leto s šifranti in nastavitvami\n"
+        "                                     na strežnik baz, s preverjanjem (--brez-sifrantov: le leto)\n"
+        "  prenos-s-streznika (iste možnosti)  poslovno leto s šifranti in nastavitvami s strežnika v mape\n"
         "                                     (geslo strežnika iz PGPASSWORD ali vneseno v terminalu)\n"
         "Splošno: --cakaj SEKUNDE   koliko časa čakati na zaklenjeno tabelo (privzeto 10)\n");
 }

@@ -68,19 +68,38 @@ engine::Storage serverOf(const Arguments& args)
     return engine::Storage::onServer(a);
 }
 
+// Plain connections (the settings table, the login) go to `storage` while it lives.
+class OnStorage {
+public:
+    explicit OnStorage(const engine::Storage& storage) : m_before(engine::Storage::current())
+    {
+        engine::Storage::setCurrent(storage);
+    }
+    ~OnStorage() { engine::Storage::setCurrent(m_before); }
+    OnStorage(const OnStorage&) = delete;
+    OnStorage& operator=(const OnStorage&) = delete;
+
+private:
+    engine::Storage m_before;
+};
+
 // Where the installation keeps the year and the code lists, as its settings table names them.
 struct Places {
     QString installation;
+    QString poda;
     QString ledger;
     QString common;
 };
 
-Places placesOf(const Arguments& args)
+// Read from the settings table where the move finds it: on the source storage.
+Places placesOf(const Arguments& args, const engine::Storage& source)
 {
+    const OnStorage on(source);
     Places p;
     p.installation = QDir(args.folder).absolutePath();
-    const QString poda = schema::databaseFile(p.installation, QString::fromLatin1(schema::PodaName));
-    if (!QFileInfo::exists(poda))
+    p.poda = schema::databaseFile(p.installation, QString::fromLatin1(schema::PodaName));
+    const QString& poda = p.poda;
+    if (!domain::holdsDatabase(source, poda))
         throw Refused{QStringLiteral("Iščem ") + QFileInfo(poda).fileName()};
     // The target gets the structure the source has: only the current one is moved.
     if (podaText(poda, QStringLiteral("verzija_gk")).trimmed() != QStringLiteral(GK_VERSION))
@@ -110,18 +129,13 @@ QString sifrantiOn(const engine::Storage& storage, const Places& p)
 // The administrator logs in on the code lists being moved, wherever they are now.
 void logIn(const engine::Storage& storage, const QString& sifranti, const Arguments& args, const QString& what)
 {
-    const engine::Storage before = engine::Storage::current();
-    engine::Storage::setCurrent(storage);
     std::optional<domain::LoggedInUser> user;
-    try {
+    {
+        const OnStorage on(storage);
         engine::Workspace ws(what);
         ws.attach(sifranti, schema::databaseName(schema::Database::Sifranti));
         user = domain::authenticate(ws, args.required(QStringLiteral("uporabnik")), readPassword(args));
-    } catch (...) {
-        engine::Storage::setCurrent(before);
-        throw;
     }
-    engine::Storage::setCurrent(before);
     if (!user)
         throw Refused{QStringLiteral("Napačna šifra uporabnika ali geslo"), 3};
     requireLevel(domain::commandWindowGate(), what, user->code.trimmed(), user->level);
@@ -130,16 +144,22 @@ void logIn(const engine::Storage& storage, const QString& sifranti, const Argume
 int move(const Arguments& args, QTextStream& out, bool toServer)
 {
     const QString what = toServer ? QStringLiteral("Prenos na strežnik") : QStringLiteral("Prenos s strežnika");
-    const Places places = placesOf(args);
     const engine::Storage server = serverOf(args);
     const engine::Storage folders = engine::Storage::folders();
     const engine::Storage& from = toServer ? folders : server;
     const engine::Storage& to = toServer ? server : folders;
+    // A later year follows one whose move took the code lists and the settings along.
+    const bool yearOnly = args.has(QStringLiteral("brez-sifrantov"));
     QList<domain::MovedDatabase> databases;
     try {
+        const Places places = placesOf(args, from);
         const QString sifranti = sifrantiOn(from, places);
         logIn(from, sifranti, args, what);
-        databases = domain::installationDatabases(from, places.ledger, sifranti);
+        if (yearOnly && !(domain::holdsDatabase(to, sifranti) && domain::holdsDatabase(to, places.poda)))
+            throw Refused{QStringLiteral("Na cilju ni šifrantov in nastavitev namestitve: leto prenesite brez --brez-sifrantov.")};
+        databases = domain::installationDatabases(from, places.installation, places.ledger, sifranti,
+                                                  yearOnly ? domain::SharedDatabases::AlreadyThere
+                                                           : domain::SharedDatabases::Moved);
     } catch (const engine::EngineError& e) {
         throw Refused{e.message()};
     }
@@ -157,9 +177,9 @@ int move(const Arguments& args, QTextStream& out, bool toServer)
     if (!result.ok())
         throw Refused{QStringLiteral("Prenos ni uspel: podatki se razlikujejo v %1 primerih; na cilju ni ostalo nič.")
                           .arg(result.check.differences)};
-    out << (toServer ? QStringLiteral("Poslovno leto in šifranti so preneseni na strežnik %1, bazo %2.")
-                     : QStringLiteral("Poslovno leto in šifranti so preneseni s strežnika %1, baze %2, v mape."))
-                   .arg(server.server.host, server.server.database)
+    const QString moved = yearOnly ? QStringLiteral("Poslovno leto je preneseno") : QStringLiteral("Poslovno leto, šifranti in nastavitve so preneseni");
+    out << (toServer ? QStringLiteral("%3 na strežnik %1, v bazo %2.") : QStringLiteral("%3 s strežnika %1, iz baze %2, v mape."))
+                   .arg(server.server.host, server.server.database, moved)
         << '\n';
     return 0;
 }

@@ -65,10 +65,12 @@ void MoveFixture::TearDown()
         return;
     // Everything a test put on the server lies under its own temporary folder's paths.
     const QString from = place(QStringLiteral("izvor"));
+    QStringList files{sifranti, schema::databaseFile(from, QString::fromLatin1(schema::PodaName))};
+    for (const QString& year : {ledger, QDir(from).filePath(QStringLiteral("prejsnje"))})
+        files << schema::databaseFile(year, schema::Database::Gk) << schema::databaseFile(year, schema::Database::Kpi)
+              << schema::databaseFile(year, QString::fromLatin1(schema::ObrestiName));
     QStringList paths;
-    for (const QString& file : {schema::databaseFile(ledger, schema::Database::Gk),
-                                schema::databaseFile(ledger, schema::Database::Kpi),
-                                schema::databaseFile(ledger, QString::fromLatin1(schema::ObrestiName)), sifranti})
+    for (const QString& file : files)
         paths << place(QStringLiteral("cilj")) + file.mid(from.size());
     dropServerSchemas(server->server, paths);
 }
@@ -80,7 +82,7 @@ QString MoveFixture::place(const QString& folder) const
 
 QList<MovedDatabase> MoveFixture::databases(const QString& folder) const
 {
-    QList<MovedDatabase> list = domain::installationDatabases(folders, ledger, sifranti);
+    QList<MovedDatabase> list = domain::installationDatabases(folders, place(QStringLiteral("izvor")), ledger, sifranti);
     const QString from = place(QStringLiteral("izvor"));
     for (MovedDatabase& db : list)
         db.target = place(folder) + db.source.mid(from.size());
@@ -177,13 +179,5 @@ QStringList MoveFixture::contents(const engine::Storage& storage, const QList<Mo
     return out;
 }
 
-bool MoveFixture::usable(const engine::Storage& storage, const QString& path)
-{
-    engine::Connection c(storage);
-    if (c.driver().databaseProblem(path))
-        return false;
-    c.attach(path, QStringLiteral("CILJ"));
-    return !c.tables(QStringLiteral("CILJ")).isEmpty();
-}
 
 } // namespace gk::test

@@ -53,8 +53,10 @@ struct MoveFixture : ::testing::Test {
     // text; the source's column list names the columns on both sides.
     static QStringList contents(const engine::Storage& storage, const QList<domain::MovedDatabase>& databases,
                                 bool atTarget);
-    // True when the database at `path` is there and holds tables.
-    static bool usable(const engine::Storage& storage, const QString& path);
+    static bool usable(const engine::Storage& storage, const QString& path)
+    {
+        return domain::holdsDatabase(storage, path);
+    }
 };
 
 // A connection with the moved databases attached under their aliases, at their targets.

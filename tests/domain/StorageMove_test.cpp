@@ -1,6 +1,7 @@
 #include "MoveFixture.h"
 
 #include "domain/common/DisplayFormat.h"
+#include "domain/installation/Installation.h"
 #include "domain/maintenance/StorageMove.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 
 #include <csignal>
@@ -224,6 +226,34 @@ TEST_F(StorageMove, RefusesATargetThatAlreadyHoldsTheYear)
     EXPECT_EQ(again.refusal->text.toStdString(),
               QStringLiteral("Na cilju baza GK že obstaja (%1): prenos je ne prepiše.").arg(dbs.first().target).toStdString());
     EXPECT_EQ(contents(firstTarget(), dbs, true), before);
+}
+
+TEST_F(StorageMove, ALaterYearFollowsAloneOntoTheCodeListsMovedBefore)
+{
+    const QString earlier = QDir(place(QStringLiteral("izvor"))).filePath(QStringLiteral("prejsnje"));
+    domain::createBusinessYear(earlier);
+    ASSERT_TRUE(domain::moveInstallation(folders, firstTarget(), databases(QStringLiteral("cilj"))).ok());
+
+    const auto year = [&](domain::SharedDatabases shared) {
+        QList<MovedDatabase> list = domain::installationDatabases(folders, place(QStringLiteral("izvor")), earlier,
+                                                                  sifranti, shared);
+        for (MovedDatabase& db : list)
+            db.target = place(QStringLiteral("cilj")) + db.source.mid(place(QStringLiteral("izvor")).size());
+        return list;
+    };
+    // Taking the code lists again would write over the ones the first year brought.
+    const MoveResult again = domain::moveInstallation(folders, firstTarget(), year(domain::SharedDatabases::Moved));
+    ASSERT_TRUE(again.refusal);
+    EXPECT_TRUE(again.refusal->text.startsWith(QStringLiteral("Na cilju baza SIFRANTI že obstaja")))
+        << again.refusal->text.toStdString();
+    EXPECT_FALSE(usable(firstTarget(), year(domain::SharedDatabases::Moved).first().target));
+
+    const QList<MovedDatabase> alone = year(domain::SharedDatabases::AlreadyThere);
+    ASSERT_EQ(alone.size(), 3); // GK, KPI, OBRESTI
+    const MoveResult r = domain::moveInstallation(folders, firstTarget(), alone);
+    ASSERT_FALSE(r.refusal) << r.refusal->text.toStdString();
+    EXPECT_TRUE(r.ok()) << text(r.check.lines);
+    EXPECT_EQ(contents(firstTarget(), alone, true), contents(folders, alone, false));
 }
 
 TEST_F(StorageMove, RefusesWhileSomeoneWorksInTheYear)

@@ -152,8 +152,14 @@ TEST(Move, TheYearGoesToTheServerAndBackCheckedTableByTable)
     } dropped{server->server, {}};
     for (const char* name : {"GK.db", "KPI.db", "OBRESTI.db"})
         dropped.paths << QDir(t.ledger).filePath(QLatin1String(name));
-    dropped.paths << QDir(t.common).filePath(QStringLiteral("SIFRANTI.db"));
+    dropped.paths << QDir(t.common).filePath(QStringLiteral("SIFRANTI.db"))
+                  << QDir(t.folder).filePath(QStringLiteral("PODA.db"));
     const QString lines = t.rows(QStringLiteral("SELECT count(*), sum(debet) FROM GK.PROMGK")).first().join(u' ');
+    // A year alone needs the code lists there already.
+    const ToolResult alone = t.run(QStringList{QStringLiteral("prenos-na-streznik"), QStringLiteral("--brez-sifrantov")}
+                                   + serverOptions(server->server));
+    EXPECT_EQ(alone.code, 1);
+    EXPECT_TRUE(alone.err.startsWith(QStringLiteral("Na cilju ni šifrantov"))) << alone.err.toStdString();
     const ToolResult there = t.run(QStringList{QStringLiteral("prenos-na-streznik")} + serverOptions(server->server));
     ASSERT_EQ(there.code, 0) << there.out.toStdString() << there.err.toStdString();
     EXPECT_TRUE(there.out.contains(QStringLiteral("GK.PROMGK: "))) << there.out.toStdString();
@@ -162,6 +168,8 @@ TEST(Move, TheYearGoesToTheServerAndBackCheckedTableByTable)
     // Back into folders where nothing is now: the old ones are put aside.
     ASSERT_TRUE(QDir().rename(t.ledger, t.ledger + QStringLiteral("_prej")));
     ASSERT_TRUE(QDir().rename(t.common, t.common + QStringLiteral("_prej")));
+    const QString poda = QDir(t.folder).filePath(QStringLiteral("PODA.db"));
+    ASSERT_TRUE(QFile::rename(poda, poda + QStringLiteral(".prej")));
     QDir().mkpath(t.common);
     const ToolResult back = t.run(QStringList{QStringLiteral("prenos-s-streznika")} + serverOptions(server->server));
     ASSERT_EQ(back.code, 0) << back.out.toStdString() << back.err.toStdString();

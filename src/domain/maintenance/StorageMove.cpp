@@ -130,8 +130,9 @@ void insertRows(Connection& target, const QString& into, const QList<Column>& co
 
 } // namespace
 
-QList<MovedDatabase> installationDatabases(const engine::Storage& source, const QString& ledgerFolder,
-                                           const QString& sifrantiPath)
+QList<MovedDatabase> installationDatabases(const engine::Storage& source, const QString& installationFolder,
+                                           const QString& ledgerFolder, const QString& sifrantiPath,
+                                           SharedDatabases shared)
 {
     using schema::Database;
     struct Wanted {
@@ -139,13 +140,16 @@ QList<MovedDatabase> installationDatabases(const engine::Storage& source, const 
         QString path;
         bool required;
     };
-    const QList<Wanted> wanted{
+    const QString obresti = QString::fromLatin1(schema::ObrestiName);
+    const QString poda = QString::fromLatin1(schema::PodaName);
+    QList<Wanted> wanted{
         {schema::databaseName(Database::Gk), schema::databaseFile(ledgerFolder, Database::Gk), true},
         {schema::databaseName(Database::Kpi), schema::databaseFile(ledgerFolder, Database::Kpi), true},
-        {QString::fromLatin1(schema::ObrestiName), schema::databaseFile(ledgerFolder, QString::fromLatin1(schema::ObrestiName)),
-         false},
-        {schema::databaseName(Database::Sifranti), sifrantiPath, true},
+        {obresti, schema::databaseFile(ledgerFolder, obresti), false},
     };
+    if (shared == SharedDatabases::Moved)
+        wanted << Wanted{schema::databaseName(Database::Sifranti), sifrantiPath, true}
+               << Wanted{poda, schema::databaseFile(installationFolder, poda), true};
     Connection c(source);
     QList<MovedDatabase> out;
     for (const Wanted& w : wanted) {
@@ -156,6 +160,17 @@ QList<MovedDatabase> installationDatabases(const engine::Storage& source, const 
             out << MovedDatabase{w.alias, w.path, w.path};
     }
     return out;
+}
+
+bool holdsDatabase(const engine::Storage& storage, const QString& path)
+{
+    Connection c(storage);
+    if (c.driver().databaseProblem(path))
+        return false;
+    // Opened for writing: SQLite takes back what a killed writer left only so.
+    const QString alias = QStringLiteral("CILJ");
+    c.attach(path, alias);
+    return !c.tables(alias).isEmpty();
 }
 
 struct StorageMove::Side {

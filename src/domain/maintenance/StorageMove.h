@@ -41,12 +41,23 @@ struct MovedDatabase {
     QString target;
 };
 
-// The databases of a business year that exist on the source storage (GK, KPI, OBRESTI), and
-// the code lists, each keeping its path: on a server a path names the place of a database as a
-// folder does, so the program finds them where it looked before. GK, KPI and SIFRANTI must be
-// there (EngineError otherwise). The year's audit trail stays with the folders it records.
-QList<MovedDatabase> installationDatabases(const engine::Storage& source, const QString& ledgerFolder,
-                                           const QString& sifrantiPath);
+// What of an installation a move takes along with a business year: the databases every year
+// shares, the code lists and the settings table, or none of them when an earlier move put them
+// on the target already (the next year then follows alone).
+enum class SharedDatabases { Moved, AlreadyThere };
+
+// The databases of a business year that exist on the source storage (GK, KPI, OBRESTI) and the
+// shared ones (SIFRANTI, PODA of the installation folder), each keeping its path: on a server a
+// path names the place of a database as a folder does, so the program finds them where it
+// looked before. GK, KPI and the shared ones must be there (EngineError otherwise). The audit
+// trails stay with the folders they record; the window places (gkres) are each workstation's.
+QList<MovedDatabase> installationDatabases(const engine::Storage& source, const QString& installationFolder,
+                                           const QString& ledgerFolder, const QString& sifrantiPath,
+                                           SharedDatabases shared = SharedDatabases::Moved);
+
+// True when the storage holds a database with tables at `path` (an empty one is what an
+// interrupted move leaves, and does not count).
+bool holdsDatabase(const engine::Storage& storage, const QString& path);
 
 struct TableProgress {
     QString database;
