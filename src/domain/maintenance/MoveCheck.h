@@ -18,7 +18,7 @@ namespace gk::domain {
 // rows with those marked deleted, the sum of its record numbers (rows renumbered or dropped
 // show there even when the count agrees), and the sum of every N field over all rows.
 struct TableFigures {
-    QString database; // the alias: GK, KPI, SIFRANTI, OBRESTI
+    QString database; // the alias: GK, KPI, OBRESTI, SIFRANTI, PODA
     QString table;
     std::int64_t rows = 0;
     std::int64_t deleted = 0;

@@ -18,7 +18,7 @@ class Connection;
 
 namespace gk::domain {
 
-// Moving an installation's business year and its code lists from one storage to another
+// Moving an installation's business year, its code lists and settings from one storage to another
 // (folders to a database server and back): every database is made anew on the target with
 // the tables, fields, tags and name keys its source declares, the rows copied as they are
 // stored (record numbers, deleted marks, sort keys), and the two sides checked table by table
@@ -34,7 +34,7 @@ namespace gk::domain {
 // nobody can open them until it is over. The views are not stored: each connection makes
 // them from the schema when it opens the databases, on either storage.
 
-// One database: its alias (GK, KPI, OBRESTI, SIFRANTI) and its place on either side.
+// One database: its alias (GK, KPI, OBRESTI, SIFRANTI, PODA) and its place on either side.
 struct MovedDatabase {
     QString alias;
     QString source;
