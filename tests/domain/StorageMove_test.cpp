@@ -256,6 +256,25 @@ TEST_F(StorageMove, ALaterYearFollowsAloneOntoTheCodeListsMovedBefore)
     EXPECT_EQ(contents(firstTarget(), alone, true), contents(folders, alone, false));
 }
 
+TEST_F(StorageMove, AColumnTheProgramDoesNotKnowStopsTheMoveRatherThanBeingLeftBehind)
+{
+    {
+        engine::Connection c;
+        c.attach(sifranti, QStringLiteral("SIFRANTI"));
+        c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN tuje TEXT").arg(c.qualified("SIFRANTI", "DEEN")));
+    }
+    const QList<MovedDatabase> dbs = databases(QStringLiteral("cilj"));
+    try {
+        domain::moveInstallation(folders, firstTarget(), dbs);
+        FAIL() << "the move went on without the column";
+    } catch (const engine::EngineError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tabela SIFRANTI.DEEN ima stolpec tuje")))
+            << e.message().toStdString();
+    }
+    for (const MovedDatabase& db : dbs)
+        EXPECT_FALSE(usable(firstTarget(), db.target)) << db.target.toStdString();
+}
+
 TEST_F(StorageMove, RefusesWhileSomeoneWorksInTheYear)
 {
     const QList<MovedDatabase> dbs = databases(QStringLiteral("cilj"));
