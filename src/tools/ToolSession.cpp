@@ -140,10 +140,15 @@ ToolSession::ToolSession(const Arguments& args) : m_patience(patienceOf(args))
 
 ToolSession::~ToolSession() = default;
 
+void requireLevel(const domain::AccessGate& gate, const QString& what, const QString& user, int level)
+{
+    if (!gate.admits(level))
+        throw Refused{QStringLiteral("Uporabnik %1 (nivo %2) nima pravice za: %3").arg(user).arg(level).arg(what), 4};
+}
+
 void ToolSession::require(const domain::AccessGate& gate, const QString& what) const
 {
-    if (!gate.admits(sto_up))
-        throw Refused{QStringLiteral("Uporabnik %1 (nivo %2) nima pravice za: %3").arg(sif_up).arg(sto_up).arg(what), 4};
+    requireLevel(gate, what, sif_up, sto_up);
 }
 
 QString ToolSession::safetyCopy(const QStringList& files, const QList<QPair<QString, QString>>& held,

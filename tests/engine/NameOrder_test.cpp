@@ -137,6 +137,7 @@ TEST_F(NameOrderTest, writesKeepTheKeySoARenamedRowMovesToItsPlace)
 
 TEST_F(NameOrderTest, rowsAnotherProgramWritesTakeTheirPlaceWhenTheTableIsOpened)
 {
+    GK_FOLDERS_ONLY("another program writes the SQLite file");
     {
         Cursor c(*ws, "GK", "NAMES");
         add(c, Shuffled);
@@ -166,6 +167,7 @@ TEST_F(NameOrderTest, rowsAnotherProgramWritesTakeTheirPlaceWhenTheTableIsOpened
 
 TEST_F(NameOrderTest, packingWideningAndReindexKeepTheOrderAndTheTrigger)
 {
+    GK_FOLDERS_ONLY("another program writes the SQLite file");
     {
         Cursor c(*ws, "GK", "NAMES");
         add(c, Shuffled);
@@ -200,6 +202,7 @@ TEST_F(NameOrderTest, aNameTagAddedLaterComputesItsKeys)
 
 TEST_F(NameOrderTest, aPrefixSeekAmongManyNamesSeeksTheIndex)
 {
+    GK_FOLDERS_ONLY("counts the steps of SQLite's statements");
     Cursor c(*ws, "GK", "NAMES");
     ws->atomically([&] {
         for (int i = 0; i < 3000; ++i)
