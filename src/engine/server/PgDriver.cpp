@@ -170,6 +170,24 @@ std::optional<QString> PgDriver::databaseProblem(const QString& path) const
     return QStringLiteral("Baza %1 na strežniku ne obstaja (shema %2).").arg(path, schema);
 }
 
+bool PgDriver::databaseExists(const QString& path) const
+{
+    // A schema that an interrupted creation left with no table of the program's holds nothing.
+    const std::string s = utf8(schemaForPath(path));
+    const std::string names = NamesTable;
+    const char* values[] = {s.c_str(), names.c_str()};
+    const Result r = const_cast<PgSession&>(m_session).execParams(
+        "SELECT 1 FROM pg_namespace n JOIN pg_class c ON c.relnamespace = n.oid "
+        "WHERE n.nspname = $1 AND c.relkind IN ('r', 'v') AND c.relname <> $2 LIMIT 1",
+        2, values);
+    return PQntuples(r.get()) > 0;
+}
+
+void PgDriver::removeDatabase(const QString& path)
+{
+    m_session.exec("DROP SCHEMA IF EXISTS " + quoted(schemaForPath(path)) + " CASCADE");
+}
+
 std::string PgDriver::nextStatementName()
 {
     return "gk" + std::to_string(++m_statements);
@@ -336,8 +354,10 @@ void PgDriver::write(const std::function<Result()>& run, bool isInsert)
 void PgDriver::noteDone(const pg_result* r, bool isInsert)
 {
     const char* tuples = r ? PQcmdTuples(const_cast<pg_result*>(r)) : "";
-    if (tuples && *tuples)
+    if (tuples && *tuples) {
         m_changes = std::atoi(tuples);
+        m_totalChanges += m_changes;
+    }
     if (isInsert)
         m_insertSinceRowid = true;
 }

@@ -29,11 +29,15 @@ public:
     QString attach(const QString& path, const QString& alias, OpenMode mode, bool readOnly) override;
     void detach(const QString& schema) override;
     std::optional<QString> databaseProblem(const QString& path) const override;
+    bool databaseExists(const QString& path) const override;
+    void removeDatabase(const QString& path) override;
 
     void exec(const QString& sql) override;
     std::unique_ptr<StatementDriver> prepare(const QString& sql) override;
     std::int64_t lastInsertRowid() const override;
     int changes() const override { return m_changes; }
+    std::int64_t totalChanges() const override { return m_totalChanges; }
+    QString temporarySchema() const override { return QStringLiteral("pg_temp"); }
 
     bool inTransaction() const override;
     void holdRead() override {}
@@ -95,6 +99,7 @@ private:
     PgStatement* m_streaming = nullptr;
     std::uint64_t m_statements = 0;
     int m_changes = 0;
+    std::int64_t m_totalChanges = 0;
     mutable bool m_insertSinceRowid = false;
     mutable std::int64_t m_lastRowid = 0;
     bool m_statementSavepoint = false; // "gk_stmt" stands in the caller's transaction
