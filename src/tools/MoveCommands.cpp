@@ -1,4 +1,5 @@
 #include "domain/common/DisplayFormat.h"
+#include "domain/installation/ServerPointer.h"
 #include "domain/maintenance/StorageMove.h"
 #include "domain/users/Login.h"
 #include "engine/Error.h"
@@ -151,8 +152,9 @@ int move(const Arguments& args, QTextStream& out, bool toServer)
     // A later year follows one whose move took the code lists and the settings along.
     const bool yearOnly = args.has(QStringLiteral("brez-sifrantov"));
     QList<domain::MovedDatabase> databases;
+    Places places;
     try {
-        const Places places = placesOf(args, from);
+        places = placesOf(args, from);
         const QString sifranti = sifrantiOn(from, places);
         logIn(from, sifranti, args, what);
         if (yearOnly && !(domain::holdsDatabase(to, sifranti) && domain::holdsDatabase(to, places.poda)))
@@ -180,6 +182,22 @@ int move(const Arguments& args, QTextStream& out, bool toServer)
     const QString moved = yearOnly ? QStringLiteral("Poslovno leto je preneseno") : QStringLiteral("Poslovno leto, šifranti in nastavitve so preneseni");
     out << (toServer ? QStringLiteral("%3 na strežnik %1, v bazo %2.") : QStringLiteral("%3 s strežnika %1, iz baze %2, v mape."))
                    .arg(server.server.host, server.server.database, moved)
+        << '\n';
+    // The installation's folder says from now on where its data are; the files left behind
+    // on the other side are a copy of the moment of the move.
+    try {
+        if (toServer)
+            domain::writeServerPointer(places.installation, server.server);
+        else if (QFile::exists(domain::serverPointerPath(places.installation))
+                 && !QFile::remove(domain::serverPointerPath(places.installation)))
+            throw engine::EngineError(QStringLiteral("Datoteke %1 ni mogoče odstraniti: program bi še delal s strežnikom.")
+                                          .arg(domain::serverPointerPath(places.installation)));
+    } catch (const engine::EngineError& e) {
+        throw Refused{e.message()};
+    }
+    out << (toServer ? QStringLiteral("Namestitev v mapi %1 odslej dela s strežnikom (%2).")
+                     : QStringLiteral("Namestitev v mapi %1 odslej dela s podatki v mapah (%2 odstranjena)."))
+               .arg(QDir::toNativeSeparators(places.installation), QString::fromLatin1(domain::ServerPointerName))
         << '\n';
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 #include <pty.h>
@@ -164,6 +165,19 @@ TEST(Move, TheYearGoesToTheServerAndBackCheckedTableByTable)
     ASSERT_EQ(there.code, 0) << there.out.toStdString() << there.err.toStdString();
     EXPECT_TRUE(there.out.contains(QStringLiteral("GK.PROMGK: "))) << there.out.toStdString();
     EXPECT_FALSE(there.out.contains(QStringLiteral(": izvor "))) << there.out.toStdString();
+    // The folder now names the server, and the tool works on the moved year there.
+    const QString pointer = QDir(t.folder).filePath(QStringLiteral("streznik.ini"));
+    ASSERT_TRUE(QFile::exists(pointer));
+    {
+        QSettings named(pointer, QSettings::IniFormat);
+        named.beginGroup(QStringLiteral("streznik"));
+        QStringList keys = named.childKeys();
+        keys.sort();
+        EXPECT_EQ(keys, (QStringList{"baza", "naslov", "uporabnik", "vrata"})); // no password among them
+        EXPECT_EQ(named.value(QStringLiteral("naslov")).toString(), server->server.host);
+    }
+    const ToolResult onServer = t.run({QStringLiteral("preveri")});
+    EXPECT_EQ(onServer.code, 0) << onServer.out.toStdString() << onServer.err.toStdString();
 
     // Back into folders where nothing is now: the old ones are put aside.
     ASSERT_TRUE(QDir().rename(t.ledger, t.ledger + QStringLiteral("_prej")));
@@ -173,6 +187,7 @@ TEST(Move, TheYearGoesToTheServerAndBackCheckedTableByTable)
     QDir().mkpath(t.common);
     const ToolResult back = t.run(QStringList{QStringLiteral("prenos-s-streznika")} + serverOptions(server->server));
     ASSERT_EQ(back.code, 0) << back.out.toStdString() << back.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pointer));
     EXPECT_EQ(t.rows(QStringLiteral("SELECT count(*), sum(debet) FROM GK.PROMGK")).first().join(u' '), lines);
     EXPECT_EQ(t.run({QStringLiteral("preveri")}).code, 0);
 }
