@@ -121,6 +121,56 @@ private slots:
         QVERIFY(!engine::Storage::current().isServer());
     }
 
+    // The whole start on a real server: a new installation made there from the locate dialog,
+    // the views, the login; nothing of it in the folder but the pointer.
+    void aNewInstallationOnTheServerStartsAndLogsIn()
+    {
+        const QString host = qEnvironmentVariable("GK_TEST_SERVER_HOST");
+        if (host.isEmpty()) {
+            if (qEnvironmentVariable("GK_TEST_SERVER_REQUIRED") == QLatin1String("1"))
+                QFAIL("GK_TEST_SERVER_REQUIRED=1, but GK_TEST_SERVER_HOST is not set");
+            QSKIP("no test server (GK_TEST_SERVER_HOST)");
+        }
+        engine::ServerAddress server{host, qEnvironmentVariableIntValue("GK_TEST_SERVER_PORT"),
+                                     qEnvironmentVariable("GK_TEST_SERVER_DATABASE"),
+                                     qEnvironmentVariable("GK_TEST_SERVER_USER"), QString()};
+        Run run;
+        domain::writeServerPointer(run.dir.path(), server);
+        server.password = qEnvironmentVariable("GK_TEST_SERVER_PASSWORD");
+        struct BackToFolders {
+            QStringList paths;
+            engine::Storage server;
+            ~BackToFolders()
+            {
+                engine::Storage::setCurrent(engine::Storage::folders());
+                for (const QString& p : paths)
+                    engine::removeDatabase(p, server);
+            }
+        } cleanup{{}, engine::Storage::onServer(server)};
+        const QString ledger = run.ledger();
+        cleanup.paths << schema::databaseFile(run.dir.path(), "PODA") << schema::databaseFile(run.dir.path(), "gkres")
+                      << schema::databaseFile(QDir(run.dir.path()).filePath("common"), schema::Database::Sifranti)
+                      << schema::databaseFile(ledger, schema::Database::Gk)
+                      << schema::databaseFile(ledger, schema::Database::Kpi) << schema::databaseFile(ledger, "OBRESTI");
+
+        run.prompter.passwords.enqueue(server.password);
+        app::LocateAnswer answer;
+        answer.kind = app::LocateAnswer::Install;
+        answer.install = {"ADM", "ADMINISTRATOR", "Geslo1", true};
+        run.prompter.locates.enqueue(answer);
+        QVERIFY2(run.start(), qPrintable(run.prompter.texts().join(" | ")));
+        QCOMPARE(run.prompter.kinds().mid(0, 2), (QStringList{"password", "locate"}));
+        QCOMPARE(run.events.last(), QString("login"));
+        QVERIFY(engine::Storage::current().isServer());
+        QVERIFY(run.session.workspace->connection().onServer());
+        engine::Cursor users(*run.session.workspace, "SIFRANTI", "UPOR");
+        QCOMPARE(users.count(), 1);
+        engine::Cursor lines(*run.session.workspace, "GK", "PROMGK");
+        QVERIFY(lines.count() > 0);
+        QCOMPARE(QDir(run.dir.path()).entryList({"*.db"}, QDir::Files), QStringList());
+        QVERIFY(!QFileInfo::exists(ledger + "/GK.db"));
+    }
+
     void aPointerWithoutItsServerIsRefused_data()
     {
         QTest::addColumn<QByteArray>("text");

@@ -1,5 +1,7 @@
 #include "app/shell/Session.h"
 
+#include "engine/Connection.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,7 +15,7 @@ QString Session::find(const QString& fileName) const
     folders << searchPath;
     for (const QString& folder : folders) {
         const QString candidate = QDir(folder).filePath(fileName);
-        if (QFileInfo::exists(candidate))
+        if (engine::databaseExists(candidate))
             return QFileInfo(candidate).absoluteFilePath();
     }
     return {};
