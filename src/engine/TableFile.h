@@ -14,6 +14,10 @@ namespace gk::engine {
 class Connection;
 class Statement;
 class Workspace;
+namespace tablefile {
+struct RecordRun;
+class RecordEncoder;
+} // namespace tablefile
 
 // Table files: one table's rows in our own binary layout, for backups (TABLE.MP) and for
 // interchange between modules. The layout and every check a reader makes are described in
@@ -34,6 +38,9 @@ struct TableFileInfo {
 // The checksum of the format: CRC-32 as zlib and PNG compute it. Pass the previous result to
 // continue over more bytes.
 std::uint32_t tableFileCrc32(QByteArrayView data, std::uint32_t crc = 0);
+// The checksum of two runs of bytes one after the other, from the checksum of each: lets
+// runs be summed apart, in any order, and joined.
+std::uint32_t tableFileCrc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);
 
 // Writes a table file row by row. Nothing appears under `path` until finish() succeeds: the
 // rows go to a temporary file beside it, which is synced and then renamed over the real
@@ -53,6 +60,10 @@ public:
     // definition's fields in order, as the engine stores them: the same record as writeRow
     // of the values read, without a value object per field.
     void writeStoredRow(const Statement& st, int firstColumn, bool deleted);
+    // Records made apart by encoder(), after the rows so far; the run is used up. A run that
+    // ended at a row it could not make throws here, naming that row.
+    void writeRecords(tablefile::RecordRun& run);
+    const tablefile::RecordEncoder& encoder() const;
     void finish();
     std::int64_t rowCount() const;
 

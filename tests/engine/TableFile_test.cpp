@@ -229,6 +229,22 @@ TEST(TableFileCrc, AnySplitOfTheBytesGivesTheSameChecksum)
         EXPECT_EQ(tableFileCrc32(text.mid(at), tableFileCrc32(text.first(at))), 0x414FA339u) << at;
 }
 
+TEST(TableFileCrc, ChecksumsOfRunsSummedApartJoinIntoTheWhole)
+{
+    // Runs of every length up to a few slices, and one long enough for many squarings.
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes.append(char((i * 7919) >> 3));
+    for (qsizetype at : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(8), qsizetype(9), qsizetype(4095),
+                         qsizetype(65536), bytes.size() - 1, bytes.size()}) {
+        const QByteArray first = bytes.first(at), second = bytes.mid(at);
+        EXPECT_EQ(tableFileCrc32Combine(tableFileCrc32(first), tableFileCrc32(second), second.size()),
+                  tableFileCrc32(bytes))
+            << at;
+    }
+    EXPECT_EQ(tableFileCrc32Combine(tableFileCrc32("12345"), tableFileCrc32("6789"), 4), 0xCBF43926u);
+}
+
 TEST_F(TableFileTest, ManyRecordsComeBackWholeAndDamageInTheLastIsFound)
 {
     // More records than one read of the file takes, so the reads and their checksums join up.

@@ -1,0 +1,302 @@
+// A table's stored rows into a table file. A large table is read by several connections side
+// by side, each making the records of its own ranges of record numbers, while the calling
+// thread writes the finished ranges strictly in order. They all see one state of the file:
+// the caller's connection starts reading first and goes on reading until the end, and in the
+// rollback journal no writer can commit while a read is under way, so every connection
+// that starts reading after it sees what it sees.
+
+#include "engine/TableFile.h"
+
+#include "engine/Connection.h"
+#include "engine/Error.h"
+#include "engine/TableFileRecords.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace gk::engine {
+
+using tablefile::RecordEncoder;
+using tablefile::RecordRun;
+
+namespace {
+
+// The bytes of records one range makes: the memory a range in flight takes.
+constexpr qint64 RangeBytes = 2 * 1024 * 1024;
+constexpr int MaxReaders = 8;
+
+// The record numbers to write, cut into ranges of bounded size.
+struct Ranges {
+    std::int64_t after = 0; // after this record number ...
+    std::int64_t last = 0;  // ... up to this one
+    std::int64_t width = 1;
+
+    std::int64_t count() const { return last <= after ? 0 : (last - after - 1) / width + 1; }
+    std::int64_t from(std::int64_t k) const { return after + k * width; } // exclusive
+    std::int64_t to(std::int64_t k) const { return std::min(last, from(k) + width); }
+};
+
+QString rangeSql(const TableDef& def, const QString& table)
+{
+    QStringList columns{quoteIdent(QLatin1String(DeletedColumn))};
+    for (const FieldDef& f : def.fields)
+        columns << quoteIdent(f.name);
+    const QString recno = quoteIdent(QLatin1String(RecnoColumn));
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 > ?1 AND %3 <= ?2 ORDER BY %3").arg(columns.join(u", "), table, recno);
+}
+
+// Makes the records of one range. A row that cannot be made ends the run with the reason,
+// which the writer reports once it reaches the run, under the row's place in the file.
+void readRange(sqlite3* db, sqlite3_stmt* st, const RecordEncoder& encoder, std::int64_t from, std::int64_t to,
+               RecordRun& run)
+{
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, from);
+    sqlite3_bind_int64(st, 2, to);
+    run.records.reserve(std::min<qint64>(RangeBytes, (to - from) * encoder.recordLength()));
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_reset(st);
+            throw SqlError(why, rc);
+        }
+        try {
+            encoder.appendStored(run, st, 1, sqlite3_column_int64(st, 0) != 0);
+        } catch (const EngineError& e) {
+            run.failure = e.message();
+            break;
+        }
+    }
+    sqlite3_reset(st);
+    run.seal();
+}
+
+// A read-only connection of one worker, inside a read transaction from open() to the end.
+// Used by one thread at a time, so it goes without SQLite's locking of each call.
+class Reader {
+public:
+    // Null when it cannot start reading at once (a writer is about to commit, say): the
+    // others do its share, and none is needed besides the caller's own connection.
+    static std::unique_ptr<Reader> open(const QByteArray& file, const QString& sql)
+    {
+        auto r = std::make_unique<Reader>();
+        if (sqlite3_open_v2(file.constData(), &r->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
+            || sqlite3_exec(r->db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_exec(r->db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return nullptr;
+        // Readers of a write-ahead log each see the state of their own start; only the
+        // rollback journal holds writers off while the caller reads.
+        if (!inRollbackJournal(r->db))
+            return nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(r->db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &r->st, nullptr)
+            != SQLITE_OK)
+            return nullptr;
+        return r;
+    }
+
+    ~Reader()
+    {
+        sqlite3_finalize(st);
+        if (db) {
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+        }
+    }
+
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+
+private:
+    static bool inRollbackJournal(sqlite3* db)
+    {
+        sqlite3_stmt* mode = nullptr;
+        bool rollback = false;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
+            rollback = sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") != 0;
+        sqlite3_finalize(mode);
+        return rollback;
+    }
+};
+
+// The file SQLite has open under the alias, as it names it; empty for one in memory.
+QByteArray databaseFile(Connection& c, const QString& alias)
+{
+    Statement list = c.prepare(QStringLiteral("PRAGMA database_list"));
+    while (list.step())
+        if (quoteIdent(list.columnText(1)) == c.schemaOf(alias))
+            return list.columnText(2).toUtf8();
+    return {};
+}
+
+// Ranges made by the readers and handed to the writer in order. At most `window` ranges
+// are made ahead of the one the writer waits for, so memory stays bounded.
+class Pipeline {
+public:
+    Pipeline(const Ranges& ranges, const RecordEncoder& encoder, std::int64_t window)
+        : m_ranges(ranges), m_encoder(encoder), m_window(window)
+    {
+    }
+    ~Pipeline() { stop(); }
+
+    void start(std::vector<std::unique_ptr<Reader>>& readers)
+    {
+        for (auto& r : readers)
+            m_threads.emplace_back([this, reader = r.get()] { work(*reader); });
+    }
+
+    // The range k, once made; a reader's failure is rethrown here.
+    void take(std::int64_t k, RecordRun& run)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failure || m_done.count(k); });
+        if (m_failure) {
+            const std::exception_ptr failure = m_failure;
+            lock.unlock();
+            stop();
+            std::rethrow_exception(failure);
+        }
+        auto it = m_done.find(k);
+        run = std::move(it->second);
+        m_done.erase(it);
+        m_taken = k + 1;
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+private:
+    void work(Reader& reader)
+    {
+        for (;;) {
+            std::int64_t k = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopping || m_next >= m_ranges.count() || m_next < m_taken + m_window; });
+                if (m_stopping || m_next >= m_ranges.count())
+                    return;
+                k = m_next++;
+            }
+            RecordRun run;
+            try {
+                readRange(reader.db, reader.st, m_encoder, m_ranges.from(k), m_ranges.to(k), run);
+            } catch (...) {
+                std::lock_guard lock(m_mutex);
+                if (!m_failure)
+                    m_failure = std::current_exception();
+                m_changed.notify_all();
+                return;
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_done.emplace(k, std::move(run));
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const Ranges m_ranges;
+    const RecordEncoder& m_encoder;
+    const std::int64_t m_window;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::int64_t m_next = 0;  // the next range a reader takes
+    std::int64_t m_taken = 0; // ranges the writer has taken
+    std::map<std::int64_t, RecordRun> m_done;
+    std::exception_ptr m_failure;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path)
+{
+    writeTableFileRows(connection, alias, table, path, 0, -1);
+}
+
+std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
+                                const QString& path, std::int64_t afterRecno, std::int64_t maxRows,
+                                std::int64_t* lastRecno)
+{
+    Connection& c = connection;
+    const TableDef def = c.tableDef(alias, table);
+    TableFileWriter writer(path, def);
+    const QString from = c.qualified(alias, def.name);
+    const QString recno = quoteIdent(QLatin1String(RecnoColumn));
+    // Stays under way until the end: the read every other connection joins.
+    Statement first = c.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(recno, from));
+    first.step();
+    Ranges ranges{afterRecno, first.columnIsNull(0) ? afterRecno : first.columnInt(0),
+                  std::max<qint64>(1, RangeBytes / writer.encoder().recordLength())};
+    if (maxRows == 0) {
+        ranges.last = afterRecno;
+    } else if (maxRows > 0) {
+        Statement end = c.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1 LIMIT 1 OFFSET ?").arg(recno, from));
+        end.bindInt(1, afterRecno);
+        end.bindInt(2, maxRows - 1);
+        if (end.step())
+            ranges.last = end.columnInt(0);
+    }
+    const QString sql = rangeSql(def, from);
+
+    // Other connections cannot see what a write transaction of the caller's has not
+    // committed; a small table is not worth them.
+    std::vector<std::unique_ptr<Reader>> readers;
+    if (ranges.count() > 1 && sqlite3_txn_state(c.handle(), nullptr) != SQLITE_TXN_WRITE) {
+        const QByteArray file = databaseFile(c, alias);
+        const auto wanted = std::min<std::int64_t>({MaxReaders, std::max(1u, std::thread::hardware_concurrency()), ranges.count()});
+        while (!file.isEmpty() && std::int64_t(readers.size()) < wanted) {
+            auto r = Reader::open(file, rangeSql(def, quoteIdent(def.name))); // the file is its main database
+            if (!r)
+                break;
+            readers.push_back(std::move(r));
+        }
+    }
+
+    if (readers.empty()) {
+        Statement st = c.prepare(sql);
+        for (std::int64_t k = 0; k < ranges.count(); ++k) {
+            RecordRun run;
+            readRange(c.handle(), st.handle(), writer.encoder(), ranges.from(k), ranges.to(k), run);
+            writer.writeRecords(run);
+        }
+    } else {
+        Pipeline pipeline(ranges, writer.encoder(), std::int64_t(readers.size()) + 2);
+        pipeline.start(readers);
+        for (std::int64_t k = 0; k < ranges.count(); ++k) {
+            RecordRun run;
+            pipeline.take(k, run);
+            writer.writeRecords(run);
+        }
+        pipeline.stop();
+    }
+    first.reset();
+    if (lastRecno)
+        *lastRecno = writer.rowCount() > 0 ? ranges.last : afterRecno;
+    writer.finish();
+    return writer.rowCount();
+}
+
+} // namespace gk::engine
