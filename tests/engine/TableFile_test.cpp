@@ -1,6 +1,7 @@
 #include "engine/Error.h"
 #include "engine/TableFile.h"
 #include "engine/TableTools.h"
+#include "TableFileRows.h"
 #include "TestDb.h"
 
 #include <QDir>
@@ -14,19 +15,15 @@
 
 using namespace gk::engine;
 using gk::test::TestDb;
+using gk::test::readBytes;
+using gk::test::StoredRow;
+using gk::test::storedRows;
 
 namespace {
 
 QString u8(const char* s)
 {
     return QString::fromUtf8(s);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -47,39 +44,6 @@ QString formatFailure(const std::function<void()>& work)
         ADD_FAILURE() << "not a file-format fault: " << e.message().toStdString();
     }
     return {};
-}
-
-struct StoredRow {
-    std::int64_t recno;
-    bool deleted;
-    QList<Value> values;
-    bool operator==(const StoredRow&) const = default;
-};
-
-void PrintTo(const StoredRow& r, std::ostream* os)
-{
-    *os << r.recno << (r.deleted ? " *" : "  ");
-    for (const Value& v : r.values)
-        *os << " [" << v.toText().toStdString() << "]";
-}
-
-// Every stored row with its record number and mark, which no cursor shows.
-QList<StoredRow> storedRows(Connection& c, const QString& table)
-{
-    const TableDef def = c.tableDef("GK", table);
-    QStringList cols;
-    for (const FieldDef& f : def.fields)
-        cols << quoteIdent(f.name);
-    Statement st = c.prepare(
-        QStringLiteral("SELECT _recno, _del, %1 FROM %2 ORDER BY _recno").arg(cols.join(u", "), c.qualified("GK", table)));
-    QList<StoredRow> rows;
-    while (st.step()) {
-        StoredRow r{st.columnInt(0), st.columnInt(1) != 0, {}};
-        for (int i = 0; i < def.fields.size(); ++i)
-            r.values << st.column(i + 2, def.fields[i]);
-        rows << r;
-    }
-    return rows;
 }
 
 std::int64_t rowCount(Connection& c, const QString& table)
