@@ -102,12 +102,22 @@ private:
 // Buffered changes of open cursors are not stored rows and are not written.
 void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path);
 
-// Writes at most `maxRows` (-1: all) stored rows after record number `afterRecno`, in
-// record-number order, for a table split over several files; returns the rows written and
-// sets `lastRecno` to the record number of the last of them.
-std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
-                                const QString& path, std::int64_t afterRecno, std::int64_t maxRows,
-                                std::int64_t* lastRecno = nullptr);
+// Which stored rows writeTableFileRows writes: at most `maxRows` (-1: all) after record
+// number `afterRecno`, in record-number order, for a table split over several files.
+struct TableFileRows {
+    std::int64_t afterRecno = 0;
+    std::int64_t maxRows = -1;
+    // A row marked deleted ends the write with nothing written, for a caller that packs the
+    // table first if it has to: the check costs nothing beside the rows' own reading.
+    bool refuseDeleted = false;
+};
+struct TableFileRowsWritten {
+    std::int64_t rows = 0;
+    std::int64_t lastRecno = 0; // of the last row written; afterRecno when none was
+    bool deletedFound = false;  // refused: the file was not written
+};
+TableFileRowsWritten writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
+                                        const QString& path, const TableFileRows& rows);
 
 // The size a table file of `def` has before its first record, and the length of one record.
 struct TableFileShape {

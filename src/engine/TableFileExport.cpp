@@ -55,7 +55,7 @@ QString rangeSql(const TableDef& def, const QString& table)
 // Makes the records of one range. A row that cannot be made ends the run with the reason,
 // which the writer reports once it reaches the run, under the row's place in the file.
 void readRange(sqlite3* db, sqlite3_stmt* st, const RecordEncoder& encoder, std::int64_t from, std::int64_t to,
-               RecordRun& run)
+               bool refuseDeleted, RecordRun& run)
 {
     sqlite3_reset(st);
     sqlite3_bind_int64(st, 1, from);
@@ -70,8 +70,13 @@ void readRange(sqlite3* db, sqlite3_stmt* st, const RecordEncoder& encoder, std:
             sqlite3_reset(st);
             throw SqlError(why, rc);
         }
+        const bool deleted = sqlite3_column_int64(st, 0) != 0;
+        if (deleted && refuseDeleted) {
+            run.deletedFound = true;
+            break;
+        }
         try {
-            encoder.appendStored(run, st, 1, sqlite3_column_int64(st, 0) != 0);
+            encoder.appendStored(run, st, 1, deleted);
         } catch (const EngineError& e) {
             run.failure = e.message();
             break;
@@ -143,8 +148,8 @@ QByteArray databaseFile(Connection& c, const QString& alias)
 // are made ahead of the one the writer waits for, so memory stays bounded.
 class Pipeline {
 public:
-    Pipeline(const Ranges& ranges, const RecordEncoder& encoder, std::int64_t window)
-        : m_ranges(ranges), m_encoder(encoder), m_window(window)
+    Pipeline(const Ranges& ranges, const RecordEncoder& encoder, bool refuseDeleted, std::int64_t window)
+        : m_ranges(ranges), m_encoder(encoder), m_refuseDeleted(refuseDeleted), m_window(window)
     {
     }
     ~Pipeline() { stop(); }
@@ -200,7 +205,7 @@ private:
             }
             RecordRun run;
             try {
-                readRange(reader.db, reader.st, m_encoder, m_ranges.from(k), m_ranges.to(k), run);
+                readRange(reader.db, reader.st, m_encoder, m_ranges.from(k), m_ranges.to(k), m_refuseDeleted, run);
             } catch (...) {
                 std::lock_guard lock(m_mutex);
                 if (!m_failure)
@@ -218,6 +223,7 @@ private:
 
     const Ranges m_ranges;
     const RecordEncoder& m_encoder;
+    const bool m_refuseDeleted;
     const std::int64_t m_window;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -233,12 +239,11 @@ private:
 
 void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path)
 {
-    writeTableFileRows(connection, alias, table, path, 0, -1);
+    writeTableFileRows(connection, alias, table, path, {});
 }
 
-std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
-                                const QString& path, std::int64_t afterRecno, std::int64_t maxRows,
-                                std::int64_t* lastRecno)
+TableFileRowsWritten writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
+                                        const QString& path, const TableFileRows& rows)
 {
     Connection& c = connection;
     const TableDef def = c.tableDef(alias, table);
@@ -248,18 +253,17 @@ std::int64_t writeTableFileRows(Connection& connection, const QString& alias, co
     // Stays under way until the end: the read every other connection joins.
     Statement first = c.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(recno, from));
     first.step();
-    Ranges ranges{afterRecno, first.columnIsNull(0) ? afterRecno : first.columnInt(0),
+    Ranges ranges{rows.afterRecno, first.columnIsNull(0) ? rows.afterRecno : first.columnInt(0),
                   std::max<qint64>(1, RangeBytes / writer.encoder().recordLength())};
-    if (maxRows == 0) {
-        ranges.last = afterRecno;
-    } else if (maxRows > 0) {
+    if (rows.maxRows == 0) {
+        ranges.last = rows.afterRecno;
+    } else if (rows.maxRows > 0) {
         Statement end = c.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1 LIMIT 1 OFFSET ?").arg(recno, from));
-        end.bindInt(1, afterRecno);
-        end.bindInt(2, maxRows - 1);
+        end.bindInt(1, rows.afterRecno);
+        end.bindInt(2, rows.maxRows - 1);
         if (end.step())
             ranges.last = end.columnInt(0);
     }
-    const QString sql = rangeSql(def, from);
 
     // Other connections cannot see what a write transaction of the caller's has not
     // committed; a small table is not worth them.
@@ -275,28 +279,39 @@ std::int64_t writeTableFileRows(Connection& connection, const QString& alias, co
         }
     }
 
+    TableFileRowsWritten out{0, rows.afterRecno, false};
+    // False when the run refused a deleted row: the file is then given up.
+    const auto write = [&](RecordRun& run) {
+        out.deletedFound = run.deletedFound;
+        if (!out.deletedFound)
+            writer.writeRecords(run);
+        return !out.deletedFound;
+    };
     if (readers.empty()) {
-        Statement st = c.prepare(sql);
+        Statement st = c.prepare(rangeSql(def, from));
         for (std::int64_t k = 0; k < ranges.count(); ++k) {
             RecordRun run;
-            readRange(c.handle(), st.handle(), writer.encoder(), ranges.from(k), ranges.to(k), run);
-            writer.writeRecords(run);
+            readRange(c.handle(), st.handle(), writer.encoder(), ranges.from(k), ranges.to(k), rows.refuseDeleted, run);
+            if (!write(run))
+                return out;
         }
     } else {
-        Pipeline pipeline(ranges, writer.encoder(), std::int64_t(readers.size()) + 2);
+        Pipeline pipeline(ranges, writer.encoder(), rows.refuseDeleted, std::int64_t(readers.size()) + 2);
         pipeline.start(readers);
         for (std::int64_t k = 0; k < ranges.count(); ++k) {
             RecordRun run;
             pipeline.take(k, run);
-            writer.writeRecords(run);
+            if (!write(run))
+                return out;
         }
         pipeline.stop();
     }
     first.reset();
-    if (lastRecno)
-        *lastRecno = writer.rowCount() > 0 ? ranges.last : afterRecno;
+    out.rows = writer.rowCount();
+    if (out.rows > 0)
+        out.lastRecno = ranges.last;
     writer.finish();
-    return writer.rowCount();
+    return out;
 }
 
 } // namespace gk::engine

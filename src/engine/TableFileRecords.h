@@ -25,6 +25,7 @@ struct RecordRun {
     std::uint32_t crc = 0;   // of `records`, once sealed
     bool sealed = false;
     QString failure; // why the row after the run's last could not be made
+    bool deletedFound = false; // the row after the run's last is marked deleted, and was refused
 
     void seal()
     {

@@ -97,11 +97,28 @@ TEST_F(TableFileExport, PartsTakeTheRowsAfterARecordNumberAcrossRanges)
     };
     for (const Case k : {Case{0, 11, 0, 11}, Case{rows[10].recno, 12, 11, 12}, Case{rows[22].recno, -1, 23, 7},
                          Case{rows[22].recno, 100, 23, 7}, Case{rows[29].recno, -1, 30, 0}, Case{rows[4].recno, 0, 5, 0}}) {
-        std::int64_t last = -1;
-        EXPECT_EQ(writeTableFileRows(c(), "GK", "PROMGK", file, k.after, k.maxRows, &last), k.count) << k.after;
-        EXPECT_EQ(last, k.count ? rows[k.first + k.count - 1].recno : k.after) << k.after;
+        const TableFileRowsWritten out = writeTableFileRows(c(), "GK", "PROMGK", file, {k.after, k.maxRows});
+        EXPECT_EQ(out.rows, k.count) << k.after;
+        EXPECT_EQ(out.lastRecno, k.count ? rows[k.first + k.count - 1].recno : k.after) << k.after;
         EXPECT_EQ(readBytes(file).toHex(' '), byValues(rows.mid(k.first, k.count)).toHex(' ')) << k.after;
     }
+}
+
+TEST_F(TableFileExport, ADeletedRowRefusedLeavesNoFileWhereverItLies)
+{
+    fill(41); // rows 3, 10, 17, 24, 31 and 38 are marked deleted
+    const QList<StoredRow> rows = storedRows(c(), "PROMGK");
+    for (const int from : {0, 4, 38, 39}) {
+        const TableFileRowsWritten out =
+            writeTableFileRows(c(), "GK", "PROMGK", file, {from ? rows[from - 1].recno : 0, -1, true});
+        EXPECT_EQ(out.deletedFound, from <= 38) << from;
+        EXPECT_EQ(QFile::exists(file), from > 38) << from;
+        if (from > 38) {
+            EXPECT_EQ(readBytes(file).toHex(' '), byValues(rows.mid(from)).toHex(' '));
+        }
+        QFile::remove(file);
+    }
+    EXPECT_EQ(QDir(db.dir.path()).entryList({"PROMGK.MP*"}, QDir::Files), QStringList());
 }
 
 TEST_F(TableFileExport, ARowThatCannotBeWrittenIsNamedByItsPlaceInTheFile)
