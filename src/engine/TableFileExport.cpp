@@ -32,16 +32,53 @@ namespace {
 constexpr qint64 RangeBytes = 2 * 1024 * 1024;
 constexpr int MaxReaders = 8;
 
-// The record numbers to write, cut into ranges of bounded size.
-struct Ranges {
-    std::int64_t after = 0; // after this record number ...
-    std::int64_t last = 0;  // ... up to this one
-    std::int64_t width = 1;
+// Cuts the record numbers to write into ranges as they are taken. Each range starts at a
+// stored row and spans at most `width` record numbers, so it holds at most that many rows,
+// and a stretch without rows, however long, costs one seek.
+class RangeCutter {
+public:
+    RangeCutter(std::int64_t after, std::int64_t last, std::int64_t width) : m_after(after), m_last(last), m_width(width)
+    {
+    }
 
-    std::int64_t count() const { return last <= after ? 0 : (last - after - 1) / width + 1; }
-    std::int64_t from(std::int64_t k) const { return after + k * width; } // exclusive
-    std::int64_t to(std::int64_t k) const { return std::min(last, from(k) + width); }
+    // How many ranges there would be without gaps: no more than this are ever cut.
+    std::int64_t atMost() const { return m_last <= m_after ? 0 : (m_last - m_after - 1) / m_width + 1; }
+
+    // The next range (`from` exclusive), found through `seek`, which gives the first record
+    // number after its parameter; false after the last.
+    bool next(sqlite3* db, sqlite3_stmt* seek, std::int64_t* from, std::int64_t* to)
+    {
+        if (m_after >= m_last)
+            return false;
+        sqlite3_reset(seek);
+        sqlite3_bind_int64(seek, 1, m_after);
+        const int rc = sqlite3_step(seek);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_reset(seek);
+            throw SqlError(why, rc);
+        }
+        const std::int64_t first = rc == SQLITE_ROW ? sqlite3_column_int64(seek, 0) : m_last + 1;
+        sqlite3_reset(seek);
+        if (rc != SQLITE_ROW || first > m_last) {
+            m_after = m_last;
+            return false;
+        }
+        *from = first - 1;
+        *to = m_last - *from <= m_width ? m_last : *from + m_width;
+        m_after = *to;
+        return true;
+    }
+
+private:
+    std::int64_t m_after, m_last;
+    const std::int64_t m_width;
 };
+
+QString seekSql(const QString& table)
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ?1 ORDER BY %1 LIMIT 1").arg(quoteIdent(QLatin1String(RecnoColumn)), table);
+}
 
 QString rangeSql(const TableDef& def, const QString& table)
 {
@@ -92,7 +129,7 @@ class Reader {
 public:
     // Null when it cannot start reading at once (a writer is about to commit, say): the
     // others do its share, and none is needed besides the caller's own connection.
-    static std::unique_ptr<Reader> open(const QByteArray& file, const QString& sql)
+    static std::unique_ptr<Reader> open(const QByteArray& file, const QString& sql, const QString& seekSql)
     {
         auto r = std::make_unique<Reader>();
         if (sqlite3_open_v2(file.constData(), &r->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
@@ -103,15 +140,19 @@ public:
         // rollback journal holds writers off while the caller reads.
         if (!inRollbackJournal(r->db))
             return nullptr;
-        const QByteArray text = sql.toUtf8();
+        const QByteArray text = sql.toUtf8(), seekText = seekSql.toUtf8();
         if (sqlite3_prepare_v3(r->db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &r->st, nullptr)
-            != SQLITE_OK)
+                != SQLITE_OK
+            || sqlite3_prepare_v3(r->db, seekText.constData(), int(seekText.size()), SQLITE_PREPARE_PERSISTENT, &r->seek,
+                                  nullptr)
+                   != SQLITE_OK)
             return nullptr;
         return r;
     }
 
     ~Reader()
     {
+        sqlite3_finalize(seek);
         sqlite3_finalize(st);
         if (db) {
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -120,7 +161,8 @@ public:
     }
 
     sqlite3* db = nullptr;
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* st = nullptr;   // a range's rows
+    sqlite3_stmt* seek = nullptr; // where the next range starts
 
 private:
     static bool inRollbackJournal(sqlite3* db)
@@ -148,8 +190,8 @@ QByteArray databaseFile(Connection& c, const QString& alias)
 // are made ahead of the one the writer waits for, so memory stays bounded.
 class Pipeline {
 public:
-    Pipeline(const Ranges& ranges, const RecordEncoder& encoder, bool refuseDeleted, std::int64_t window)
-        : m_ranges(ranges), m_encoder(encoder), m_refuseDeleted(refuseDeleted), m_window(window)
+    Pipeline(RangeCutter& cutter, const RecordEncoder& encoder, bool refuseDeleted, std::int64_t window)
+        : m_cutter(cutter), m_encoder(encoder), m_refuseDeleted(refuseDeleted), m_window(window)
     {
     }
     ~Pipeline() { stop(); }
@@ -160,11 +202,11 @@ public:
             m_threads.emplace_back([this, reader = r.get()] { work(*reader); });
     }
 
-    // The range k, once made; a reader's failure is rethrown here.
-    void take(std::int64_t k, RecordRun& run)
+    // The range k, once made; false when there is none. A reader's failure is rethrown here.
+    bool take(std::int64_t k, RecordRun& run)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failure || m_done.count(k); });
+        m_changed.wait(lock, [&] { return m_failure || m_done.count(k) || (m_cut && k >= m_next); });
         if (m_failure) {
             const std::exception_ptr failure = m_failure;
             lock.unlock();
@@ -172,11 +214,14 @@ public:
             std::rethrow_exception(failure);
         }
         auto it = m_done.find(k);
+        if (it == m_done.end())
+            return false;
         run = std::move(it->second);
         m_done.erase(it);
         m_taken = k + 1;
         lock.unlock();
         m_changed.notify_all();
+        return true;
     }
 
     void stop()
@@ -192,25 +237,42 @@ public:
     }
 
 private:
+    void fail()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_failure)
+            m_failure = std::current_exception();
+        m_changed.notify_all();
+    }
+
     void work(Reader& reader)
     {
         for (;;) {
-            std::int64_t k = 0;
+            std::int64_t k = 0, from = 0, to = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stopping || m_next >= m_ranges.count() || m_next < m_taken + m_window; });
-                if (m_stopping || m_next >= m_ranges.count())
+                m_changed.wait(lock, [&] { return m_stopping || m_cut || m_next < m_taken + m_window; });
+                if (m_stopping || m_cut)
                     return;
+                // Cut under the lock, so the ranges are numbered in the order they follow.
+                try {
+                    m_cut = !m_cutter.next(reader.db, reader.seek, &from, &to);
+                } catch (...) {
+                    m_failure = std::current_exception();
+                    m_cut = true;
+                }
+                if (m_cut) {
+                    lock.unlock();
+                    m_changed.notify_all();
+                    return;
+                }
                 k = m_next++;
             }
             RecordRun run;
             try {
-                readRange(reader.db, reader.st, m_encoder, m_ranges.from(k), m_ranges.to(k), m_refuseDeleted, run);
+                readRange(reader.db, reader.st, m_encoder, from, to, m_refuseDeleted, run);
             } catch (...) {
-                std::lock_guard lock(m_mutex);
-                if (!m_failure)
-                    m_failure = std::current_exception();
-                m_changed.notify_all();
+                fail();
                 return;
             }
             {
@@ -221,14 +283,15 @@ private:
         }
     }
 
-    const Ranges m_ranges;
+    RangeCutter& m_cutter;
     const RecordEncoder& m_encoder;
     const bool m_refuseDeleted;
     const std::int64_t m_window;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::int64_t m_next = 0;  // the next range a reader takes
+    std::int64_t m_next = 0;  // the number the next range cut gets
     std::int64_t m_taken = 0; // ranges the writer has taken
+    bool m_cut = false;       // every range is cut
     std::map<std::int64_t, RecordRun> m_done;
     std::exception_ptr m_failure;
     bool m_stopping = false;
@@ -253,26 +316,27 @@ TableFileRowsWritten writeTableFileRows(Connection& connection, const QString& a
     // Stays under way until the end: the read every other connection joins.
     Statement first = c.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(recno, from));
     first.step();
-    Ranges ranges{rows.afterRecno, first.columnIsNull(0) ? rows.afterRecno : first.columnInt(0),
-                  std::max<qint64>(1, RangeBytes / writer.encoder().recordLength())};
+    std::int64_t last = first.columnIsNull(0) ? rows.afterRecno : first.columnInt(0);
     if (rows.maxRows == 0) {
-        ranges.last = rows.afterRecno;
+        last = rows.afterRecno;
     } else if (rows.maxRows > 0) {
         Statement end = c.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1 LIMIT 1 OFFSET ?").arg(recno, from));
         end.bindInt(1, rows.afterRecno);
         end.bindInt(2, rows.maxRows - 1);
         if (end.step())
-            ranges.last = end.columnInt(0);
+            last = end.columnInt(0);
     }
+    RangeCutter cutter(rows.afterRecno, last, std::max<qint64>(1, RangeBytes / writer.encoder().recordLength()));
 
     // Other connections cannot see what a write transaction of the caller's has not
     // committed; a small table is not worth them.
     std::vector<std::unique_ptr<Reader>> readers;
-    if (ranges.count() > 1 && sqlite3_txn_state(c.handle(), nullptr) != SQLITE_TXN_WRITE) {
+    if (cutter.atMost() > 1 && sqlite3_txn_state(c.handle(), nullptr) != SQLITE_TXN_WRITE) {
         const QByteArray file = databaseFile(c, alias);
-        const auto wanted = std::min<std::int64_t>({MaxReaders, std::max(1u, std::thread::hardware_concurrency()), ranges.count()});
+        const auto wanted = std::min<std::int64_t>({MaxReaders, std::max(1u, std::thread::hardware_concurrency()), cutter.atMost()});
         while (!file.isEmpty() && std::int64_t(readers.size()) < wanted) {
-            auto r = Reader::open(file, rangeSql(def, quoteIdent(def.name))); // the file is its main database
+            // The file is the reader's main database.
+            auto r = Reader::open(file, rangeSql(def, quoteIdent(def.name)), seekSql(quoteIdent(def.name)));
             if (!r)
                 break;
             readers.push_back(std::move(r));
@@ -289,27 +353,27 @@ TableFileRowsWritten writeTableFileRows(Connection& connection, const QString& a
     };
     if (readers.empty()) {
         Statement st = c.prepare(rangeSql(def, from));
-        for (std::int64_t k = 0; k < ranges.count(); ++k) {
+        Statement seek = c.prepare(seekSql(from));
+        std::int64_t low = 0, high = 0;
+        while (cutter.next(c.handle(), seek.handle(), &low, &high)) {
             RecordRun run;
-            readRange(c.handle(), st.handle(), writer.encoder(), ranges.from(k), ranges.to(k), rows.refuseDeleted, run);
+            readRange(c.handle(), st.handle(), writer.encoder(), low, high, rows.refuseDeleted, run);
             if (!write(run))
                 return out;
         }
     } else {
-        Pipeline pipeline(ranges, writer.encoder(), rows.refuseDeleted, std::int64_t(readers.size()) + 2);
+        Pipeline pipeline(cutter, writer.encoder(), rows.refuseDeleted, std::int64_t(readers.size()) + 2);
         pipeline.start(readers);
-        for (std::int64_t k = 0; k < ranges.count(); ++k) {
-            RecordRun run;
-            pipeline.take(k, run);
+        RecordRun run;
+        for (std::int64_t k = 0; pipeline.take(k, run); ++k)
             if (!write(run))
                 return out;
-        }
         pipeline.stop();
     }
     first.reset();
     out.rows = writer.rowCount();
     if (out.rows > 0)
-        out.lastRecno = ranges.last;
+        out.lastRecno = last;
     writer.finish();
     return out;
 }

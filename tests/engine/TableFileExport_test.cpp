@@ -104,6 +104,22 @@ TEST_F(TableFileExport, PartsTakeTheRowsAfterARecordNumberAcrossRanges)
     }
 }
 
+TEST_F(TableFileExport, AGapInTheRecordNumbersOfAnyLengthIsSkippedAtOnce)
+{
+    fill(6);
+    // Far beyond any count of ranges a walk over the numbers could get through.
+    constexpr std::int64_t Far = 4000000000000000000;
+    c().exec(QStringLiteral("UPDATE %1 SET _recno = _recno + %2 WHERE _recno > 2").arg(c().qualified("GK", "PROMGK")).arg(Far));
+    const QList<StoredRow> rows = storedRows(c(), "PROMGK");
+    ASSERT_EQ(rows.last().recno, Far + spreadRecno(5));
+    writeTableFile(c(), "GK", "PROMGK", file);
+    EXPECT_EQ(readBytes(file).toHex(' '), byValues(rows).toHex(' '));
+    const TableFileRowsWritten part = writeTableFileRows(c(), "GK", "PROMGK", file, {rows[1].recno, 3});
+    EXPECT_EQ(part.rows, 3);
+    EXPECT_EQ(part.lastRecno, rows[4].recno);
+    EXPECT_EQ(readBytes(file).toHex(' '), byValues(rows.mid(2, 3)).toHex(' '));
+}
+
 TEST_F(TableFileExport, ADeletedRowRefusedLeavesNoFileWhereverItLies)
 {
     fill(41); // rows 3, 10, 17, 24, 31 and 38 are marked deleted
