@@ -63,12 +63,28 @@ bool copyPlainText(const Unit* u, int n, int width, Unit limit, char* p)
         --n;
     if (n > width)
         return false;
-    for (int k = 0; k < n; ++k)
-        if (!(u[k] < limit))
+    int k = 0;
+    if constexpr (sizeof(Unit) == 1) {
+        // Eight bytes a step, checked and widened inside one word (a partly written field
+        // that turns out not to be ASCII is written whole again by the slower road).
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t x = get<std::uint64_t>(reinterpret_cast<const char*>(u + k));
+            if (x & 0x8080808080808080u)
+                return false;
+            for (int half = 0; half < 2; ++half, x >>= 32) {
+                std::uint64_t w = x & 0xFFFFFFFFu;
+                w = (w | w << 16) & 0x0000FFFF0000FFFFu;
+                w = (w | w << 8) & 0x00FF00FF00FF00FFu;
+                put<std::uint64_t>(p + 2 * k + 8 * half, w);
+            }
+        }
+    }
+    for (int j = k; j < n; ++j)
+        if (!(u[j] < limit))
             return false;
-    for (int k = 0; k < n; ++k)
+    for (; k < n; ++k)
         put<std::uint16_t>(p + 2 * k, static_cast<std::uint16_t>(u[k]));
-    for (int k = n; k < width; ++k)
+    for (k = n; k < width; ++k)
         put<std::uint16_t>(p + 2 * k, u' ');
     return true;
 }

@@ -40,6 +40,14 @@ struct TableFileExport : ::testing::Test {
 
     Connection& c() { return ws->connection(); }
 
+    // Text beyond ASCII after a run of ASCII, and ASCII of every length up to the width.
+    static QString plainOrNot(int i)
+    {
+        if (i % 3 == 0)
+            return u8("Vrstica %1 žabe").arg(i);
+        return QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ%1").arg(i, 4, 10, QLatin1Char('0')).left(30 - i % 23);
+    }
+
     // Rows of every kind the writer lays out: memo text or none, marks, text beyond ASCII,
     // empty dates; then moved apart to spreadRecno(i).
     void fill(int rows, const std::function<QString(int)>& text = {})
@@ -51,7 +59,7 @@ struct TableFileExport : ::testing::Test {
                 cur.appendRow({Value::integer(i + 1), Value(i % 5 == 0 ? u8("ČŠŽ%1").arg(i) : QStringLiteral("N%1").arg(i)),
                                Value(i % 6 == 2 ? QDate() : QDate(2026, 1 + i % 12, 1 + i % 28)), Value("2200"),
                                Decimal(100 * i + 1, 2), Decimal(i % 4 == 0 ? -i : 0, 2),
-                               Value(text ? text(i) : u8("Vrstica %1 žabe").arg(i)), Value(i % 2 == 0), Value(memo)});
+                               Value(text ? text(i) : plainOrNot(i)), Value(i % 2 == 0), Value(memo)});
                 if (i % 7 == 3)
                     cur.deleteRow();
             }
