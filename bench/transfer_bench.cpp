@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <stdexcept>
 
 using namespace gk;
@@ -151,6 +152,21 @@ int run(const Options& o)
             QStringLiteral("s"));
     rep.add(QStringLiteral("backup_ratio"), QStringLiteral("backup / file copy"), backup / plainCopy, QStringLiteral("x"),
             Target::max(2, QStringLiteral("≤ 2×")));
+    // The backup syncs its file before it counts as written; the same copy synced, beside it.
+    const QString syncedCopy = QDir(inst.folder).filePath(QStringLiteral("copy-synced.bin"));
+    clock.restart();
+    if (!QFile::copy(file, syncedCopy))
+        throw std::runtime_error("cannot copy the backup file");
+    {
+        QFile synced(syncedCopy);
+        if (!synced.open(QIODevice::ReadWrite) || ::fsync(synced.handle()) != 0)
+            throw std::runtime_error("cannot sync the copy");
+    }
+    const double syncedCopySeconds = clock.seconds();
+    rep.add(QStringLiteral("file_copy_synced_s"), QStringLiteral("the same copy synced to disk (second baseline)"),
+            syncedCopySeconds, QStringLiteral("s"));
+    rep.add(QStringLiteral("backup_vs_synced_copy"), QStringLiteral("backup / synced file copy"),
+            backup / syncedCopySeconds, QStringLiteral("x"));
     clock.restart();
     const domain::RestoreOutcome restored = domain::restoreTable(*ws, promgk, medium, {});
     const double restore = clock.seconds();

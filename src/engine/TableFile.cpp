@@ -5,6 +5,7 @@
 #include "engine/Error.h"
 #include "engine/NameKeys.h"
 #include "engine/TableFileLayout.h"
+#include "engine/TableFileRecords.h"
 #include "engine/Workspace.h"
 
 #include <QFileInfo>
@@ -14,9 +15,12 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace gk::engine {
@@ -25,62 +29,85 @@ using namespace tablefile;
 
 namespace {
 
-void encodeField(const FieldDef& f, const Value& v, char* p)
-{
-    switch (f.type) {
-    case FieldType::Char: {
-        // The width counts characters, the file counts UTF-16 units: a character outside the
-        // basic plane takes two, which the trailing padding can usually give back.
-        QString t = v.toText();
-        while (t.size() > f.width && t.endsWith(u' '))
-            t.chop(1);
-        if (t.size() > f.width)
-            throw EngineError(QStringLiteral("Besedilo \"%1\" ne gre v polje %2 %3, ker znaki zunaj osnovne ravnine "
-                                             "Unicode zasedejo po dve mesti.")
-                                  .arg(t.trimmed(), f.name, f.notation()));
-        if (!wellFormedUtf16(t))
-            throw EngineError(QStringLiteral("Besedilo v polju %1 ni veljaven Unicode.").arg(f.name));
-        t = t.leftJustified(f.width, u' ');
-        for (int i = 0; i < f.width; ++i)
-            put<std::uint16_t>(p + 2 * i, t[i].unicode());
-        return;
-    }
-    case FieldType::Numeric:
-        put<std::int64_t>(p, v.toDecimal().units());
-        return;
-    case FieldType::Date: {
-        const QDate d = v.toDate();
-        if (!d.isValid()) {
-            std::memset(p, ' ', 8);
-            return;
+constexpr qsizetype GatherBytes = 1024 * 1024;
+
+// Syncs a large file behind its writer while the writer goes on, so that the sync at the
+// end waits only for the last few megabytes instead of the whole file. An error is kept
+// for the end: once reported to this sync, the last one on the same descriptor would not
+// see it again.
+class SyncBehind {
+public:
+    explicit SyncBehind(int fd) : m_fd(fd) {}
+    ~SyncBehind() { stop(); }
+
+    void wrote(qint64 bytes)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_written += bytes;
+            if (m_written - m_asked < Step)
+                return;
+            m_asked = m_written;
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
         }
-        if (d.year() < 1 || d.year() > 9999)
-            throw EngineError(QStringLiteral("Datuma %1 ni mogoče zapisati v polje %2.").arg(d.toString(Qt::ISODate), f.name));
-        const QByteArray digits = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-        std::memcpy(p, digits.constData(), 8);
-        return;
+        m_wake.notify_one();
     }
-    case FieldType::Logical:
-        *p = v.toBool() ? 'T' : 'F';
-        return;
-    case FieldType::Memo:
-        return; // the writer places memo text, which needs the memo area
+
+    // Ends the syncing; the errno of a sync that failed, else 0.
+    int stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_error;
     }
-}
+
+private:
+    static constexpr qint64 Step = 8 * 1024 * 1024;
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_asked > m_synced; });
+            if (m_stopping)
+                return;
+            const qint64 target = m_asked;
+            lock.unlock();
+            const int failed = ::fdatasync(m_fd) != 0 ? errno : 0;
+            lock.lock();
+            if (failed && !m_error)
+                m_error = failed;
+            m_synced = target;
+        }
+    }
+
+    const int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    qint64 m_written = 0, m_asked = 0, m_synced = 0;
+    bool m_stopping = false;
+    int m_error = 0;
+};
 
 } // namespace
 
 struct TableFileWriter::Impl {
     QString path;
     TableDef def;
-    QList<int> offsets;
-    std::uint32_t recordLength = 0;
+    std::unique_ptr<RecordEncoder> encoder;
     QTemporaryFile out;
+    std::unique_ptr<SyncBehind> syncBehind;
     // Memo text is spooled apart, since its area follows all the records.
     std::unique_ptr<QTemporaryFile> memo;
-    QByteArray record;
     // Records are gathered into large writes; the checksum goes over each gathered run.
-    QByteArray pending;
+    RecordRun pending;
     std::uint32_t crc = 0;
     std::uint64_t rows = 0;
     std::uint64_t memoSize = 0;
@@ -92,37 +119,49 @@ struct TableFileWriter::Impl {
             cannotWrite(path, device.errorString());
     }
 
-    void keepRecord()
+    [[noreturn]] void rowFailed(std::int64_t before, const QString& why)
     {
-        pending.append(record);
-        ++rows;
-        if (pending.size() >= 1024 * 1024)
-            flushRecords();
+        throw EngineError(QStringLiteral("Vrstice %1 ni mogoče zapisati v datoteko %2: %3")
+                              .arg(static_cast<std::int64_t>(rows) + before + 1)
+                              .arg(shown(path), why));
     }
 
-    void flushRecords()
+    void keepPending()
     {
-        crc = tableFileCrc32(pending, crc);
-        write(out, pending);
-        pending.clear();
+        if (pending.records.size() >= GatherBytes)
+            place(pending);
     }
 
-    void placeMemo(const Value& v, char* p)
+    // Puts a run after the records so far: its memo offsets move past the memo text so far.
+    void place(RecordRun& run)
     {
-        const QByteArray utf8 = v.toText().toUtf8();
-        if (utf8.size() > std::numeric_limits<std::uint32_t>::max())
-            throw EngineError(QStringLiteral("Besedilo opombe je predolgo za datoteko tabele."));
-        put<std::uint64_t>(p, utf8.isEmpty() ? 0 : memoSize);
-        put<std::uint32_t>(p + 8, static_cast<std::uint32_t>(utf8.size()));
-        if (utf8.isEmpty())
-            return;
-        if (!memo) {
-            memo = std::make_unique<QTemporaryFile>();
-            if (!memo->open())
-                cannotWrite(path, memo->errorString());
+        if (!run.failure.isEmpty())
+            rowFailed(run.rows, run.failure);
+        if (memoSize != 0 && !run.memoAt.isEmpty()) {
+            for (const qsizetype at : std::as_const(run.memoAt))
+                put<std::uint64_t>(run.records.data() + at, get<std::uint64_t>(run.records.constData() + at) + memoSize);
+            run.sealed = false;
         }
-        write(*memo, utf8);
-        memoSize += static_cast<std::uint64_t>(utf8.size());
+        if (!run.sealed)
+            run.seal();
+        crc = tableFileCrc32Combine(crc, run.crc, static_cast<std::uint64_t>(run.records.size()));
+        write(out, run.records);
+        if (!syncBehind)
+            syncBehind = std::make_unique<SyncBehind>(out.handle());
+        syncBehind->wrote(run.records.size());
+        rows += static_cast<std::uint64_t>(run.rows);
+        if (!run.memo.isEmpty()) {
+            if (!memo) {
+                memo = std::make_unique<QTemporaryFile>();
+                if (!memo->open())
+                    cannotWrite(path, memo->errorString());
+            }
+            write(*memo, run.memo);
+            memoSize += static_cast<std::uint64_t>(run.memo.size());
+        }
+        run = RecordRun();
+        if (&run == &pending)
+            pending.records.reserve(GatherBytes + encoder->recordLength());
     }
 };
 
@@ -148,13 +187,10 @@ TableFileWriter::TableFileWriter(const QString& path, const TableDef& def) : d(s
             throw EngineError(QStringLiteral("Polje %1 je v tabeli %2 dvakrat.").arg(f.name, def.name));
         seen.insert(f.name.toUpper());
     }
-    qint64 recordLength = 0;
-    d->offsets = fieldOffsets(def, &recordLength);
-    if (recordLength > std::numeric_limits<std::int32_t>::max())
+    d->encoder = std::make_unique<RecordEncoder>(def);
+    if (d->encoder->recordLength() > std::numeric_limits<std::int32_t>::max())
         throw EngineError(QStringLiteral("Zapis tabele %1 je predolg za datoteko tabele.").arg(def.name));
-    d->recordLength = static_cast<std::uint32_t>(recordLength);
-    d->record = QByteArray(static_cast<qsizetype>(recordLength), '\0');
-    d->pending.reserve(1024 * 1024 + d->record.size());
+    d->pending.records.reserve(GatherBytes + d->encoder->recordLength());
 
     d->out.setFileTemplate(path + QStringLiteral(".XXXXXX"));
     if (!d->out.open())
@@ -167,121 +203,58 @@ TableFileWriter::~TableFileWriter() = default;
 
 std::int64_t TableFileWriter::rowCount() const
 {
-    return static_cast<std::int64_t>(d->rows);
+    return static_cast<std::int64_t>(d->rows) + d->pending.rows;
 }
 
 void TableFileWriter::writeRow(const QList<Value>& values, bool deleted)
 {
     if (d->finished)
         throw EngineError(QStringLiteral("Datoteka %1 je že zaključena.").arg(shown(d->path)));
-    if (values.size() != d->def.fields.size())
-        throw EngineError(
-            QStringLiteral("Zapis za tabelo %1 mora imeti %2 polj.").arg(d->def.name).arg(d->def.fields.size()));
-    char* r = d->record.data();
-    r[0] = deleted ? '*' : ' ';
     try {
-        for (int i = 0; i < values.size(); ++i) {
-            const FieldDef& f = d->def.fields[i];
-            const Value v = normalize(f, values[i]);
-            if (f.type == FieldType::Memo)
-                d->placeMemo(v, r + d->offsets[i]);
-            else
-                encodeField(f, v, r + d->offsets[i]);
-        }
+        d->encoder->append(d->pending, values, deleted);
     } catch (const EngineError& e) {
-        throw EngineError(QStringLiteral("Vrstice %1 ni mogoče zapisati v datoteko %2: %3")
-                              .arg(d->rows + 1)
-                              .arg(shown(d->path), e.message()));
+        d->rowFailed(d->pending.rows, e.message());
     }
-    d->keepRecord();
+    d->keepPending();
 }
 
 void TableFileWriter::writeStoredRow(const Statement& st, int firstColumn, bool deleted)
 {
-    sqlite3_stmt* h = st.handle();
-    char* r = d->record.data();
-    r[0] = deleted ? '*' : ' ';
-    try {
-        for (int i = 0; i < d->def.fields.size(); ++i) {
-            const FieldDef& f = d->def.fields[i];
-            const int col = firstColumn + i;
-            char* p = r + d->offsets[i];
-            // One column call per field, the rest read from its value: each column call takes
-            // the connection's lock, which costs more than the copying. The statement is ours
-            // and used on this thread only.
-            sqlite3_value* cell = sqlite3_column_value(h, col);
-            const int kind = sqlite3_value_type(cell);
-            // Stored values of the plain kinds are copied; anything else takes the general road.
-            if (f.type == FieldType::Char && kind == SQLITE_TEXT) {
-                // The text is stored as UTF-8; plain ASCII goes over byte by byte, without
-                // SQLite converting it to UTF-16 first.
-                const auto* u = sqlite3_value_text(cell);
-                int m = sqlite3_value_bytes(cell);
-                while (m > f.width && u[m - 1] == ' ')
-                    --m;
-                bool ascii = m <= f.width;
-                for (int k = 0; ascii && k < m; ++k)
-                    ascii = u[k] < 0x80;
-                if (ascii) {
-                    for (int k = 0; k < m; ++k)
-                        put<std::uint16_t>(p + 2 * k, u[k]);
-                    for (int k = m; k < f.width; ++k)
-                        put<std::uint16_t>(p + 2 * k, u' ');
-                    continue;
-                }
-                const auto* t = static_cast<const char16_t*>(sqlite3_column_text16(h, col));
-                int n = sqlite3_column_bytes16(h, col) / 2;
-                while (n > f.width && t[n - 1] == u' ')
-                    --n;
-                bool plain = n <= f.width;
-                for (int k = 0; plain && k < n; ++k)
-                    plain = t[k] < 0xD800 || t[k] > 0xDFFF;
-                if (plain) {
-                    for (int k = 0; k < n; ++k)
-                        put<std::uint16_t>(p + 2 * k, t[k]);
-                    for (int k = n; k < f.width; ++k)
-                        put<std::uint16_t>(p + 2 * k, u' ');
-                    continue;
-                }
-            } else if (f.type == FieldType::Numeric && kind == SQLITE_INTEGER) {
-                put<std::int64_t>(p, sqlite3_value_int64(cell));
-                continue;
-            } else if (f.type == FieldType::Date && kind == SQLITE_TEXT) {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(cell));
-                const int n = sqlite3_value_bytes(cell);
-                if (n == 0) {
-                    std::memset(p, ' ', 8);
-                    continue;
-                }
-                if (n == 10 && t[4] == '-' && t[7] == '-' && t[0] != '0') {
-                    std::memcpy(p, t, 4);
-                    std::memcpy(p + 4, t + 5, 2);
-                    std::memcpy(p + 6, t + 8, 2);
-                    continue;
-                }
-            } else if (f.type == FieldType::Logical && kind == SQLITE_INTEGER) {
-                *p = sqlite3_value_int64(cell) ? 'T' : 'F';
-                continue;
-            }
-            const Value v = normalize(f, st.column(col, f));
-            if (f.type == FieldType::Memo)
-                d->placeMemo(v, p);
-            else
-                encodeField(f, v, p);
-        }
-    } catch (const EngineError& e) {
-        throw EngineError(QStringLiteral("Vrstice %1 ni mogoče zapisati v datoteko %2: %3")
-                              .arg(d->rows + 1)
-                              .arg(shown(d->path), e.message()));
+    if (!st.handle()) { // a server's row: through its values
+        QList<Value> values;
+        values.reserve(d->def.fields.size());
+        for (int i = 0; i < d->def.fields.size(); ++i)
+            values << st.column(firstColumn + i, d->def.fields[i]);
+        writeRow(values, deleted);
+        return;
     }
-    d->keepRecord();
+    try {
+        d->encoder->appendStored(d->pending, st.handle(), firstColumn, deleted);
+    } catch (const EngineError& e) {
+        d->rowFailed(d->pending.rows, e.message());
+    }
+    d->keepPending();
+}
+
+void TableFileWriter::writeRecords(RecordRun& run)
+{
+    if (d->finished)
+        throw EngineError(QStringLiteral("Datoteka %1 je že zaključena.").arg(shown(d->path)));
+    if (d->pending.rows > 0)
+        d->place(d->pending);
+    d->place(run);
+}
+
+const RecordEncoder& TableFileWriter::encoder() const
+{
+    return *d->encoder;
 }
 
 void TableFileWriter::finish()
 {
     if (d->finished)
         return;
-    d->flushRecords();
+    d->place(d->pending);
     if (d->memo) {
         if (!d->memo->flush() || !d->memo->seek(0))
             cannotWrite(d->path, d->memo->errorString());
@@ -296,12 +269,16 @@ void TableFileWriter::finish()
         }
         d->memo.reset();
     }
-    const QByteArray header = buildHeader(d->def, d->offsets, d->recordLength, d->rows, d->memoSize, d->crc);
+    const QByteArray header =
+        buildHeader(d->def, d->encoder->offsets(), static_cast<std::uint32_t>(d->encoder->recordLength()), d->rows,
+                    d->memoSize, d->crc);
     if (!d->out.seek(0))
         cannotWrite(d->path, d->out.errorString());
     d->write(d->out, header);
     if (!d->out.flush())
         cannotWrite(d->path, d->out.errorString());
+    if (const int failed = d->syncBehind ? d->syncBehind->stop() : 0)
+        cannotWrite(d->path, QString::fromLocal8Bit(std::strerror(failed)));
     if (::fsync(d->out.handle()) != 0)
         cannotWrite(d->path, QString::fromLocal8Bit(std::strerror(errno)));
     // A temporary file is private to its owner; a backup is an ordinary file.
@@ -319,38 +296,6 @@ void TableFileWriter::finish()
         ::fsync(dir);
         ::close(dir);
     }
-}
-
-void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path)
-{
-    writeTableFileRows(connection, alias, table, path, 0, -1);
-}
-
-std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
-                                const QString& path, std::int64_t afterRecno, std::int64_t maxRows,
-                                std::int64_t* lastRecno)
-{
-    const TableDef def = connection.tableDef(alias, table);
-    TableFileWriter writer(path, def);
-    QStringList columns{quoteIdent(QLatin1String(DeletedColumn))};
-    for (const FieldDef& f : def.fields)
-        columns << quoteIdent(f.name);
-    columns << quoteIdent(QLatin1String(RecnoColumn));
-    Statement st = connection.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3 LIMIT ?")
-                                          .arg(columns.join(u", "), connection.qualified(alias, def.name),
-                                               quoteIdent(QLatin1String(RecnoColumn))));
-    st.bindInt(1, afterRecno);
-    // No limit as the largest one: a negative limit means none only to SQLite.
-    st.bindInt(2, maxRows < 0 ? std::numeric_limits<std::int64_t>::max() : maxRows);
-    std::int64_t last = afterRecno;
-    while (st.step()) {
-        writer.writeStoredRow(st, 1, st.columnInt(0) != 0);
-        last = st.columnInt(def.fields.size() + 1);
-    }
-    if (lastRecno)
-        *lastRecno = last;
-    writer.finish();
-    return writer.rowCount();
 }
 
 TableFileShape tableFileShape(const TableDef& def)

@@ -14,6 +14,10 @@ namespace gk::engine {
 class Connection;
 class Statement;
 class Workspace;
+namespace tablefile {
+struct RecordRun;
+class RecordEncoder;
+} // namespace tablefile
 
 // Table files: one table's rows in our own binary layout, for backups (TABLE.MP) and for
 // interchange between modules. The layout and every check a reader makes are described in
@@ -34,6 +38,9 @@ struct TableFileInfo {
 // The checksum of the format: CRC-32 as zlib and PNG compute it. Pass the previous result to
 // continue over more bytes.
 std::uint32_t tableFileCrc32(QByteArrayView data, std::uint32_t crc = 0);
+// The checksum of two runs of bytes one after the other, from the checksum of each: lets
+// runs be summed apart, in any order, and joined.
+std::uint32_t tableFileCrc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);
 
 // Writes a table file row by row. Nothing appears under `path` until finish() succeeds: the
 // rows go to a temporary file beside it, which is synced and then renamed over the real
@@ -53,6 +60,10 @@ public:
     // definition's fields in order, as the engine stores them: the same record as writeRow
     // of the values read, without a value object per field.
     void writeStoredRow(const Statement& st, int firstColumn, bool deleted);
+    // Records made apart by encoder(), after the rows so far; the run is used up. A run that
+    // ended at a row it could not make throws here, naming that row.
+    void writeRecords(tablefile::RecordRun& run);
+    const tablefile::RecordEncoder& encoder() const;
     void finish();
     std::int64_t rowCount() const;
 
@@ -91,12 +102,22 @@ private:
 // Buffered changes of open cursors are not stored rows and are not written.
 void writeTableFile(Connection& connection, const QString& alias, const QString& table, const QString& path);
 
-// Writes at most `maxRows` (-1: all) stored rows after record number `afterRecno`, in
-// record-number order, for a table split over several files; returns the rows written and
-// sets `lastRecno` to the record number of the last of them.
-std::int64_t writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
-                                const QString& path, std::int64_t afterRecno, std::int64_t maxRows,
-                                std::int64_t* lastRecno = nullptr);
+// Which stored rows writeTableFileRows writes: at most `maxRows` (-1: all) after record
+// number `afterRecno`, in record-number order, for a table split over several files.
+struct TableFileRows {
+    std::int64_t afterRecno = 0;
+    std::int64_t maxRows = -1;
+    // A row marked deleted ends the write with nothing written, for a caller that packs the
+    // table first if it has to: the check costs nothing beside the rows' own reading.
+    bool refuseDeleted = false;
+};
+struct TableFileRowsWritten {
+    std::int64_t rows = 0;
+    std::int64_t lastRecno = 0; // of the last row written; afterRecno when none was
+    bool deletedFound = false;  // refused: the file was not written
+};
+TableFileRowsWritten writeTableFileRows(Connection& connection, const QString& alias, const QString& table,
+                                        const QString& path, const TableFileRows& rows);
 
 // The size a table file of `def` has before its first record, and the length of one record.
 struct TableFileShape {

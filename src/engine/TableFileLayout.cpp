@@ -50,6 +50,49 @@ std::uint32_t tableFileCrc32(QByteArrayView data, std::uint32_t crc)
     return ~c;
 }
 
+namespace {
+
+// Multiplication modulo the CRC polynomial, bits reflected as the checksum keeps them.
+std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t m = 1u << 31, p = 0;
+    for (;;) {
+        if (a & m) {
+            p ^= b;
+            if ((a & (m - 1)) == 0)
+                break;
+        }
+        m >>= 1;
+        b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+    }
+    return p;
+}
+
+// x to the power 8n modulo the polynomial: what n bytes of zeros do to a checksum.
+std::uint32_t shiftForBytes(std::uint64_t n)
+{
+    // x^(2^k) for k = 0..31; the powers repeat after 32 squarings, as zlib relies on.
+    static const std::array<std::uint32_t, 32> squares = [] {
+        std::array<std::uint32_t, 32> t{};
+        t[0] = 1u << 30; // x^1
+        for (std::size_t k = 1; k < t.size(); ++k)
+            t[k] = multiplyModP(t[k - 1], t[k - 1]);
+        return t;
+    }();
+    std::uint32_t p = 1u << 31; // x^0
+    for (std::size_t k = 3; n; n >>= 1, ++k)
+        if (n & 1)
+            p = multiplyModP(squares[k & 31], p);
+    return p;
+}
+
+} // namespace
+
+std::uint32_t tableFileCrc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength)
+{
+    return multiplyModP(shiftForBytes(secondLength), first) ^ second;
+}
+
 namespace tablefile {
 
 namespace {

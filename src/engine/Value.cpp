@@ -157,31 +157,23 @@ std::size_t isoDate(const QDate& d, char* iso)
     return 10;
 }
 
+Value dateFromStored(const QString& text, const FieldDef& field)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return QDate();
+    const QDate d = QDate::fromString(s, Qt::ISODate);
+    // Reading a damaged date as "no date" would lose it unseen, in a backup above all.
+    if (!d.isValid())
+        throw EngineError(QStringLiteral("Shranjeni datum \"%1\" polja %2 ni veljaven.").arg(s, field.name));
+    return d;
+}
+
 Value readValue(const Statement& st, int column, const FieldDef& field)
 {
-    switch (field.type) {
-    case FieldType::Char:
-    case FieldType::Memo:
-        return st.columnText(column);
-    case FieldType::Numeric:
-        if (st.columnIsInteger(column))
-            return Decimal(st.columnInt(column), field.scale);
-        // Written by hand in SQL as a plain number: read it exactly from its text form.
-        return Value(st.columnText(column)).toDecimal().rescaled(field.scale);
-    case FieldType::Date: {
-        const QString s = st.columnText(column).trimmed();
-        if (s.isEmpty())
-            return QDate();
-        const QDate d = QDate::fromString(s, Qt::ISODate);
-        // Reading a damaged date as "no date" would lose it unseen, in a backup above all.
-        if (!d.isValid())
-            throw EngineError(QStringLiteral("Shranjeni datum \"%1\" polja %2 ni veljaven.").arg(s, field.name));
-        return d;
-    }
-    case FieldType::Logical:
-        return st.columnInt(column) != 0;
-    }
-    return {};
+    const bool integer = field.type == FieldType::Numeric ? st.columnIsInteger(column) : false;
+    const bool needsInt = integer || field.type == FieldType::Logical;
+    return storedValue(field, integer, needsInt ? st.columnInt(column) : 0, [&] { return st.columnText(column); });
 }
 
 } // namespace gk::engine

@@ -64,4 +64,28 @@ std::size_t isoDate(const QDate& date, char* out);
 // Reads a column stored for a field.
 Value readValue(const Statement& statement, int column, const FieldDef& field);
 
+// A date field's stored text as its value; a damaged date is refused, never read as none.
+Value dateFromStored(const QString& text, const FieldDef& field);
+// A stored cell as the field's value, from what the storage says of it: whether it holds an
+// integer, the integer, and (asked only where needed) its text.
+template <class TextOf>
+Value storedValue(const FieldDef& field, bool isInteger, std::int64_t integer, TextOf textOf)
+{
+    switch (field.type) {
+    case FieldType::Char:
+    case FieldType::Memo:
+        return textOf();
+    case FieldType::Numeric:
+        if (isInteger)
+            return Decimal(integer, field.scale);
+        // Written by hand in SQL as a plain number: read it exactly from its text form.
+        return Value(textOf()).toDecimal().rescaled(field.scale);
+    case FieldType::Date:
+        return dateFromStored(textOf(), field);
+    case FieldType::Logical:
+        return integer != 0;
+    }
+    return {};
+}
+
 } // namespace gk::engine

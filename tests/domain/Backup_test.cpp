@@ -205,6 +205,40 @@ TEST_F(BackupRestore, ATableLargerThanAMediumGoesOverSeveralAndComesBackInOrder)
               scalar(QStringLiteral("SELECT sum(debet) FROM %1").arg(promgk())));
 }
 
+// A table that fits finds its deleted rows while it is written: packed then, and written
+// again, on the medium measured once.
+TEST_F(BackupRestore, DeletedRowsOfATableThatFitsAreGoneFromTheTableAndItsFile)
+{
+    const domain::BackupTable& t = tableNamed("PROMGK");
+    ws->connection().exec(QStringLiteral("UPDATE %1 SET _del = 1 WHERE zap_st IN (1500, 1999)").arg(promgk()));
+    const std::int64_t kept = scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE _del = 0").arg(promgk()));
+    const std::string before = contents(QStringLiteral("%1 WHERE _del = 0").arg(promgk()));
+    int measured = 0;
+    ASSERT_TRUE(domain::backupTable(*ws, t, folder, {[&](const QString& f) {
+                                                          ++measured;
+                                                          return domain::freeSpaceOf(f);
+                                                      },
+                                                      [] {
+                                                          ADD_FAILURE() << "asked for another medium";
+                                                          return false;
+                                                      }}));
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Promgk.MP"});
+    engine::TableFileReader reader(QDir(folder).filePath("Promgk.MP"));
+    EXPECT_EQ(reader.info().rowCount, kept);
+    const int zap = reader.info().def.fieldIndex("zap_st");
+    while (reader.next()) {
+        EXPECT_FALSE(reader.isDeleted());
+        EXPECT_NE(reader.values()[zap].toInteger(), 1500);
+    }
+    reader.finish();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(promgk())), kept);
+    EXPECT_EQ(contents(promgk()), before);
+    const domain::RestoreOutcome out = domain::restoreTable(*ws, t, folder, {});
+    ASSERT_TRUE(out.restored) << out.problem.toStdString();
+    EXPECT_EQ(contents(promgk()), before);
+}
+
 TEST_F(BackupRestore, RecordNumbersWithGapsAndNoDeletedRowSplitWithoutLosingARow)
 {
     const domain::BackupTable& t = tableNamed("PROMGK");

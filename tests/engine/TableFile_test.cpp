@@ -1,6 +1,7 @@
 #include "engine/Error.h"
 #include "engine/TableFile.h"
 #include "engine/TableTools.h"
+#include "TableFileRows.h"
 #include "TestDb.h"
 
 #include <QDir>
@@ -14,19 +15,15 @@
 
 using namespace gk::engine;
 using gk::test::TestDb;
+using gk::test::readBytes;
+using gk::test::StoredRow;
+using gk::test::storedRows;
 
 namespace {
 
 QString u8(const char* s)
 {
     return QString::fromUtf8(s);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -47,39 +44,6 @@ QString formatFailure(const std::function<void()>& work)
         ADD_FAILURE() << "not a file-format fault: " << e.message().toStdString();
     }
     return {};
-}
-
-struct StoredRow {
-    std::int64_t recno;
-    bool deleted;
-    QList<Value> values;
-    bool operator==(const StoredRow&) const = default;
-};
-
-void PrintTo(const StoredRow& r, std::ostream* os)
-{
-    *os << r.recno << (r.deleted ? " *" : "  ");
-    for (const Value& v : r.values)
-        *os << " [" << v.toText().toStdString() << "]";
-}
-
-// Every stored row with its record number and mark, which no cursor shows.
-QList<StoredRow> storedRows(Connection& c, const QString& table)
-{
-    const TableDef def = c.tableDef("GK", table);
-    QStringList cols;
-    for (const FieldDef& f : def.fields)
-        cols << quoteIdent(f.name);
-    Statement st = c.prepare(
-        QStringLiteral("SELECT _recno, _del, %1 FROM %2 ORDER BY _recno").arg(cols.join(u", "), c.qualified("GK", table)));
-    QList<StoredRow> rows;
-    while (st.step()) {
-        StoredRow r{st.columnInt(0), st.columnInt(1) != 0, {}};
-        for (int i = 0; i < def.fields.size(); ++i)
-            r.values << st.column(i + 2, def.fields[i]);
-        rows << r;
-    }
-    return rows;
 }
 
 std::int64_t rowCount(Connection& c, const QString& table)
@@ -227,6 +191,22 @@ TEST(TableFileCrc, AnySplitOfTheBytesGivesTheSameChecksum)
     EXPECT_EQ(tableFileCrc32(text), 0x414FA339u);
     for (int at = 0; at <= text.size(); ++at)
         EXPECT_EQ(tableFileCrc32(text.mid(at), tableFileCrc32(text.first(at))), 0x414FA339u) << at;
+}
+
+TEST(TableFileCrc, ChecksumsOfRunsSummedApartJoinIntoTheWhole)
+{
+    // Runs of every length up to a few slices, and one long enough for many squarings.
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes.append(char((i * 7919) >> 3));
+    for (qsizetype at : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(8), qsizetype(9), qsizetype(4095),
+                         qsizetype(65536), bytes.size() - 1, bytes.size()}) {
+        const QByteArray first = bytes.first(at), second = bytes.mid(at);
+        EXPECT_EQ(tableFileCrc32Combine(tableFileCrc32(first), tableFileCrc32(second), second.size()),
+                  tableFileCrc32(bytes))
+            << at;
+    }
+    EXPECT_EQ(tableFileCrc32Combine(tableFileCrc32("12345"), tableFileCrc32("6789"), 4), 0xCBF43926u);
 }
 
 TEST_F(TableFileTest, ManyRecordsComeBackWholeAndDamageInTheLastIsFound)

@@ -99,30 +99,50 @@ bool backupTable(engine::Workspace& ws, const BackupTable& t, const QString& fol
 {
     Connection& c = ws.connection();
     const auto held = holdExclusively(ws, t);
-    // Packing rewrites the whole table; one with nothing to remove is left as it is.
-    engine::Statement deleted = c.prepare(
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE \"_del\" <> 0)").arg(c.qualified(t.alias, t.table)));
-    deleted.step();
-    const bool anyDeleted = deleted.columnInt(0) != 0;
-    deleted.reset();
-    if (anyDeleted)
-        engine::tabletools::pack(ws, t.alias, t.table);
     const engine::TableFileShape shape = engine::tableFileShape(c.tableDef(t.alias, t.table));
+    const auto pack = [&] {
+        engine::tabletools::pack(ws, t.alias, t.table);
+        return BackupSplit(shape.headerLength, shape.recordLength, storedRows(c, t));
+    };
     BackupSplit split(shape.headerLength, shape.recordLength, storedRows(c, t));
+    std::int64_t freeBytes = media.freeSpace(folder);
+    BackupSplit::Part part = split.next(freeBytes);
+    // Packing rewrites the whole table, so one with nothing to remove is left as it is. Parts
+    // over several media must be cut from the packed table before the first is written; a
+    // table that fits on one medium as it is finds its deleted rows in the writing itself.
+    if (!part.last) {
+        engine::Statement deleted = c.prepare(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE \"_del\" <> 0)").arg(c.qualified(t.alias, t.table)));
+        deleted.step();
+        const bool anyDeleted = deleted.columnInt(0) != 0;
+        deleted.reset();
+        if (anyDeleted) {
+            split = pack();
+            part = split.next(freeBytes);
+        }
+    }
     const QDir dir(folder);
     std::int64_t written = 0; // the record number of the last row on the media so far
     for (;;) {
-        const BackupSplit::Part part = split.next(media.freeSpace(folder));
         if (part.last || part.rows > 0) {
             const QString name = part.last ? backupFileName(t) : backupPartFileName(t);
             removeStale(dir.filePath(part.last ? backupPartFileName(t) : backupFileName(t)));
-            engine::writeTableFileRows(c, t.alias, t.table, dir.filePath(name), written, part.last ? -1 : part.rows,
-                                       &written);
+            const engine::TableFileRowsWritten out = engine::writeTableFileRows(
+                c, t.alias, t.table, dir.filePath(name), {written, part.last ? -1 : part.rows, true});
+            if (out.deletedFound) {
+                // Only a table that fit as it was gets here; packed, it fits still.
+                split = pack();
+                part = split.next(freeBytes);
+                continue;
+            }
+            written = out.lastRecno;
         }
         if (split.done())
             return true;
         if (!media.changeMedium())
             return false;
+        freeBytes = media.freeSpace(folder);
+        part = split.next(freeBytes);
     }
 }
 
