@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "domain/common/Records.h"
 #include "domain/installation/Installation.h"
 #include "domain/ledger/AccountReview.h"
@@ -111,6 +112,7 @@ TEST_F(AccountReview, RunningBalanceAfterEachPeriod)
 // turnover's key, or the lines' sif_kon tag.
 TEST_F(AccountReview, TheQueryGoesThroughTheAccountIndex)
 {
+    GK_SERVER_GAP("the plan check reads SQLite's EXPLAIN QUERY PLAN");
     for (const auto& [kept, index] : QList<std::pair<bool, QString>>{{true, "PROMKON"}, {false, "PROMGK$sif_kon"}}) {
         engine::Statement plan = ws.connection().prepare("EXPLAIN QUERY PLAN " + domain::accountTurnoverSql(ws, kept));
         plan.bindText(1, "1100      ");

@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "KeptTurnover.h"
 #include "KilledMidWrite.h"
 
@@ -79,6 +80,7 @@ struct BackupRestore : ::testing::Test {
 
     void SetUp() override
     {
+        GK_SERVER_GAP("the safety copy before a restore is made of SQLite files, and the fixture sums with printf");
         domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
         gk = schema::databaseFile(QDir(dir.path()).filePath(QString::number(QDate::currentDate().year())),
                                   schema::Database::Gk);
@@ -164,6 +166,7 @@ struct BackupRestore : ::testing::Test {
 
 TEST_F(BackupRestore, ATableLargerThanAMediumGoesOverSeveralAndComesBackInOrder)
 {
+    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("PROMGK");
     ws->connection().exec(QStringLiteral("DELETE FROM %1 WHERE zap_st < 1000").arg(promgk())); // exactly 1,000 rows
     ws->connection().exec(QStringLiteral("UPDATE %1 SET _del = 1 WHERE zap_st = 1001").arg(promgk()));
@@ -241,6 +244,7 @@ TEST_F(BackupRestore, DeletedRowsOfATableThatFitsAreGoneFromTheTableAndItsFile)
 
 TEST_F(BackupRestore, RecordNumbersWithGapsAndNoDeletedRowSplitWithoutLosingARow)
 {
+    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("PROMGK");
     // Removed by another program: gaps in the record numbers, yet nothing for packing.
     ws->connection().exec(QStringLiteral("DELETE FROM %1 WHERE _recno BETWEEN 100 AND 400").arg(promgk()));
@@ -268,6 +272,7 @@ TEST_F(BackupRestore, RecordNumbersWithGapsAndNoDeletedRowSplitWithoutLosingARow
 
 TEST_F(BackupRestore, TheSameMediumPutInAgainIsNotReadTwice)
 {
+    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("PROMGK");
     const engine::TableFileShape shape = engine::tableFileShape(ws->connection().tableDef("GK", "PROMGK"));
     const std::int64_t rows = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(promgk()));
@@ -293,6 +298,7 @@ TEST_F(BackupRestore, TheSameMediumPutInAgainIsNotReadTwice)
 
 TEST_F(BackupRestore, AnEmptyTableYieldsAFileOfNoRowsAndRestoresEmpty)
 {
+    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("OBDO");
     ws->connection().exec(QStringLiteral("DELETE FROM %1").arg(ws->connection().qualified("GK", "OBDO")));
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
@@ -303,6 +309,7 @@ TEST_F(BackupRestore, AnEmptyTableYieldsAFileOfNoRowsAndRestoresEmpty)
 // The trail records a restore once a table, not every row it empties and writes again.
 TEST_F(BackupRestore, ARestoreLeavesOneSummaryInTheTrail)
 {
+    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("PROMGK");
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
     const QString trail = ws->connection().qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
@@ -322,6 +329,7 @@ TEST_F(BackupRestore, ARestoreLeavesOneSummaryInTheTrail)
 
 TEST_F(BackupRestore, ADamagedOrForeignOrMissingFileIsRefusedAndTheTableKept)
 {
+    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("KOPL");
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
     ASSERT_TRUE(domain::backupTable(*ws, tableNamed("PART"), folder, {}));
@@ -356,6 +364,7 @@ TEST_F(BackupRestore, ADamagedOrForeignOrMissingFileIsRefusedAndTheTableKept)
 
 TEST_F(BackupRestore, ATableOpenElsewhereIsNeitherSavedNorRestored)
 {
+    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("KOPL");
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
     auto other = workspace();
@@ -368,6 +377,7 @@ TEST_F(BackupRestore, ATableOpenElsewhereIsNeitherSavedNorRestored)
 
 TEST_F(BackupRestore, ARestoreKilledMidwayLeavesTheTableAsItWas)
 {
+    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("PROMGK");
     addLines(100000);
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));

@@ -38,6 +38,7 @@ std::optional<QString> unreachable(const engine::Storage& storage)
 
 void MoveFixture::SetUp()
 {
+    GK_FOLDERS_ONLY("a move names both of its storages, and goes through the test server in the plain run");
     ASSERT_TRUE(dir.isValid());
     const QString start = place(QStringLiteral("izvor"));
     domain::createInstallation(start, {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");

@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "../engine/ChildProcess.h"
 #include "KeptTurnover.h"
 #include "domain/installation/Installation.h"
@@ -75,6 +76,7 @@ std::uint64_t killSeed()
 // lost or numbered twice; the kept turnover is made once, by whichever saves first.
 TEST(PostingConcurrency, FourStationsSavingAtOnceLoseNothing)
 {
+    GK_SERVER_GAP("the stations and the check take their storage apart");
     constexpr int Stations = 4;
     constexpr int Documents = 250;
     QTemporaryDir dir;
@@ -128,6 +130,7 @@ TEST(PostingConcurrency, FourStationsSavingAtOnceLoseNothing)
 // equal to the stored lines: the turnover changes only in the transaction that stores them.
 TEST(PostingConcurrency, StationKilledWhileEnteringLeavesTheTurnoverEqualToTheStoredLines)
 {
+    GK_SERVER_GAP("the stations and the check take their storage apart");
     constexpr int Kills = 80;
     const std::uint64_t seed = killSeed();
     std::cout << "[ seed     ] GK_CRASH_SEED=" << seed << " replays the kill delays\n";

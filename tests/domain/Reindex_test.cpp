@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "YearEndFixture.h"
 
 #include "domain/maintenance/Reindex.h"
@@ -67,6 +68,7 @@ TEST(Reindex, ADeletedCodeIsUsableAgainAfterPacking)
 
 TEST(Reindex, EveryIndexIsBuiltAnew)
 {
+    GK_SERVER_GAP("the safety copy and the index check read SQLite files");
     SmallLedger book;
     book.line(1, "1200", 100, 0);
     engine::Connection& c = book.connection();

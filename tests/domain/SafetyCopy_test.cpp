@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "YearEndFixture.h"
 
 #include "domain/maintenance/SafetyCopy.h"
@@ -72,6 +73,7 @@ void expectSameTables(const QString& original, const QString& copy)
 
 TEST_F(SafetyCopy, EveryDatabaseCopiedTableByTableIntoAFolderBesideTheYear)
 {
+    GK_SERVER_GAP("the safety copy is made of SQLite files");
     QList<std::pair<qint64, qint64>> steps;
     const auto result = domain::makeSafetyCopy(request(), [&](qint64 done, qint64 total) { steps.append({done, total}); },
                                                domain::systemFreeSpace, when);
@@ -94,6 +96,7 @@ TEST_F(SafetyCopy, EveryDatabaseCopiedTableByTableIntoAFolderBesideTheYear)
 
 TEST_F(SafetyCopy, TheCodeListsToo)
 {
+    GK_SERVER_GAP("the safety copy is made of SQLite files");
     auto r = request();
     r.files << schema::databaseFile(book.common, schema::Database::Sifranti);
     const auto result = domain::makeSafetyCopy(r, {}, domain::systemFreeSpace, when);
@@ -104,6 +107,7 @@ TEST_F(SafetyCopy, TheCodeListsToo)
 
 TEST_F(SafetyCopy, TooLittleSpaceMakesNoCopyAndLeavesNothing)
 {
+    GK_SERVER_GAP("the safety copy is made of SQLite files");
     const QStringList before = leftBeside();
     qint64 asked = -1;
     const auto result = domain::makeSafetyCopy(request(), {}, [&](const QString& folder) {
@@ -121,6 +125,7 @@ TEST_F(SafetyCopy, TooLittleSpaceMakesNoCopyAndLeavesNothing)
 
 TEST_F(SafetyCopy, ATableInExclusiveUseElsewhereStopsTheCopyButTheCallersOwnDoesNot)
 {
+    GK_SERVER_GAP("the safety copy is made of SQLite files");
     const QString gk = schema::databaseFile(book.ledger, schema::Database::Gk);
     const QStringList before = leftBeside();
     {

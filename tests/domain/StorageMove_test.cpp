@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "MoveFixture.h"
 
 #include "domain/common/DisplayFormat.h"

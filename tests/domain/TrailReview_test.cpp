@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "domain/audit/TrailReview.h"
 #include "domain/users/Password.h"
 #include "engine/AuditTrail.h"
@@ -70,6 +71,7 @@ struct Trail : ::testing::Test {
 
 TEST_F(Trail, TheVatBooksAndTheCodeListsAreWatchedLikeTheBooks)
 {
+    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     add("KPI", "KNJIGAIR", {{"zap_st", Value::integer(1)}, {"naz_pp", Value("KUPEC D.O.O.")},
                             {"datum_dok", Value(QDate(2026, 3, 31))}});
     add("SIFRANTI", "PART", {{"sif_pp", Value("P1")}, {"naz_pp", Value("STARO IME")}});
@@ -89,6 +91,7 @@ TEST_F(Trail, TheVatBooksAndTheCodeListsAreWatchedLikeTheBooks)
 
 TEST_F(Trail, APasswordChangeIsRecordedWithoutItsHash)
 {
+    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     const QString first = domain::hashPassword("PRVO");
     const QString second = domain::hashPassword("DRUGO");
     add("SIFRANTI", "UPOR", {{"sif_up", Value("AB")}, {"naz_up", Value("ANA")}, {"ges_up", Value(first)},
@@ -118,6 +121,7 @@ class TrailFilterTest : public Trail, public ::testing::WithParamInterface<Filte
 
 TEST_P(TrailFilterTest, narrowsTheEntries)
 {
+    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     add("GK", "PROMGK", {{"zap_st", Value::integer(1)}, {"sif_nal", Value("N1")}});
     add("GK", "PROMGK", {{"zap_st", Value::integer(2)}, {"sif_nal", Value("N2")}});
     engine::audit::setActor("CD", "POSTAJA2");

@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "KeptTurnover.h"
 #include "KilledMidWrite.h"
 
@@ -243,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransferImport, AFileWhoseFieldsDoNotMatchIsRefusedBeforeAnything)
 {
+    GK_SERVER_GAP("the transfer files are SQLite files");
     lineRow("1200", "7600", 50000, 0);
     ws.reset();
     QFile::remove(prenossa);
@@ -264,6 +266,7 @@ TEST_F(TransferImport, AFileWhoseFieldsDoNotMatchIsRefusedBeforeAnything)
 // back, so nothing of the import and none of its marks remain.
 TEST_F(TransferImport, AnImportKilledMidwayLeavesNothingImportedAndNoMarkSet)
 {
+    GK_SERVER_GAP("the transfer files are SQLite files");
     {
         engine::Cursor c(*ws, domain::PrenosgkAlias, "PRENOSGK");
         ws->begin();

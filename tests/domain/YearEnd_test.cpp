@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "KeptTurnover.h"
 #include "YearEndFixture.h"
 
@@ -89,6 +90,7 @@ TEST_F(YearEnd, OneLinePerAccountWithABalanceOnItsSide)
 // written; what the lines were before stays in the entries made when they were posted.
 TEST_F(YearEnd, TheTrailGetsOneSummaryATable)
 {
+    GK_SERVER_GAP("the safety copy and the temporary table tempsald are files");
     book.line(1, "1200", 40000, 0);
     book.line(2, "1000", 0, 40000);
     const QString trail = book.connection().qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
@@ -125,6 +127,7 @@ TEST_F(YearEnd, DatedFirstJanuaryOfTheSystemDatesYear)
 
 TEST_F(YearEnd, ASecondRunGivesTheSameBalancesRenumberedAndDatedAnew)
 {
+    GK_SERVER_GAP("the safety copy and the temporary table tempsald are files");
     book.line(10, "1200", 40000, 0);
     book.line(20, "1200", 0, 90000);
     book.line(30, "1000", 12345, 0);
@@ -183,6 +186,7 @@ TEST_F(YearEnd, KeptTurnoverAgreesAndThePostingCheckStaysClean)
 
 TEST_F(YearEnd, LeavesNoTempsaldAndTouchesNeitherTheWorkingRecordNorTheVatBooks)
 {
+    GK_SERVER_GAP("the safety copy and the temporary table tempsald are files");
     book.line(1, "1000", 100, 0);
     book.connection().exec(QStringLiteral("UPDATE %1 SET salddebet = 123456, saldkredit = 654321")
                                .arg(book.connection().qualified("GK", "PROM")));
@@ -214,6 +218,7 @@ TEST_F(YearEnd, RefusedWhileAnotherWindowHasTheLinesOpen)
 
 TEST_F(YearEnd, AKillInTheMiddleLeavesTheLedgerAsBefore)
 {
+    GK_SERVER_GAP("the safety copy and the temporary table tempsald are files");
     book.line(1, "1200", 40000, 0);
     book.line(2, "1200", 0, 90000);
     book.line(3, "1000", 7000, 0, true);

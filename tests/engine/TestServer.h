@@ -29,6 +29,13 @@ void dropServerSchemas(const engine::ServerAddress& address, const QStringList& 
             GTEST_SKIP() << "folders only: " << why;                                                          \
     } while (0)
 
+// A test of something the server does not do yet: skipped there with the reason, until it does.
+#define GK_SERVER_GAP(why)                                                                                    \
+    do {                                                                                                      \
+        if (::gk::test::onServer())                                                                           \
+            GTEST_SKIP() << "not yet on the server: " << why;                                                 \
+    } while (0)
+
 // In SetUp: skips the test when no server is given, and fails it when one is required.
 #define GK_NEED_SERVER(address)                                                                               \
     do {                                                                                                      \
