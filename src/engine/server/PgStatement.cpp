@@ -232,8 +232,19 @@ void PgStatement::drain()
 
 void PgStatement::finishStream()
 {
-    // A statement given up midway: the server is told to stop sending what nobody reads.
+    // A statement given up midway: what is left is usually only the end of the result (a seek
+    // reads one row), so it is read; a long rest is not waited for, the server is told to stop.
     pg_conn* conn = m_driver.session().handle();
+    constexpr int ReadOn = 64;
+    for (int i = 0; i < ReadOn; ++i) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            m_driver.forget(this);
+            m_state = State::Done;
+            return;
+        }
+        PQclear(r);
+    }
     if (PGcancel* cancel = PQgetCancel(conn)) {
         char err[256];
         PQcancel(cancel, err, sizeof err);
