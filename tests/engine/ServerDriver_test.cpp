@@ -318,6 +318,29 @@ TEST_F(ServerDriver, AnAbandonedWaitLeavesNoTransaction)
     second.exec(QStringLiteral("COMMIT"));
 }
 
+TEST_F(ServerDriver, AReadGivenUpMidwayLeavesTheTransactionWhole)
+{
+    PgDriver& d = open();
+    createLines(d);
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") SELECT 'r' FROM generate_series(1, 5000)").arg(table("PROMGK")));
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "on its own");
+        if (inTransaction)
+            d.beginWriteTransaction();
+        auto st = d.prepare(QStringLiteral("SELECT \"_recno\" FROM %1 ORDER BY 1").arg(table("PROMGK")));
+        ASSERT_TRUE(st->step());
+        EXPECT_EQ(st->columnInt(0), 1);
+        st->reset(); // the walk stops after its first row
+        ASSERT_TRUE(st->step());
+        EXPECT_EQ(st->columnInt(0), 1);
+        st.reset();
+        d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('z')").arg(table("PROMGK")));
+        if (inTransaction)
+            d.exec(QStringLiteral("COMMIT"));
+    }
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM %1").arg(table("PROMGK"))), "5002");
+}
+
 long residentKb()
 {
     std::ifstream status("/proc/self/status");

@@ -234,9 +234,11 @@ void PgStatement::finishStream()
 {
     // A statement given up midway: what is left is usually only the end of the result (a seek
     // reads one row), so it is read; a long rest is not waited for, the server is told to stop.
+    // Inside a transaction it is read whole: a cancelled statement would fail the transaction.
     pg_conn* conn = m_driver.session().handle();
     constexpr int ReadOn = 64;
-    for (int i = 0; i < ReadOn; ++i) {
+    const bool mayCancel = !m_driver.inTransaction();
+    for (int i = 0; i < ReadOn || !mayCancel; ++i) {
         PGresult* r = PQgetResult(conn);
         if (!r) {
             m_driver.forget(this);
