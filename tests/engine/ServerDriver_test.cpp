@@ -327,7 +327,8 @@ TEST_F(ServerDriver, AReadGivenUpMidwayLeavesTheTransactionWhole)
         SCOPED_TRACE(inTransaction ? "in a transaction" : "on its own");
         if (inTransaction)
             d.beginWriteTransaction();
-        auto st = d.prepare(QStringLiteral("SELECT \"_recno\" FROM %1 ORDER BY 1").arg(table("PROMGK")));
+        // Wide rows, so that the server is still sending when the walk stops.
+        auto st = d.prepare(QStringLiteral("SELECT \"_recno\", repeat('x', 4000) FROM %1 ORDER BY 1").arg(table("PROMGK")));
         ASSERT_TRUE(st->step());
         EXPECT_EQ(st->columnInt(0), 1);
         st->reset(); // the walk stops after its first row
