@@ -13,6 +13,7 @@
 
 #include <mutex>
 #include <set>
+#include <vector>
 
 
 namespace gk::engine::server {
@@ -331,6 +332,82 @@ void PgDriver::write(const std::function<Result()>& run, bool isInsert)
         m_statementSavepoint = false;
         throw;
     }
+}
+
+Result PgDriver::writePipelined(const std::function<int()>& send, const std::string& sql, bool isInsert)
+{
+    claim(nullptr);
+    const bool own = !inTransaction();
+    if (own)
+        beginWriteTransaction();
+    pg_conn* conn = m_session.handle();
+    const auto queue = [conn](const char* text) {
+        return PQsendQueryParams(conn, text, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    bool sent = PQenterPipelineMode(conn) == 1;
+    int queued = 0, savepointAt = -1;
+    if (!own) {
+        if (m_statementSavepoint && sent) {
+            sent = queue("RELEASE gk_stmt");
+            ++queued;
+        }
+        savepointAt = queued++;
+        sent = sent && queue("SAVEPOINT gk_stmt");
+    }
+    const int statementAt = queued++;
+    sent = sent && send() == 1;
+    const int rowidAt = isInsert ? queued++ : -1;
+    if (isInsert)
+        sent = sent && queue("SELECT current_setting('gk.recno', true)");
+    if (own) {
+        ++queued;
+        sent = sent && queue("COMMIT");
+    }
+    sent = sent && PQpipelineSync(conn) == 1;
+    std::vector<Result> results;
+    Result failure;
+    for (int i = 0; sent && i < queued; ++i) {
+        Result r(PQgetResult(conn));
+        while (PGresult* end = PQgetResult(conn)) // a query's results end with a null
+            PQclear(end);
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (!r || status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR) {
+            if (!failure)
+                failure = std::move(r);
+            if (!r && !failure)
+                sent = false;
+        }
+        results.push_back(std::move(r));
+    }
+    if (sent) {
+        // The pipeline's end; a lost session has none.
+        while (PGresult* r = PQgetResult(conn)) {
+            const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (end)
+                break;
+        }
+    }
+    PQexitPipelineMode(conn);
+    const bool savepointHad = savepointAt >= 0 && sent && results.size() > std::size_t(savepointAt) &&
+                              results[savepointAt] && PQresultStatus(results[savepointAt].get()) == PGRES_COMMAND_OK;
+    if (!sent || failure) {
+        if (PQstatus(conn) == CONNECTION_OK)
+            PQclear(PQexec(conn, own || !savepointHad ? "ROLLBACK" : "ROLLBACK TO gk_stmt"));
+        m_statementSavepoint = !own && savepointHad;
+        m_session.fail(failure.get(), sql);
+    }
+    m_statementSavepoint = !own;
+    Result statement = std::move(results[statementAt]);
+    noteDone(statement.get(), false);
+    if (rowidAt >= 0) {
+        const pg_result* r = results[rowidAt].get();
+        const char* v = PQntuples(r) ? PQgetvalue(r, 0, 0) : nullptr;
+        if (v && *v)
+            m_lastRowid = std::strtoll(v, nullptr, 10);
+        m_insertSinceRowid = false;
+    }
+    return statement;
 }
 
 void PgDriver::noteDone(const pg_result* r, bool isInsert)

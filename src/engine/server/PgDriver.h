@@ -75,6 +75,10 @@ public:
     // takes back only the statement (as on SQLite); outside one it is a transaction of its own
     // holding the writer locks. `run` does the statement; its result tells the changes.
     void write(const std::function<Result()>& run, bool isInsert);
+    // The same for one statement that `send` queues on the session (PQsendQueryPrepared):
+    // its savepoint, the statement, the new record number and an own transaction's commit go
+    // to the server together, in one round trip. Returns the statement's result.
+    Result writePipelined(const std::function<int()>& send, const std::string& sql, bool isInsert);
     // Statement-level bookkeeping after a command ran.
     void noteDone(const pg_result* r, bool isInsert);
 

@@ -147,18 +147,13 @@ void PgStatement::execute()
         return;
     }
     m_driver.checkWritable(m_t.sql);
-    m_driver.write(
-        [&] {
-            Result r(PQexecPrepared(session.handle(), m_name.c_str(), count, values.data(), nullptr, nullptr, 0));
-            session.check(r.get(), m_t.sql);
-            if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
-                m_current = std::move(r);
-                m_currentRow = -1;
-                return Result(PQmakeEmptyPGresult(nullptr, PGRES_COMMAND_OK));
-            }
-            return r;
-        },
-        startsInsert(m_t.sql));
+    Result r = m_driver.writePipelined(
+        [&] { return PQsendQueryPrepared(session.handle(), m_name.c_str(), count, values.data(), nullptr, nullptr, 0); },
+        m_t.sql, startsInsert(m_t.sql));
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+        m_current = std::move(r);
+        m_currentRow = -1;
+    }
     m_state = m_current ? State::Buffered : State::Done;
 }
 
