@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 using namespace gk::engine;
@@ -364,8 +365,8 @@ TEST_F(ServerDriver, StreamsALargeResultWithoutHoldingIt)
                             .arg(table("PROMGK")));
     auto* pg = dynamic_cast<PgStatement*>(st.get());
     ASSERT_NE(pg, nullptr);
-    ASSERT_TRUE(st->step());
     const long before = residentKb();
+    ASSERT_TRUE(st->step());
     std::int64_t count = 1, sum = st->columnInt(1), peakGrowth = 0;
     while (st->step()) {
         ++count;
@@ -383,6 +384,8 @@ TEST_F(ServerDriver, StreamsALargeResultWithoutHoldingIt)
     }
     EXPECT_EQ(count, 100000);
     EXPECT_EQ(sum, 100000LL * 100001 / 2);
+    std::cout << "[ memory   ] 100,000 rows streamed, resident memory grew by at most " << peakGrowth
+              << " kB over the first half\n";
     EXPECT_LT(peakGrowth, 8 * 1024) << "kB grown while streaming the first half";
 }
 
