@@ -168,17 +168,33 @@ TEST_F(ServerDriver, SavepointsTakeBackTheirLevelOnly)
 {
     PgDriver& d = open();
     createLines(d);
-    const QString insert = QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('%2')");
+    d.exec(d.createIndexSql(schema, QStringLiteral("PROMGK$SIF_KON"), QStringLiteral("PROMGK"), true,
+                            QStringLiteral("\"SIF_KON\"")));
+    const QString t = table("PROMGK");
+    auto insert = d.prepare(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES (?)").arg(t));
+    const auto add = [&](const char* key) {
+        insert->reset();
+        insert->bindText(1, key, false);
+        insert->step();
+    };
     d.beginWriteTransaction();
     d.exec(QStringLiteral("SAVEPOINT gk0"));
-    d.exec(insert.arg(table("PROMGK"), "outer"));
+    add("outer");
     d.exec(QStringLiteral("SAVEPOINT gk1"));
-    d.exec(insert.arg(table("PROMGK"), "inner"));
+    add("inner");
+    EXPECT_THROW(add("outer"), DuplicateKeyError); // takes back only itself
+    add("inner2");
+    d.exec(QStringLiteral("ROLLBACK TO gk1"));
+    add("after");
+    d.exec(QStringLiteral("RELEASE gk1"));
+    d.exec(QStringLiteral("SAVEPOINT gk1"));
+    add("gone");
     d.exec(QStringLiteral("ROLLBACK TO gk1"));
     d.exec(QStringLiteral("RELEASE gk1"));
     d.exec(QStringLiteral("RELEASE gk0"));
     d.exec(QStringLiteral("COMMIT"));
-    EXPECT_EQ(one(d, QStringLiteral("SELECT string_agg(\"SIF_KON\", ',') FROM %1").arg(table("PROMGK"))), "outer");
+    EXPECT_EQ(one(d, QStringLiteral("SELECT string_agg(\"SIF_KON\", ',' ORDER BY \"_recno\") FROM %1").arg(t)),
+              "outer,after");
 }
 
 TEST_F(ServerDriver, AttachRefusesWhatIsNotThereAndWritesToWhatIsOnlyRead)

@@ -285,9 +285,12 @@ void PgDriver::exec(const QString& sql)
             m_session.exec(t.sql);
             return;
         }
-        releaseStatementSavepoint();
-        m_session.exec(t.sql);
-        afterTransactionControl(t.sql);
+        // The statements' savepoint is always the innermost: a savepoint of the caller's must
+        // not be made inside it, while releasing, rolling back to or ending an outer one ends it
+        // as well.
+        const bool standing = m_statementSavepoint && PQtransactionStatus(m_session.handle()) == PQTRANS_INTRANS;
+        m_statementSavepoint = false;
+        m_session.exec(word == QLatin1String("SAVEPOINT") && standing ? "RELEASE gk_stmt; " + t.sql : t.sql);
         return;
     }
     checkWritable(t.sql);
@@ -430,12 +433,6 @@ void PgDriver::releaseStatementSavepoint()
     if (m_statementSavepoint && PQtransactionStatus(m_session.handle()) == PQTRANS_INTRANS)
         m_session.exec("RELEASE gk_stmt");
     m_statementSavepoint = false;
-}
-
-void PgDriver::afterTransactionControl(const std::string&)
-{
-    if (PQtransactionStatus(m_session.handle()) == PQTRANS_IDLE)
-        m_statementSavepoint = false;
 }
 
 std::int64_t PgDriver::lastInsertRowid() const

@@ -85,7 +85,6 @@ public:
 private:
     void commitOwn();
     void releaseStatementSavepoint();
-    void afterTransactionControl(const std::string& text);
     bool holdsWriterLockOf(const PgDriver& other) const;
     // Another window of this thread writes one of our databases: waiting would never end.
     bool sameThreadWritesHere() const;
