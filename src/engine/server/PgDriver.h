@@ -85,6 +85,8 @@ public:
 private:
     void commitOwn();
     void releaseStatementSavepoint();
+    void enrol();
+    void leave();
     bool holdsWriterLockOf(const PgDriver& other) const;
     // Another window of this thread writes one of our databases: waiting would never end.
     bool sameThreadWritesHere() const;
