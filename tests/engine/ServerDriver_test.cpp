@@ -218,6 +218,22 @@ TEST_F(ServerDriver, AttachRefusesWhatIsNotThereAndWritesToWhatIsOnlyRead)
     EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM %1").arg(table("PROMGK"))), "0");
 }
 
+TEST_F(ServerDriver, AnUnqualifiedNameIsLookedForInTheAttachedDatabasesInTheirOrder)
+{
+    PgDriver& d = open();
+    createLines(d);
+    const QString second = anotherPath(QStringLiteral("SIFRANTI"));
+    const QString secondSchema = d.attach(second, QStringLiteral("SIF"), OpenMode::Create, false);
+    d.exec(QStringLiteral("CREATE TABLE \"%1\".\"PART\" (\"SIF\" text)").arg(secondSchema));
+    d.exec(QStringLiteral("CREATE TABLE \"%1\".\"PROMGK\" (\"SIF\" text)").arg(secondSchema));
+    d.exec(QStringLiteral("INSERT INTO \"PART\" VALUES ('p')"));
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM \"PART\"")), "1");
+    // The first attached database wins, as on SQLite.
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM \"PROMGK\" WHERE \"_recno\" IS NULL")), "0");
+    d.detach(secondSchema);
+    EXPECT_THROW(one(d, QStringLiteral("SELECT count(*) FROM \"PART\"")), SqlError);
+}
+
 TEST_F(ServerDriver, SchemaNamesAreDeterministicAndFitTheServer)
 {
     EXPECT_EQ(PgDriver::schemaForPath(QStringLiteral("/data/2024/GK.db")), QStringLiteral("gk__data_2024_gk"));
@@ -311,6 +327,23 @@ TEST_F(ServerDriver, ASecondWriterWaitsVisiblyAndThenSeesTheFirstsRows)
     EXPECT_TRUE(observer.ended);
     EXPECT_EQ(seen, "prvi");
     EXPECT_EQ(numbered, 2) << "max + 1 over the first writer's row";
+}
+
+TEST_F(ServerDriver, SqlitesBeginImmediateTakesTheWriterLock)
+{
+    PgDriver& first = open();
+    PgDriver& second = open(OpenMode::Existing);
+    first.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    EXPECT_TRUE(first.inTransaction());
+    CountingObserver observer;
+    observer.abandon = true;
+    connectionOf(1).setLockWaitObserver(&observer);
+    std::thread([&] { EXPECT_THROW(second.beginWriteTransaction(), WaitAbandoned); }).join();
+    first.exec(QStringLiteral("COMMIT"));
+    second.exec(QStringLiteral("BEGIN DEFERRED")); // takes nothing yet
+    first.beginWriteTransaction();
+    first.exec(QStringLiteral("COMMIT"));
+    second.exec(QStringLiteral("ROLLBACK"));
 }
 
 TEST_F(ServerDriver, AnAbandonedWaitLeavesNoTransaction)

@@ -117,6 +117,9 @@ QString PgDriver::attach(const QString& path, const QString& alias, OpenMode mod
     if (!reading)
         prepareSchema(schema);
     m_attached.insert(schema, reading);
+    if (!m_searchOrder.contains(schema))
+        m_searchOrder << schema;
+    setSearchPath();
     return schema;
 }
 
@@ -134,7 +137,18 @@ void PgDriver::prepareSchema(const QString& schema)
 
 void PgDriver::detach(const QString& schema)
 {
+    claim(nullptr);
     m_attached.remove(schema);
+    m_searchOrder.removeAll(schema);
+    setSearchPath();
+}
+
+void PgDriver::setSearchPath()
+{
+    std::string path;
+    for (const QString& schema : m_searchOrder)
+        path += (path.empty() ? "" : ", ") + quoted(schema);
+    m_session.exec("SET search_path TO " + (path.empty() ? std::string("pg_catalog") : path));
 }
 
 std::optional<QString> PgDriver::databaseProblem(const QString& path) const
@@ -260,7 +274,13 @@ void PgDriver::exec(const QString& sql)
     const QString word = firstWord(t.sql);
     if (isTransactionControl(word)) {
         if (word == QLatin1String("BEGIN")) {
-            m_session.exec(t.sql);
+            // SQLite's BEGIN IMMEDIATE and EXCLUSIVE take the write lock at once.
+            static const QRegularExpression writing(QStringLiteral("^\\s*BEGIN\\s+(IMMEDIATE|EXCLUSIVE)\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            if (writing.match(QString::fromStdString(t.sql)).hasMatch())
+                beginWriteTransaction();
+            else
+                m_session.exec("BEGIN");
             return;
         }
         // The statements' savepoint is always the innermost: a savepoint of the caller's must

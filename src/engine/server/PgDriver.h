@@ -93,10 +93,14 @@ private:
     std::string withRecnoNumbering(const std::string& translated) const;
     std::string spellingsSql(const TranslatedSql& t) const;
     void prepareSchema(const QString& schema);
+    // Unqualified names are looked for in the attached schemas in their order, as SQLite looks
+    // through its attached databases.
+    void setSearchPath();
 
     Connection& m_owner;
     PgSession m_session;
     QMap<QString, bool> m_attached; // schema -> opened for reading only
+    QStringList m_searchOrder;      // the schemas in the order they were attached
     PgStatement* m_streaming = nullptr;
     std::uint64_t m_statements = 0;
     int m_changes = 0;
