@@ -168,6 +168,20 @@ std::string PgDriver::nextStatementName()
     return "gk" + std::to_string(++m_statements);
 }
 
+void PgDriver::deallocate(const std::string& name)
+{
+    // One round trip for many: the names are unique, so a late DEALLOCATE harms nothing.
+    constexpr std::size_t Batch = 32;
+    m_unused.push_back(name);
+    if (m_unused.size() < Batch || m_streaming || PQstatus(m_session.handle()) != CONNECTION_OK)
+        return;
+    std::string sql;
+    for (const std::string& n : m_unused)
+        sql += "DEALLOCATE " + n + ";";
+    m_unused.clear();
+    PQclear(PQexec(m_session.handle(), sql.c_str()));
+}
+
 void PgDriver::claim(PgStatement* self)
 {
     if (m_streaming && m_streaming != self) {

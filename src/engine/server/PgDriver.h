@@ -7,6 +7,7 @@
 #include <QMap>
 #include <functional>
 #include <thread>
+#include <vector>
 #include <string>
 
 namespace gk::engine::server {
@@ -69,6 +70,8 @@ public:
     void streaming(PgStatement* self) { m_streaming = self; }
     void forget(PgStatement* self);
     std::string nextStatementName();
+    // A prepared statement no longer used; they are let go on the server a batch at a time.
+    void deallocate(const std::string& name);
     // Refuses a write that names a schema opened for reading.
     void checkWritable(const std::string& translatedSql) const;
     // A write runs in a caller's transaction behind a savepoint of its own, so that its failure
@@ -103,6 +106,7 @@ private:
     QStringList m_searchOrder;      // the schemas in the order they were attached
     PgStatement* m_streaming = nullptr;
     std::uint64_t m_statements = 0;
+    std::vector<std::string> m_unused; // prepared statements to let go
     int m_changes = 0;
     mutable bool m_insertSinceRowid = false;
     mutable std::int64_t m_lastRowid = 0;

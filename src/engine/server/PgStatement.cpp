@@ -47,11 +47,8 @@ PgStatement::~PgStatement()
     m_driver.forget(this);
     if (m_state == State::Streaming)
         finishStream();
-    pg_conn* conn = m_driver.session().handle();
-    if (m_prepared && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_ACTIVE) {
-        m_driver.claim(nullptr);
-        PQclear(PQexec(conn, ("DEALLOCATE " + m_name).c_str()));
-    }
+    if (m_prepared)
+        m_driver.deallocate(m_name);
 }
 
 void PgStatement::prepareOnServer(bool typed)
