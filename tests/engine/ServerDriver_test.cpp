@@ -1,7 +1,10 @@
 #include "ServerFixture.h"
 
 #include "engine/Error.h"
+#include "engine/server/PgSession.h"
 #include "engine/server/PgStatement.h"
+
+#include <unistd.h>
 
 #include <QRegularExpression>
 
@@ -232,6 +235,27 @@ TEST_F(ServerDriver, AnUnqualifiedNameIsLookedForInTheAttachedDatabasesInTheirOr
     EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM \"PROMGK\" WHERE \"_recno\" IS NULL")), "0");
     d.detach(secondSchema);
     EXPECT_THROW(one(d, QStringLiteral("SELECT count(*) FROM \"PART\"")), SqlError);
+}
+
+TEST_F(ServerDriver, ADatabaseThatDoesNotOrderTextByBytesIsRefused)
+{
+    const std::string name = "gk_collation_" + std::to_string(::getpid());
+    PgSession admin(address());
+    try {
+        admin.exec("CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'");
+    } catch (const SqlError& e) {
+        GTEST_SKIP() << "the test user may not create databases: " << e.message().toStdString();
+    }
+    ServerAddress other = address();
+    other.database = QString::fromStdString(name);
+    Connection owner(Storage::folders());
+    try {
+        PgDriver refused(owner, other);
+        ADD_FAILURE() << "a database ordering text by its language was taken";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("LC_COLLATE 'C'"))) << e.message().toStdString();
+    }
+    admin.exec("DROP DATABASE " + name);
 }
 
 TEST_F(ServerDriver, SchemaNamesAreDeterministicAndFitTheServer)
