@@ -218,6 +218,7 @@ TEST_F(ServerDriver, AttachRefusesWhatIsNotThereAndWritesToWhatIsOnlyRead)
     } catch (const SqlError& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Podatki so samo za branje"))) << e.message().toStdString();
     }
+    EXPECT_THROW(reader.exec(QStringLiteral("UPDATE \"PROMGK\" SET \"DEBET\" = 1")), SqlError); // named without it
     EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM %1").arg(table("PROMGK"))), "0");
 }
 

@@ -202,11 +202,33 @@ void PgDriver::forget(PgStatement* self)
 
 void PgDriver::checkWritable(const std::string& sql) const
 {
+    QStringList readOnly;
     for (auto it = m_attached.constBegin(); it != m_attached.constEnd(); ++it)
-        if (it.value() && sql.find(quoted(it.key()) + ".") != std::string::npos)
-            throw SqlError(QStringLiteral("Podatki so samo za branje: shraniti ni mogoče ničesar.\n(%1)")
-                               .arg(it.key()),
-                           SQLITE_READONLY, QString::fromStdString(sql));
+        if (it.value())
+            readOnly << it.key();
+    if (readOnly.isEmpty())
+        return;
+    const auto refuse = [&](const QString& schema) {
+        throw SqlError(QStringLiteral("Podatki so samo za branje: shraniti ni mogoče ničesar.\n(%1)").arg(schema),
+                       SQLITE_READONLY, QString::fromStdString(sql));
+    };
+    for (const QString& schema : readOnly)
+        if (sql.find(quoted(schema) + ".") != std::string::npos)
+            refuse(schema);
+    // A table named without its database is the first attached one's that has it.
+    static const QRegularExpression unqualified(
+        QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+\"([^\"]+)\"(?!\\s*\\.)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = unqualified.match(QString::fromStdString(sql));
+    if (!m.hasMatch())
+        return;
+    auto* self = const_cast<PgDriver*>(this);
+    for (const QString& schema : m_searchOrder)
+        if (self->storedTableName(schema, m.captured(1))) {
+            if (m_attached.value(schema))
+                refuse(schema);
+            return;
+        }
 }
 
 namespace {
