@@ -327,6 +327,10 @@ void PgDriver::exec(const QString& sql)
         m_session.exec(word == QLatin1String("SAVEPOINT") && standing ? "RELEASE gk_stmt; " + t.sql : t.sql);
         return;
     }
+    if (word == QLatin1String("SELECT") || word == QLatin1String("SHOW") || word == QLatin1String("VALUES")) {
+        m_session.exec(t.sql); // a read takes no writer's lock
+        return;
+    }
     checkWritable(t.sql);
     std::string text = withRecnoNumbering(t.sql);
     if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER")) {
