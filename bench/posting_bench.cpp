@@ -71,6 +71,7 @@ public:
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     void waitWindow(const QString&) override {}
     app::LocateAnswer locateOrInstall(const QString&, const QString&) override { return {}; }
+    std::optional<QString> password(const QString&, const QString&) override { return std::nullopt; }
     app::Choice abortRetryIgnore(const QString&, const QString& text, app::Icon) override
     {
         said << text;

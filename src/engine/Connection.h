@@ -101,6 +101,9 @@ public:
     Statement& cached(const QString& sql);
     std::int64_t lastInsertRowid() const;
     int changes() const;
+    std::int64_t totalChanges() const { return m_driver->totalChanges(); }
+    // Quoted, for a drop that must not take a stored table or view of the same name.
+    QString temporarySchema() const { return quoteIdent(m_driver->temporarySchema()); }
     // True while a transaction of the callers' is open; a held read (below) does not count.
     bool inTransaction() const;
     // Cursor steps in a row share one read transaction instead of paying for a fresh one
@@ -157,6 +160,11 @@ private:
     int m_auditSuspension = 0;
     int m_auditWriting = 0;
 };
+
+// Whether a database is kept at `path` on the storage, and removing one that a failed creation
+// left (files on folders, schemas on a server).
+bool databaseExists(const QString& path, const Storage& storage = Storage::current());
+void removeDatabase(const QString& path, const Storage& storage = Storage::current());
 
 // The driver for a storage (SQLite for folders, the server's for a server).
 std::unique_ptr<ConnectionDriver> makeDriver(Connection& owner, const Storage& storage);

@@ -95,11 +95,19 @@ public:
     // A path's database exists (for a file: it is there and is a database). Problems are
     // returned as the message a user reads.
     virtual std::optional<QString> databaseProblem(const QString& path) const = 0;
+    // Something is kept at `path` (a creation must not go over it).
+    virtual bool databaseExists(const QString& path) const = 0;
+    // Removes what a failed creation left at `path`; nothing else may have it attached.
+    virtual void removeDatabase(const QString& path) = 0;
 
     virtual void exec(const QString& sql) = 0;
     virtual std::unique_ptr<StatementDriver> prepare(const QString& sql) = 0;
     virtual std::int64_t lastInsertRowid() const = 0;
     virtual int changes() const = 0;
+    // Rows changed by every statement since the session began, triggers' included.
+    virtual std::int64_t totalChanges() const = 0;
+    // The schema a connection's temporary tables and views live in.
+    virtual QString temporarySchema() const = 0;
 
     // The transaction protocol of Connection (see there).
     virtual bool inTransaction() const = 0;

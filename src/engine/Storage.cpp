@@ -37,6 +37,18 @@ void Storage::setCurrent(const Storage& storage)
     c.storage = storage;
 }
 
+bool databaseExists(const QString& path, const Storage& storage)
+{
+    Connection c(storage);
+    return c.driver().databaseExists(path);
+}
+
+void removeDatabase(const QString& path, const Storage& storage)
+{
+    Connection c(storage);
+    c.driver().removeDatabase(path);
+}
+
 std::unique_ptr<ConnectionDriver> makeDriver(Connection& owner, const Storage& storage)
 {
     if (storage.isServer())

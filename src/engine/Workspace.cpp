@@ -16,7 +16,12 @@ QString savepointName(std::size_t level)
 
 } // namespace
 
-Workspace::Workspace(const QString& name) : m_name(name), m_connection(std::make_unique<Connection>()) {}
+Workspace::Workspace(const QString& name) : Workspace(name, Storage::current()) {}
+
+Workspace::Workspace(const QString& name, const Storage& storage)
+    : m_name(name), m_connection(std::make_unique<Connection>(storage))
+{
+}
 
 Workspace::~Workspace()
 {

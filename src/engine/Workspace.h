@@ -22,6 +22,7 @@ struct CursorSnapshot;
 class Workspace {
 public:
     explicit Workspace(const QString& name = QStringLiteral("workspace"));
+    Workspace(const QString& name, const Storage& storage);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;

@@ -4,6 +4,7 @@
 #include "engine/Error.h"
 #include "engine/Workspace.h"
 #include "schema/Files.h"
+#include "engine/Connection.h"
 
 #include <QFileInfo>
 
@@ -21,7 +22,7 @@ Variables companyVariables(const QString& podaPath)
     Variables vars;
     for (const QString& f : companyFields())
         vars.set(f, QString());
-    if (podaPath.isEmpty() || !QFileInfo::exists(podaPath))
+    if (podaPath.isEmpty() || !engine::databaseExists(podaPath))
         return vars;
     engine::Workspace ws(QStringLiteral("report-poda"));
     ws.attach(podaPath, QString::fromLatin1(schema::PodaName));

@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 #include "engine/NameKeys.h"
 
+#include <limits>
 
 namespace gk::report {
 
@@ -40,13 +41,24 @@ QStringList selected(const RowQuery& query)
     return cols;
 }
 
+// " GROUP BY ..." when the query sums groups, else nothing.
+QString groupClause(const RowQuery& query)
+{
+    QStringList group;
+    for (const QString& g : query.groupBy)
+        group << quoteIdent(g);
+    return group.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + group.join(u", ");
+}
+
 } // namespace
 
 QList<FieldDef> QuerySource::describe(engine::Connection& connection, const RowQuery& query)
 {
     const QStringList cols = selected(query);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
-                            .arg(cols.isEmpty() ? QStringLiteral("*") : cols.join(u", "), fromClause(connection, query));
+    // Grouped like the rows it describes: a server takes no sum beside a column not grouped by.
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 LIMIT 0")
+                            .arg(cols.isEmpty() ? QStringLiteral("*") : cols.join(u", "), fromClause(connection, query),
+                                 groupClause(query));
     engine::Statement st = connection.prepare(sql);
     QList<FieldDef> fields;
     for (int i = 0; i < st.columnCount(); ++i) {
@@ -95,7 +107,7 @@ QString QuerySource::sql(const SourcePosition& from) const
 std::optional<std::int64_t> QuerySource::rowCount()
 {
     engine::Statement count =
-        m_connection.prepare(QStringLiteral("SELECT count(*) FROM (%1)").arg(statement({}, false)));
+        m_connection.prepare(QStringLiteral("SELECT count(*) FROM (%1) AS q").arg(statement({}, false)));
     int index = 1;
     for (const Value& p : m_condition.params)
         count.bindAny(index++, p);
@@ -128,16 +140,12 @@ QString QuerySource::statement(const SourcePosition& from, bool ordered) const
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(u", "), fromClause(m_connection, m_query));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (!m_query.groupBy.isEmpty()) {
-        QStringList group;
-        for (const QString& g : m_query.groupBy)
-            group << quoteIdent(g);
-        sql += QStringLiteral(" GROUP BY ") + group.join(u", ");
-    }
+    sql += groupClause(m_query);
     if (ordered && !order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
+    // No limit but the largest: SQLite takes no OFFSET without a LIMIT, a server no negative one.
     if (!seek && from.rows > 0)
-        sql += QStringLiteral(" LIMIT -1 OFFSET %1").arg(from.rows);
+        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::numeric_limits<std::int64_t>::max()).arg(from.rows);
     return sql;
 }
 

@@ -137,7 +137,7 @@ RowCondition& RowCondition::oneOf(const FieldDef& field, const QList<Value>& val
 {
     if (values.isEmpty()) {
         // Nothing picked matches nothing; the callers do not run a report then anyway.
-        m_terms << QStringLiteral("0");
+        m_terms << QStringLiteral("FALSE");
         return *this;
     }
     QStringList marks;

@@ -28,10 +28,10 @@ QStringList principalTables(Database db)
 
 std::optional<QString> databaseProblem(const QString& path, Database db)
 {
-    if (std::optional<QString> problem = engine::databaseFileProblem(path))
-        return problem;
     try {
         engine::Connection c;
+        if (std::optional<QString> problem = c.driver().databaseProblem(path))
+            return problem;
         c.attach(path, databaseName(db), engine::OpenMode::ReadOnly);
         for (const QString& table : principalTables(db))
             if (!c.tableExists(databaseName(db), table))

@@ -16,12 +16,12 @@ namespace {
 void createFile(const QString& path, const QString& alias, const QList<TableDef>& tables, bool withPromRow)
 {
     // Never over existing data: a half-failed creation below removes its file again.
-    if (QFileInfo::exists(path))
+    if (engine::databaseExists(path))
         throw engine::EngineError(QStringLiteral("Datoteka %1 že obstaja.").arg(path));
     try {
         engine::Connection c;
         c.attach(path, alias, engine::OpenMode::Create);
-        c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        c.beginWriteTransaction();
         for (const TableDef& def : tables)
             engine::createTable(c, alias, def);
         if (withPromRow)
@@ -29,8 +29,7 @@ void createFile(const QString& path, const QString& alias, const QList<TableDef>
         c.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         // The connection has rolled back and closed: nothing of value is in the file.
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
+        engine::removeDatabase(path);
         throw;
     }
 }

@@ -133,14 +133,14 @@ QStringList ledgerViewNames()
 
 void createLedgerViews(Connection& c)
 {
-    detail::replaceTempView(c, "GKDNEV", gkdnev(c));
-    detail::replaceTempView(c, "NALOG", nalog(c));
-    detail::replaceTempView(c, "GKKART", gkkart(c));
-    detail::replaceTempView(c, "SAKART", sakart(c));
-    detail::replaceTempView(c, "SAPARTNER", linesWithPartner(c));
-    detail::replaceTempView(c, "GKBRUTO", gkbruto(c));
-    detail::replaceTempView(c, "GKBS", gkbs(c));
-    detail::replaceTempView(c, "GKBRUTOKON", gkbrutokon(c));
+    replaceTempView(c, "GKDNEV", gkdnev(c));
+    replaceTempView(c, "NALOG", nalog(c));
+    replaceTempView(c, "GKKART", gkkart(c));
+    replaceTempView(c, "SAKART", sakart(c));
+    replaceTempView(c, "SAPARTNER", linesWithPartner(c));
+    replaceTempView(c, "GKBRUTO", gkbruto(c));
+    replaceTempView(c, "GKBS", gkbs(c));
+    replaceTempView(c, "GKBRUTOKON", gkbrutokon(c));
 }
 
 } // namespace gk::schema

@@ -10,6 +10,7 @@
 #include "schema/Tables.h"
 #include "schema/UpgradeTable.h"
 #include "schema/Views.h"
+#include "engine/Connection.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -117,7 +118,7 @@ UpgradeReport upgradeCodeLists(const QString& sifrantiPath)
 UpgradeReport upgradeLedger(const QString& gkPath, const QString& sifrantiPath)
 {
     const QString obresti = databaseFile(QFileInfo(gkPath).absolutePath(), QString::fromLatin1(ObrestiName));
-    if (!QFileInfo::exists(obresti)) {
+    if (!engine::databaseExists(obresti)) {
         try {
             createObresti(obresti);
         } catch (const engine::EngineError& e) {
@@ -145,7 +146,7 @@ UpgradeReport upgradeVatBooks(const QString& ledgerFolder)
 {
     const QString path = databaseFile(ledgerFolder, Database::Kpi);
     const QString kpi = databaseName(Database::Kpi);
-    if (!QFileInfo::exists(path)) {
+    if (!engine::databaseExists(path)) {
         try {
             createDatabase(Database::Kpi, path);
         } catch (const engine::EngineError& e) {

@@ -42,7 +42,7 @@ std::optional<QString> keyCheck(Connection& c, const QString& alias, const QStri
                                 const QString& word)
 {
     const QString what = word.isEmpty() ? QStringLiteral("v tabeli ") + table : word;
-    engine::Statement st = c.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 COLLATE BINARY")
+    engine::Statement st = c.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1")
                                          .arg(engine::quoteIdent(field), c.qualified(alias, table)));
     std::optional<QString> previous; // before the first row, no key equals it
     while (st.step()) {

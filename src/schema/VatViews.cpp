@@ -68,7 +68,7 @@ const QList<SummaryView>& summaryViews()
 
 QString parameter(const char* name)
 {
-    return QStringLiteral("(SELECT value FROM temp.gk_param WHERE name = '%1')").arg(QLatin1String(name));
+    return QStringLiteral("(SELECT value FROM gk_param WHERE name = '%1')").arg(QLatin1String(name));
 }
 
 QString summarySelect(Connection& c, const SummaryView& v)
@@ -92,7 +92,7 @@ QString returnSelect()
 {
     QStringList views;
     for (const SummaryView& v : summaryViews())
-        views << QStringLiteral("temp.") + QLatin1String(v.name);
+        views << engine::quoteIdent(QLatin1String(v.name));
     // Each summary view gives exactly one row, so their product is the return's one row.
     return QStringLiteral("SELECT %1 AS \"%2\", %3 AS \"%4\", *, %5 AS \"%6\", %7 AS \"%8\" FROM %9")
         .arg(parameter(PeriodStartParameter), QLatin1String(PeriodStartParameter), parameter(PeriodEndParameter),
@@ -123,9 +123,10 @@ QStringList vatFigureColumns()
 void createVatViews(Connection& c)
 {
     detail::ensureParameterTable(c);
+    dropTempView(c, QLatin1String(VatReturnView)); // it reads the summary views
     for (const SummaryView& v : summaryViews())
-        detail::replaceTempView(c, QLatin1String(v.name), summarySelect(c, v));
-    detail::replaceTempView(c, QLatin1String(VatReturnView), returnSelect());
+        replaceTempView(c, QLatin1String(v.name), summarySelect(c, v));
+    replaceTempView(c, QLatin1String(VatReturnView), returnSelect());
 }
 
 } // namespace gk::schema

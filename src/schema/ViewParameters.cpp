@@ -10,24 +10,46 @@ namespace detail {
 
 void ensureParameterTable(Connection& c)
 {
-    // No declared type on `value`: what is bound is kept as bound, so ISO date text stays
-    // text and compares with the stored dates as text.
-    c.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS gk_param (name TEXT PRIMARY KEY NOT NULL, value)"));
+    // Values are kept as text in their stored form, so ISO dates compare with the stored
+    // dates as text; a typeless column would not do on a server.
+    c.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS gk_param (name TEXT PRIMARY KEY NOT NULL, value TEXT)"));
+}
+
+} // namespace detail
+
+namespace {
+
+// Only a drop names the temporary schema: an unqualified drop would take a stored view or
+// table of that name when the connection has none of its own yet.
+QString inTempSchema(const Connection& c, const QString& name)
+{
+    return c.temporarySchema() + u'.' + engine::quoteIdent(name);
+}
+
+} // namespace
+
+void dropTempView(Connection& c, const QString& name)
+{
+    c.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(inTempSchema(c, name)));
 }
 
 void replaceTempView(Connection& c, const QString& name, const QString& select)
 {
-    const QString view = QStringLiteral("temp.") + engine::quoteIdent(name);
-    c.exec(QStringLiteral("DROP VIEW IF EXISTS %1; CREATE VIEW %1 AS %2").arg(view, select));
+    dropTempView(c, name);
+    c.exec(QStringLiteral("CREATE TEMP VIEW %1 AS %2").arg(engine::quoteIdent(name), select));
 }
 
-} // namespace detail
+void replaceTempTable(Connection& c, const QString& name, const QString& columns)
+{
+    c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(inTempSchema(c, name)));
+    c.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(engine::quoteIdent(name), columns));
+}
 
 void setViewParameter(Connection& c, const QString& name, const Value& value)
 {
     detail::ensureParameterTable(c);
     engine::Statement st = c.prepare(QStringLiteral(
-        "INSERT INTO temp.gk_param (name, value) VALUES (?, ?) ON CONFLICT (name) DO UPDATE SET value = excluded.value"));
+        "INSERT INTO gk_param (name, value) VALUES (?, ?) ON CONFLICT (name) DO UPDATE SET value = excluded.value"));
     st.bindText(1, name);
     st.bindAny(2, value);
     st.run();
@@ -36,7 +58,7 @@ void setViewParameter(Connection& c, const QString& name, const Value& value)
 Value viewParameter(Connection& c, const QString& name)
 {
     detail::ensureParameterTable(c);
-    engine::Statement st = c.prepare(QStringLiteral("SELECT value FROM temp.gk_param WHERE name = ?"));
+    engine::Statement st = c.prepare(QStringLiteral("SELECT value FROM gk_param WHERE name = ?"));
     st.bindText(1, name);
     if (!st.step() || st.columnIsNull(0))
         return {};

@@ -45,9 +45,17 @@ inline constexpr const char* VatReturnInputColumn = "davek_odb";
 // The figures' columns, Q11 to Q48, in the order of their views.
 QStringList vatFigureColumns();
 
+// The connection's own objects: views over its attached databases, helper tables. Readers
+// name them unqualified (SQLite and a server both look among them first); made anew on each
+// call. `columns` is a table's column list as CREATE TABLE takes it.
+void replaceTempView(engine::Connection& c, const QString& name, const QString& select);
+// A server refuses to drop a view that another reads: drop the reader first.
+void dropTempView(engine::Connection& c, const QString& name);
+void replaceTempTable(engine::Connection& c, const QString& name, const QString& columns);
+
 // Run-time values that views read, in the connection's TEMP table `gk_param`. The value is
-// bound, never written into SQL, and kept in the stored form of its kind: a date as ISO text,
-// a flag as 0/1, text as given.
+// bound, never written into SQL, and kept as text in the stored form of its kind: a date as
+// ISO text, text as given.
 inline constexpr const char* PeriodStartParameter = "datum_dok1";
 inline constexpr const char* PeriodEndParameter = "datum_dok2";
 void setViewParameter(engine::Connection& c, const QString& name, const engine::Value& value);

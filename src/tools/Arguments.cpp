@@ -9,15 +9,15 @@ namespace {
 // Options followed by a value; every other known option is a flag.
 const QSet<QString>& valued()
 {
-    static const QSet<QString> options{"uporabnik", "geslo-datoteka", "cakaj", "ime", "partner", "datum",
+    static const QSet<QString> options{"uporabnik", "geslo-datoteka", "geslo-streznika-datoteka", "cakaj", "ime", "partner", "datum",
                                         "metoda", "oblika", "izhod", "meja", "tabele", "prenosgk", "naziv",
-                                        "prenossa"};
+                                        "prenossa", "leto", "streznik", "vrata", "baza", "uporabnik-baze"};
     return options;
 }
 
 const QSet<QString>& flags()
 {
-    static const QSet<QString> options{"demo", "vse", "zbirno", "splosne"};
+    static const QSet<QString> options{"demo", "vse", "zbirno", "splosne", "brez-sifrantov"};
     return options;
 }
 
@@ -67,6 +67,8 @@ QString usageText()
     return QStringLiteral(
         "Uporaba: gk-orodja MAPA UKAZ [možnosti] --uporabnik ŠIFRA [--geslo-datoteka DATOTEKA]\n"
         "Geslo se prebere iz datoteke ali, brez nje, iz prve vrstice standardnega vhoda.\n"
+        "Namestitev na strežniku baz (datoteka streznik.ini v MAPI): geslo strežnika iz datoteke\n"
+        "--geslo-streznika-datoteka ali iz spremenljivke okolja PGPASSWORD.\n"
         "Ukazi:\n"
         "  namesti [--demo] [--ime PODJETJE] [--naziv NAZIV_UPORABNIKA]   nova namestitev v MAPI,\n"
         "                                     uporabnik je njen administrator\n"
@@ -80,6 +82,11 @@ QString usageText()
         "  uvozi [--prenosgk DATOTEKA] [--prenossa DATOTEKA]   uvoz podatkov iz datotek prenosa\n"
         "  obresti --datum D [--partner P] [--vse] [--splosne] [--metoda navadni|relativna|konformna]\n"
         "  porocilo IME --izhod DATOTEKA [--oblika pdf|csv|xlsx|besedilo] [--zbirno] [--meja polje=od:do]\n"
+        "  prenos-na-streznik --streznik GOSTITELJ [--vrata 5432] --baza BAZA --uporabnik-baze IME\n"
+        "                     [--leto MAPA] [--brez-sifrantov]   poslovno leto s šifranti in nastavitvami\n"
+        "                                     na strežnik baz, s preverjanjem (--brez-sifrantov: le leto)\n"
+        "  prenos-s-streznika (iste možnosti)  poslovno leto s šifranti in nastavitvami s strežnika v mape\n"
+        "                                     (geslo strežnika iz PGPASSWORD ali vneseno v terminalu)\n"
         "Splošno: --cakaj SEKUNDE   koliko časa čakati na zaklenjeno tabelo (privzeto 10)\n");
 }
 

@@ -22,6 +22,10 @@ int restore(ToolSession& s, const Arguments& args, QTextStream& out);
 int importTransfer(ToolSession& s, const Arguments& args, QTextStream& out);
 int interest(ToolSession& s, const Arguments& args, QTextStream& out);
 int runReport(ToolSession& s, const Arguments& args, QTextStream& out);
+// The year and the code lists from the folders to a database server, and back. Each logs in
+// on the code lists being moved, so they need no session of the folders.
+int moveToServer(const Arguments& args, QTextStream& out);
+int moveFromServer(const Arguments& args, QTextStream& out);
 
 // A date read as the date fields read it (the locale's short form, 31.3.2024, 2024-03-31);
 // an invalid date for an empty text or anything else.

@@ -1,8 +1,10 @@
 #include "tools/ToolSession.h"
 
+#include "domain/installation/ServerPointer.h"
 #include "domain/maintenance/SafetyCopy.h"
 #include "domain/posting/AccountTurnover.h"
 #include "domain/users/Login.h"
+#include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "schema/Check.h"
@@ -38,7 +40,7 @@ QString absoluteIn(const QString& base, const QString& folder)
 QString checkedDatabase(const QString& folder, schema::Database db)
 {
     const QString path = schema::databaseFile(folder, db);
-    if (!QFileInfo::exists(path))
+    if (!engine::databaseExists(path))
         throw Refused{QStringLiteral("Ne najdem datoteke %1").arg(QDir::toNativeSeparators(path))};
     if (const std::optional<QString> problem = schema::databaseProblem(path, db))
         throw Refused{*problem};
@@ -57,18 +59,41 @@ QString podaText(const QString& podaPath, const QString& field)
     return poda.text(field);
 }
 
+namespace {
+
+QString firstLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Refused{QStringLiteral("Datoteke z geslom ni mogoče brati: %1").arg(file.fileName())};
+    QString line = QString::fromUtf8(file.readLine());
+    while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
+}
+
+// An installation on a server: its password from a file or from PGPASSWORD, the variable
+// every PostgreSQL tool reads; never from an argument, which any user sees in the process list.
+void useServerOf(const QString& installationFolder, const Arguments& args)
+{
+    std::optional<engine::ServerAddress> server = domain::serverOfInstallation(installationFolder);
+    if (!server)
+        return;
+    if (args.has(QStringLiteral("geslo-streznika-datoteka")))
+        server->password = firstLine(args.value(QStringLiteral("geslo-streznika-datoteka")));
+    else if (qEnvironmentVariableIsSet("PGPASSWORD"))
+        server->password = qEnvironmentVariable("PGPASSWORD");
+    engine::Storage::setCurrent(engine::Storage::onServer(*server));
+}
+
+} // namespace
+
 QString readPassword(const Arguments& args)
 {
-    QString line;
-    if (args.has(QStringLiteral("geslo-datoteka"))) {
-        QFile file(args.value(QStringLiteral("geslo-datoteka")));
-        if (!file.open(QIODevice::ReadOnly))
-            throw Refused{QStringLiteral("Datoteke z geslom ni mogoče brati: %1").arg(file.fileName())};
-        line = QString::fromUtf8(file.readLine());
-    } else {
-        QTextStream in(stdin);
-        line = in.readLine();
-    }
+    if (args.has(QStringLiteral("geslo-datoteka")))
+        return firstLine(args.value(QStringLiteral("geslo-datoteka")));
+    QTextStream in(stdin);
+    QString line = in.readLine();
     while (line.endsWith(u'\n') || line.endsWith(u'\r'))
         line.chop(1);
     return line;
@@ -78,9 +103,10 @@ ToolSession::ToolSession(const Arguments& args) : m_patience(patienceOf(args))
 {
     installationFolder = QDir(args.folder).absolutePath();
     podaPath = schema::databaseFile(installationFolder, QString::fromLatin1(schema::PodaName));
-    if (!QFileInfo::exists(podaPath))
-        throw Refused{QStringLiteral("Iščem ") + QFileInfo(podaPath).fileName()};
     try {
+        useServerOf(installationFolder, args);
+        if (!engine::databaseExists(podaPath))
+            throw Refused{QStringLiteral("Iščem ") + QFileInfo(podaPath).fileName()};
         // The program upgrades an older structure when it starts; the tool works only on one
         // already upgraded, never writing into tables of another shape.
         if (podaText(podaPath, QStringLiteral("verzija_gk")).trimmed() != QStringLiteral(GK_VERSION))
@@ -95,7 +121,7 @@ ToolSession::ToolSession(const Arguments& args) : m_patience(patienceOf(args))
         gkPath = checkedDatabase(ledgerFolder, schema::Database::Gk);
         // The code lists are found in the ledger folder first, then the common folder.
         const QString here = schema::databaseFile(ledgerFolder, schema::Database::Sifranti);
-        sifrantiPath = checkedDatabase(QFileInfo::exists(here) ? ledgerFolder : commonFolder, schema::Database::Sifranti);
+        sifrantiPath = checkedDatabase(engine::databaseExists(here) ? ledgerFolder : commonFolder, schema::Database::Sifranti);
 
         m_ws = workspace(QStringLiteral("gk-orodja"));
         schema::bringNameOrders(*m_ws, schema::Database::Sifranti);
@@ -114,10 +140,15 @@ ToolSession::ToolSession(const Arguments& args) : m_patience(patienceOf(args))
 
 ToolSession::~ToolSession() = default;
 
+void requireLevel(const domain::AccessGate& gate, const QString& what, const QString& user, int level)
+{
+    if (!gate.admits(level))
+        throw Refused{QStringLiteral("Uporabnik %1 (nivo %2) nima pravice za: %3").arg(user).arg(level).arg(what), 4};
+}
+
 void ToolSession::require(const domain::AccessGate& gate, const QString& what) const
 {
-    if (!gate.admits(sto_up))
-        throw Refused{QStringLiteral("Uporabnik %1 (nivo %2) nima pravice za: %3").arg(sif_up).arg(sto_up).arg(what), 4};
+    requireLevel(gate, what, sif_up, sto_up);
 }
 
 QString ToolSession::safetyCopy(const QStringList& files, const QList<QPair<QString, QString>>& held,

@@ -67,6 +67,9 @@ private:
     std::unique_ptr<engine::Workspace> m_ws;
 };
 
+// Refused, naming what was asked, unless the user's level passes `gate`.
+void requireLevel(const domain::AccessGate& gate, const QString& what, const QString& user, int level);
+
 // The password: the first line of the file given by --geslo-datoteka, else of standard input.
 QString readPassword(const Arguments& args);
 

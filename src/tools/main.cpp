@@ -19,6 +19,10 @@ int dispatch(const Arguments& args, QTextStream& out)
 {
     if (args.command == QStringLiteral("namesti"))
         return createInstallationCommand(args, out);
+    if (args.command == QStringLiteral("prenos-na-streznik"))
+        return moveToServer(args, out);
+    if (args.command == QStringLiteral("prenos-s-streznika"))
+        return moveFromServer(args, out);
     ToolSession s(args);
     const QString& c = args.command;
     if (c == QStringLiteral("knjizi"))

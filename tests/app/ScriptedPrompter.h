@@ -26,6 +26,7 @@ public:
     QQueue<QString> files;            // openFile
     QQueue<QString> folders;          // chooseFolder
     QQueue<app::LocateAnswer> locates; // locateOrInstall
+    QQueue<QString> passwords;         // password; none left answers "cancel"
     QList<Shown> shown;
 
     void message(const QString& title, const QString& text, app::Icon icon) override
@@ -59,6 +60,14 @@ public:
     {
         shown.append({QStringLiteral("locate"), QString(), prompt});
         return locates.isEmpty() ? app::LocateAnswer{} : locates.dequeue();
+    }
+
+    std::optional<QString> password(const QString& title, const QString& prompt) override
+    {
+        shown.append({QStringLiteral("password"), title, prompt});
+        if (passwords.isEmpty())
+            return std::nullopt;
+        return passwords.dequeue();
     }
 
     QStringList kinds() const

@@ -7,6 +7,7 @@
 #include "app/shell/Session.h"
 #include "app/shell/Startup.h"
 #include "domain/installation/Installation.h"
+#include "domain/installation/ServerPointer.h"
 #include "domain/users/Password.h"
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
@@ -99,6 +100,48 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, equal);
         QCOMPARE(app::Startup::versionsEqual(program, hasColumn ? &stored : nullptr), equal);
+    }
+
+    // A start folder that names a server asks its password before anything else, and a
+    // cancelled question ends the start with nothing made in the folder.
+    void aServerInstallationAsksItsPasswordFirst()
+    {
+        Run run;
+        domain::writeServerPointer(run.dir.path(), {"baze.podjetje.si", 5433, "gk", "ana", "nikoli-zapisano"});
+        QFile pointer(domain::serverPointerPath(run.dir.path()));
+        QVERIFY(pointer.open(QIODevice::ReadOnly));
+        const QByteArray written = pointer.readAll();
+        QVERIFY(written.contains("baze.podjetje.si"));
+        QVERIFY(!written.contains("nikoli-zapisano"));
+
+        QVERIFY(!run.start());
+        QCOMPARE(run.prompter.kinds(), QStringList{"password"});
+        QCOMPARE(run.prompter.shown.first().text, QString("Geslo uporabnika ana za bazo gk na strežniku baze.podjetje.si:"));
+        QCOMPARE(QDir(run.dir.path()).entryList(QDir::Files), QStringList{"streznik.ini"});
+        QVERIFY(!engine::Storage::current().isServer());
+    }
+
+    void aPointerWithoutItsServerIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no host") << QByteArray("[streznik]\nbaza=gk\nuporabnik=ana\n")
+                                 << "ne navaja strežnika, baze in uporabnika";
+        QTest::newRow("bad port") << QByteArray("[streznik]\nnaslov=h\nbaza=gk\nuporabnik=ana\nvrata=70000\n")
+                                  << "Vrata strežnika";
+    }
+    void aPointerWithoutItsServerIsRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        Run run;
+        QFile pointer(domain::serverPointerPath(run.dir.path()));
+        QVERIFY(pointer.open(QIODevice::WriteOnly));
+        pointer.write(text);
+        pointer.close();
+        QVERIFY(!run.start());
+        QCOMPARE(run.prompter.kinds(), QStringList{"message"});
+        QVERIFY2(run.prompter.shown.first().text.contains(message), qPrintable(run.prompter.shown.first().text));
     }
 
     void newInstallationFromTheLocateDialog()

@@ -259,6 +259,24 @@ TEST_F(ServerDriver, ADatabaseThatDoesNotOrderTextByBytesIsRefused)
     admin.exec("DROP DATABASE " + name);
 }
 
+TEST_F(ServerDriver, ADatabaseIsThereUntilRemovedAndChangesAreCounted)
+{
+    PgDriver& d = open();
+    createLines(d);
+    EXPECT_TRUE(d.databaseExists(path));
+    EXPECT_FALSE(d.databaseExists(anotherPath(QStringLiteral("NI"))));
+    const std::int64_t before = d.totalChanges();
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") SELECT 'x' FROM generate_series(1, 3)").arg(table("PROMGK")));
+    d.exec(QStringLiteral("UPDATE %1 SET \"DEBET\" = 1 WHERE \"_recno\" < 3").arg(table("PROMGK")));
+    EXPECT_EQ(d.totalChanges() - before, 5);
+    EXPECT_EQ(d.changes(), 2);
+    d.exec(QStringLiteral("CREATE TEMP TABLE \"T\" (a text)"));
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM %1.\"T\"").arg(d.temporarySchema())), "0");
+    PgDriver& other = open(OpenMode::Existing);
+    other.removeDatabase(path);
+    EXPECT_FALSE(d.databaseExists(path));
+}
+
 TEST_F(ServerDriver, SchemaNamesAreDeterministicAndFitTheServer)
 {
     EXPECT_EQ(PgDriver::schemaForPath(QStringLiteral("/data/2024/GK.db")), QStringLiteral("gk__data_2024_gk"));

@@ -112,6 +112,25 @@ TEST(PagedReport, aResumedPageSeeksPastTheLastRowsKey)
     EXPECT_EQ(source.row()[0].toInteger(), 3);
 }
 
+TEST(PagedReport, aResumedRunWithoutAKeySkipsTheRowsAlreadyRead)
+{
+    Journal db;
+    report::RowQuery query = test::linesByAccount();
+    query.keyed = false;
+    report::QuerySource source(db.connection(), query);
+    ASSERT_TRUE(source.next());
+    ASSERT_TRUE(source.next());
+    EXPECT_TRUE(source.sql(source.position()).contains("OFFSET 2"));
+    source.restart(source.position());
+    int rest = 0;
+    ASSERT_TRUE(source.next());
+    EXPECT_EQ(source.row()[0].toInteger(), 3);
+    do
+        ++rest;
+    while (source.next());
+    EXPECT_EQ(rest, Rows - 2);
+}
+
 TEST(PagedReport, betweenPagesTheDatabaseStaysFreeForWriters)
 {
     Journal db;

@@ -13,6 +13,7 @@
 #include "app/shell/Setit.h"
 #include "domain/audit/TrailReview.h"
 #include "schema/Files.h"
+#include "engine/Connection.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ std::shared_ptr<Session> trailSession(const Session& run)
     std::shared_ptr<Session> s = run.withOwnWorkspace(QStringLiteral("Revizijska sled"));
     s->workspace->attach(run.gkPath, schema::databaseName(schema::Database::Gk));
     const QString kpi = schema::databaseFile(QFileInfo(run.gkPath).absolutePath(), schema::Database::Kpi);
-    if (QFileInfo::exists(kpi))
+    if (engine::databaseExists(kpi))
         s->workspace->attach(kpi, schema::databaseName(schema::Database::Kpi));
     s->workspace->attach(run.sifrantiPath, schema::databaseName(schema::Database::Sifranti));
     setit(*s->workspace);

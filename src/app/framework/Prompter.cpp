@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -84,6 +86,15 @@ bool DialogPrompter::okCancel(const QString& title, const QString& text, Icon ic
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<QString> DialogPrompter::password(const QString& title, const QString& prompt)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 QString DialogPrompter::openFile(const QString& prompt, const QString& folder, const QString& filter)

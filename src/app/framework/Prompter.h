@@ -48,6 +48,8 @@ public:
     virtual void waitWindow(const QString& text) = 0;
     // The settings table is missing: locate it, create a new installation, or give up.
     virtual LocateAnswer locateOrInstall(const QString& prompt, const QString& startFolder) = 0;
+    // A password typed unseen; nothing when cancelled.
+    virtual std::optional<QString> password(const QString& title, const QString& prompt) = 0;
     // OK/Cancel, OK the default; true for OK. A prompter that has no such box asks Yes/No.
     virtual bool okCancel(const QString& title, const QString& text, Icon icon) { return ask(title, text, icon, true); }
 };
@@ -66,6 +68,7 @@ public:
     void waitWindow(const QString& text) override;
     LocateAnswer locateOrInstall(const QString& prompt, const QString& startFolder) override;
     bool okCancel(const QString& title, const QString& text, Icon icon) override;
+    std::optional<QString> password(const QString& title, const QString& prompt) override;
 
 private:
     QWidget* m_parent;

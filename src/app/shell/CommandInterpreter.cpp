@@ -61,9 +61,7 @@ QString cell(const engine::Statement& st, int column)
 
 qint64 totalChanges(engine::Connection& c)
 {
-    engine::Statement st = c.prepare(QStringLiteral("SELECT total_changes()"));
-    st.step();
-    return st.columnInt(0);
+    return c.totalChanges();
 }
 
 void printTable(const QStringList& header, const QList<QStringList>& rows, const CommandInterpreter::Writer& write)

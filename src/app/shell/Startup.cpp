@@ -6,12 +6,14 @@
 #include "domain/codelists/VatPeriods.h"
 #include "domain/posting/AccountTurnover.h"
 #include "domain/installation/Installation.h"
+#include "domain/installation/ServerPointer.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 #include "schema/Check.h"
 #include "schema/Files.h"
 #include "schema/NameOrder.h"
 #include "schema/Views.h"
+#include "engine/Connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,8 +43,10 @@ bool Startup::versionsEqual(const QString& program, const QString* stored)
 
 bool Startup::run()
 {
+    if (!chooseStorage())
+        return false;
     const QString resources = schema::databaseFile(m_session.startFolder, QString::fromLatin1(schema::GkresName));
-    if (!QFileInfo::exists(resources))
+    if (!engine::databaseExists(resources))
         domain::createResourceTable(resources);
 
     if (!findSettingsTable())
@@ -82,11 +86,45 @@ bool Startup::run()
     return m_windows.login(m_session);
 }
 
+bool Startup::chooseStorage()
+{
+    std::optional<engine::ServerAddress> server;
+    try {
+        server = domain::serverOfInstallation(m_session.startFolder);
+    } catch (const engine::EngineError& e) {
+        m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        return false;
+    }
+    if (!server) {
+        engine::Storage::setCurrent(engine::Storage::folders());
+        return true;
+    }
+    const QString poda = schema::databaseFile(m_session.startFolder, QString::fromLatin1(schema::PodaName));
+    for (;;) {
+        const std::optional<QString> password =
+            m_prompter.password(QStringLiteral("Strežnik baz"),
+                                QStringLiteral("Geslo uporabnika %1 za bazo %2 na strežniku %3:")
+                                    .arg(server->user, server->database, server->host));
+        if (!password)
+            return false;
+        engine::ServerAddress address = *server;
+        address.password = *password;
+        const engine::Storage storage = engine::Storage::onServer(address);
+        try {
+            engine::databaseExists(poda, storage); // connects: a wrong password is told here
+            engine::Storage::setCurrent(storage);
+            return true;
+        } catch (const engine::EngineError& e) {
+            m_prompter.message(QStringLiteral("Napaka"), e.message(), Icon::Stop);
+        }
+    }
+}
+
 bool Startup::findSettingsTable()
 {
     const QString name = QString::fromLatin1(schema::PodaName);
     const QString here = schema::databaseFile(m_session.startFolder, name);
-    if (QFileInfo::exists(here)) {
+    if (engine::databaseExists(here)) {
         m_session.podaPath = QFileInfo(here).absoluteFilePath();
         return true;
     }
@@ -158,7 +196,7 @@ bool Startup::chooseLedgerFolder()
 {
     const QString gkName = schema::databaseName(schema::Database::Gk);
     QString folder = podaText(QStringLiteral("pot_gk")).trimmed();
-    if (folder.isEmpty() || !QFileInfo::exists(schema::databaseFile(folder, gkName))) {
+    if (folder.isEmpty() || !engine::databaseExists(schema::databaseFile(folder, gkName))) {
         for (;;) {
             folder = m_prompter.chooseFolder(QStringLiteral("Izberi mapo poslovnega leta"), m_session.startFolder);
             if (folder.isEmpty())
@@ -173,7 +211,7 @@ bool Startup::chooseLedgerFolder()
                                    Icon::Stop);
                 continue;
             }
-            if (QFileInfo::exists(schema::databaseFile(folder, gkName)))
+            if (engine::databaseExists(schema::databaseFile(folder, gkName)))
                 break;
             if (!m_prompter.ask(QStringLiteral("Opozorilo"),
                                 QStringLiteral("V mapi %1 ni poslovnega leta.\nUstvarim v njej novo, prazno poslovno "
@@ -265,7 +303,7 @@ void Startup::copyPeriodsToVatBooks()
 {
     // Other programs may have changed the ledger's periods since the last run.
     const QString kpi = schema::databaseFile(QFileInfo(m_session.gkPath).absolutePath(), schema::Database::Kpi);
-    if (!QFileInfo::exists(kpi))
+    if (!engine::databaseExists(kpi))
         return; // an older ledger: the upgrade makes KPI, and the periods form fills it
     try {
         engine::Workspace ws(QStringLiteral("Obdobja"));

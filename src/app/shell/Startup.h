@@ -46,6 +46,8 @@ public:
     static bool versionsEqual(const QString& program, const QString* stored);
 
 private:
+    // Folders, or the server the start folder names, once its password is given.
+    bool chooseStorage();
     bool findSettingsTable();
     bool readSettings(bool* versionDiffers);
     bool chooseLedgerFolder();

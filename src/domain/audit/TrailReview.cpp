@@ -2,6 +2,7 @@
 
 #include "engine/AuditTrail.h"
 #include "engine/Error.h"
+#include "schema/Views.h"
 
 namespace gk::domain {
 
@@ -26,11 +27,9 @@ const char* FieldNames = "gk_sled_polja";
 
 void fillFieldNames(engine::Connection& c)
 {
-    const QString names = QStringLiteral("temp.") + QLatin1String(FieldNames);
-    c.exec(QStringLiteral("DROP TABLE IF EXISTS %1; CREATE TABLE %1 (tabela TEXT, i INTEGER, ime TEXT, "
-                          "PRIMARY KEY (tabela, i))")
-               .arg(names));
-    engine::Statement st = c.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(names));
+    const QString names = QLatin1String(FieldNames);
+    schema::replaceTempTable(c, names, QStringLiteral("tabela TEXT, i INTEGER, ime TEXT, PRIMARY KEY (tabela, i)"));
+    engine::Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, i, ime) VALUES (?, ?, ?)").arg(names));
     for (const QString& alias : WatchedAliases) {
         if (!c.hasDatabase(alias))
             continue;
@@ -58,8 +57,8 @@ QString changesInWords()
                "|| ' → ' || coalesce(json_extract(value, '$[1]'), ''), '; ') FROM json_each(polja)) "
                "WHEN '%2' THEN polja "
                "ELSE (SELECT group_concat(coalesce(f.ime, j.key) || ': ' || j.value, '; ') FROM json_each(polja) AS j "
-               "LEFT JOIN temp.%3 AS f ON f.tabela = t.tabela AND f.i = j.key "
-               "WHERE j.value IS NOT '' AND j.value IS NOT 0) END")
+               "LEFT JOIN %3 AS f ON f.tabela = t.tabela AND f.i = j.key "
+               "WHERE j.value IS DISTINCT FROM '' AND j.value IS DISTINCT FROM 0) END")
         .arg(QLatin1String(engine::audit::Changed), QLatin1String(engine::audit::Summary), QLatin1String(FieldNames));
 }
 
@@ -83,8 +82,7 @@ void createTrailView(engine::Connection& c)
     if (parts.isEmpty())
         throw engine::EngineError(QStringLiteral("Revizijska sled ni odprta."));
     fillFieldNames(c);
-    const QString view = QStringLiteral("temp.") + engine::quoteIdent(QString::fromLatin1(TrailView));
-    c.exec(QStringLiteral("DROP VIEW IF EXISTS %1; CREATE VIEW %1 AS %2").arg(view, parts.join(u" UNION ALL ")));
+    schema::replaceTempView(c, QString::fromLatin1(TrailView), parts.join(u" UNION ALL "));
 }
 
 QStringList trailTables()

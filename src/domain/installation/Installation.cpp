@@ -8,6 +8,7 @@
 #include "engine/Workspace.h"
 #include "schema/Create.h"
 #include "schema/Files.h"
+#include "engine/Connection.h"
 
 #include <QDate>
 #include <QDir>
@@ -28,8 +29,11 @@ public:
     ~CreatedFiles()
     {
         for (const QString& p : m_paths) {
-            QFile::remove(p);
-            QFile::remove(p + QStringLiteral("-journal"));
+            try {
+                engine::removeDatabase(p);
+            } catch (const engine::EngineError&) {
+                // The creation's own error is the one to tell; what is left is found next time.
+            }
         }
     }
 
@@ -53,7 +57,7 @@ void createYearFiles(const QString& folder, CreatedFiles& created)
     const QString kpi = schema::databaseFile(folder, Database::Kpi);
     const QString obresti = schema::databaseFile(folder, QString::fromLatin1(schema::ObrestiName));
     for (const QString& p : {gk, kpi, obresti})
-        if (QFileInfo::exists(p))
+        if (engine::databaseExists(p))
             throw engine::EngineError(QStringLiteral("Datoteka %1 že obstaja.").arg(p));
     created.add(gk);
     schema::createDatabase(Database::Gk, gk);
@@ -102,7 +106,7 @@ QString createInstallation(const QString& startFolder, const FirstUser& user, bo
     const QString poda = schema::databaseFile(start, QString::fromLatin1(schema::PodaName));
     const QString sifranti = schema::databaseFile(common, Database::Sifranti);
     for (const QString& p : {poda, sifranti})
-        if (QFileInfo::exists(p))
+        if (engine::databaseExists(p))
             throw engine::EngineError(QStringLiteral("Datoteka %1 že obstaja.").arg(p));
     if (!QDir().mkpath(common))
         throw engine::EngineError(QStringLiteral("Mape %1 ni mogoče ustvariti.").arg(common));

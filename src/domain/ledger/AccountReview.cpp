@@ -37,8 +37,8 @@ QString accountTurnoverSql(engine::Workspace& ws, bool kept)
     // the account, never with the table. A key of the kept turnover whose lines all went off
     // is no period of the account.
     if (kept)
-        return QStringLiteral("SELECT \"sif_ob\", coalesce(sum(\"debet\"), 0), coalesce(sum(\"kredit\"), 0) FROM %1 "
-                              "WHERE \"sif_kon\" = ? GROUP BY \"sif_ob\" HAVING sum(\"st_knjizb\") <> 0 "
+        return QStringLiteral("SELECT \"sif_ob\", coalesce(sum(\"debet\"), 0), coalesce(sum(\"kredit\"), 0) "
+                              "FROM %1 AS t WHERE \"sif_kon\" = ? GROUP BY \"sif_ob\" HAVING sum(\"st_knjizb\") <> 0 "
                               "ORDER BY \"sif_ob\"")
             .arg(turnoverRelation(ws.connection(), true));
     return QStringLiteral("SELECT \"sif_ob\", coalesce(sum(\"debet\"), 0), coalesce(sum(\"kredit\"), 0) FROM %1 "

@@ -89,7 +89,7 @@ PartnerFigures partnerFigures(engine::Workspace& ws, const QString& sifPp, const
 {
     engine::Connection& c = ws.connection();
     const engine::Condition band = ageBandSql(QStringLiteral("datum_val"), today);
-    const QString view = inView.isEmpty() ? QStringLiteral("1") : QStringLiteral("(%1)").arg(inView.sql);
+    const QString view = inView.isEmpty() ? QStringLiteral("TRUE") : QStringLiteral("(%1)").arg(inView.sql);
     // sif_pp first, so that SQLite walks the partner's rows of the sif_pp tag and no other.
     engine::Statement& st = c.cached(
         QStringLiteral("SELECT coalesce(sum(CASE WHEN %1 THEN \"debet\" END), 0), "

@@ -29,15 +29,18 @@ const FieldDef& accountField()
 QString addingInsert(Connection& c, const QString& source)
 {
     // "WHERE true" tells SQLite's parser that ON CONFLICT belongs to the insert, not a join.
-    return QStringLiteral("INSERT INTO %1 (%2) %3 ON CONFLICT (\"sif_kon\", \"sif_ob\", \"sif_sm\") DO UPDATE SET "
-                          "\"debet\" = \"debet\" + excluded.\"debet\", \"kredit\" = \"kredit\" + excluded.\"kredit\", "
-                          "\"st_knjizb\" = \"st_knjizb\" + excluded.\"st_knjizb\"")
+    // The kept row is named by its alias: unqualified, a server finds its columns ambiguous
+    // with the proposed row's.
+    return QStringLiteral("INSERT INTO %1 AS k (%2) %3 ON CONFLICT (\"sif_kon\", \"sif_ob\", \"sif_sm\") DO UPDATE "
+                          "SET \"debet\" = k.\"debet\" + excluded.\"debet\", "
+                          "\"kredit\" = k.\"kredit\" + excluded.\"kredit\", "
+                          "\"st_knjizb\" = k.\"st_knjizb\" + excluded.\"st_knjizb\"")
         .arg(c.qualified(Gk, Kept), Columns, source);
 }
 
 void fill(Connection& c)
 {
-    c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(c.qualified(Gk, Kept), Columns,
+    c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 AS t").arg(c.qualified(Gk, Kept), Columns,
                                                                         turnoverRelation(c, false)));
 }
 
@@ -169,8 +172,9 @@ QStringList accountTurnoverDifferences(engine::Workspace& ws)
         return {};
     Statement st = c.prepare(
         QStringLiteral("SELECT DISTINCT \"sif_kon\" FROM (SELECT \"sif_kon\", \"sif_ob\", \"sif_sm\", \"debet\", "
-                       "\"kredit\", \"st_knjizb\" FROM %1 UNION ALL SELECT \"sif_kon\", \"sif_ob\", \"sif_sm\", "
-                       "-\"debet\", -\"kredit\", -\"st_knjizb\" FROM %2) GROUP BY \"sif_kon\", \"sif_ob\", \"sif_sm\" "
+                       "\"kredit\", \"st_knjizb\" FROM %1 AS k UNION ALL SELECT \"sif_kon\", \"sif_ob\", \"sif_sm\", "
+                       "-\"debet\", -\"kredit\", -\"st_knjizb\" FROM %2 AS l) AS d "
+                       "GROUP BY \"sif_kon\", \"sif_ob\", \"sif_sm\" "
                        "HAVING sum(\"debet\") <> 0 OR sum(\"kredit\") <> 0 OR sum(\"st_knjizb\") <> 0 "
                        "ORDER BY \"sif_kon\"")
             .arg(turnoverRelation(c, true), turnoverRelation(c, false)));

@@ -72,7 +72,8 @@ QString accountTurnoverMessage(const QString& account);
 
 // The turnover relation (sif_kon, sif_ob, sif_sm, debet, kredit, st_knjizb, one row per key,
 // rows marked deleted left out): the kept table, or the same sums grouped from the stored lines
-// where no kept table can be had. The one definition of "the lines' turnover by key".
+// where no kept table can be had. The one definition of "the lines' turnover by key". A
+// parenthesised subquery: give it an alias where it is selected from.
 QString turnoverRelation(engine::Connection& c, bool kept);
 
 } // namespace gk::domain

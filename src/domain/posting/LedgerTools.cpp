@@ -62,7 +62,7 @@ Turnover recomputeTurnover(engine::Workspace& ws, Recompute how)
         if (how == Recompute::FromLines || !ensureAccountTurnover(ws))
             rebuildAccountTurnover(ws);
         Statement sums = c.prepare(QStringLiteral("SELECT coalesce(sum(\"debet\"), 0), coalesce(sum(\"kredit\"), 0) "
-                                                  "FROM %1")
+                                                  "FROM %1 AS t")
                                        .arg(turnoverRelation(c, true)));
         sums.step();
         t = {Decimal(sums.columnInt(0), 2), Decimal(sums.columnInt(1), 2)};

@@ -143,6 +143,14 @@ void PgDriver::detach(const QString& schema)
     setSearchPath();
 }
 
+void PgDriver::removeDatabase(const QString& path)
+{
+    claim(nullptr);
+    const QString schema = schemaForPath(path);
+    m_session.exec("DROP SCHEMA IF EXISTS " + quoted(schema) + " CASCADE");
+    detach(schema);
+}
+
 void PgDriver::setSearchPath()
 {
     std::string path;

@@ -30,11 +30,16 @@ public:
     QString attach(const QString& path, const QString& alias, OpenMode mode, bool readOnly) override;
     void detach(const QString& schema) override;
     std::optional<QString> databaseProblem(const QString& path) const override;
+    bool databaseExists(const QString& path) const override { return !databaseProblem(path); }
+    void removeDatabase(const QString& path) override;
 
     void exec(const QString& sql) override;
     std::unique_ptr<StatementDriver> prepare(const QString& sql) override;
     std::int64_t lastInsertRowid() const override;
     int changes() const override { return m_changes; }
+    // The rows the statements reported; the server does not tell those its triggers changed.
+    std::int64_t totalChanges() const override { return m_totalChanges; }
+    QString temporarySchema() const override { return QStringLiteral("pg_temp"); }
 
     bool inTransaction() const override;
     void holdRead() override {}
@@ -108,6 +113,7 @@ private:
     std::uint64_t m_statements = 0;
     std::vector<std::string> m_unused; // prepared statements to let go
     int m_changes = 0;
+    std::int64_t m_totalChanges = 0;
     mutable bool m_insertSinceRowid = false;
     mutable std::int64_t m_lastRowid = 0;
     bool m_statementSavepoint = false; // "gk_stmt" stands in the caller's transaction

@@ -150,8 +150,10 @@ Result PgDriver::writePipelined(const std::function<int()>& send, const std::str
 void PgDriver::noteDone(const pg_result* r, bool isInsert)
 {
     const char* tuples = r ? PQcmdTuples(const_cast<pg_result*>(r)) : "";
-    if (tuples && *tuples)
+    if (tuples && *tuples) {
         m_changes = std::atoi(tuples);
+        m_totalChanges += m_changes;
+    }
     if (isInsert)
         m_insertSinceRowid = true;
 }

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
@@ -92,6 +93,17 @@ std::optional<QString> SqliteDriver::databaseProblem(const QString& path) const
     return databaseFileProblem(path);
 }
 
+bool SqliteDriver::databaseExists(const QString& path) const
+{
+    return QFileInfo::exists(path);
+}
+
+void SqliteDriver::removeDatabase(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
 QString SqliteDriver::attach(const QString& path, const QString& alias, OpenMode mode, bool readOnly)
 {
     const QByteArray uri = fileUri(path, mode, readOnly);
@@ -157,6 +169,11 @@ std::int64_t SqliteDriver::lastInsertRowid() const
 int SqliteDriver::changes() const
 {
     return sqlite3_changes(m_db);
+}
+
+std::int64_t SqliteDriver::totalChanges() const
+{
+    return sqlite3_total_changes64(m_db);
 }
 
 void SqliteDriver::beginWriteTransaction()

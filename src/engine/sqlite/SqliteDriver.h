@@ -20,11 +20,15 @@ public:
     QString attach(const QString& path, const QString& alias, OpenMode mode, bool readOnly) override;
     void detach(const QString& schema) override;
     std::optional<QString> databaseProblem(const QString& path) const override;
+    bool databaseExists(const QString& path) const override;
+    void removeDatabase(const QString& path) override;
 
     void exec(const QString& sql) override;
     std::unique_ptr<StatementDriver> prepare(const QString& sql) override;
     std::int64_t lastInsertRowid() const override;
     int changes() const override;
+    std::int64_t totalChanges() const override;
+    QString temporarySchema() const override { return QStringLiteral("temp"); }
 
     bool inTransaction() const override;
     void holdRead() override;
