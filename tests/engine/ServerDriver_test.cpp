@@ -1,7 +1,10 @@
 #include "ServerFixture.h"
 
 #include "engine/Error.h"
+#include "engine/server/PgSession.h"
 #include "engine/server/PgStatement.h"
+
+#include <unistd.h>
 
 #include <QRegularExpression>
 
@@ -9,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 using namespace gk::engine;
@@ -167,17 +171,33 @@ TEST_F(ServerDriver, SavepointsTakeBackTheirLevelOnly)
 {
     PgDriver& d = open();
     createLines(d);
-    const QString insert = QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('%2')");
+    d.exec(d.createIndexSql(schema, QStringLiteral("PROMGK$SIF_KON"), QStringLiteral("PROMGK"), true,
+                            QStringLiteral("\"SIF_KON\"")));
+    const QString t = table("PROMGK");
+    auto insert = d.prepare(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES (?)").arg(t));
+    const auto add = [&](const char* key) {
+        insert->reset();
+        insert->bindText(1, key, false);
+        insert->step();
+    };
     d.beginWriteTransaction();
     d.exec(QStringLiteral("SAVEPOINT gk0"));
-    d.exec(insert.arg(table("PROMGK"), "outer"));
+    add("outer");
     d.exec(QStringLiteral("SAVEPOINT gk1"));
-    d.exec(insert.arg(table("PROMGK"), "inner"));
+    add("inner");
+    EXPECT_THROW(add("outer"), DuplicateKeyError); // takes back only itself
+    add("inner2");
+    d.exec(QStringLiteral("ROLLBACK TO gk1"));
+    add("after");
+    d.exec(QStringLiteral("RELEASE gk1"));
+    d.exec(QStringLiteral("SAVEPOINT gk1"));
+    add("gone");
     d.exec(QStringLiteral("ROLLBACK TO gk1"));
     d.exec(QStringLiteral("RELEASE gk1"));
     d.exec(QStringLiteral("RELEASE gk0"));
     d.exec(QStringLiteral("COMMIT"));
-    EXPECT_EQ(one(d, QStringLiteral("SELECT string_agg(\"SIF_KON\", ',') FROM %1").arg(table("PROMGK"))), "outer");
+    EXPECT_EQ(one(d, QStringLiteral("SELECT string_agg(\"SIF_KON\", ',' ORDER BY \"_recno\") FROM %1").arg(t)),
+              "outer,after");
 }
 
 TEST_F(ServerDriver, AttachRefusesWhatIsNotThereAndWritesToWhatIsOnlyRead)
@@ -198,7 +218,63 @@ TEST_F(ServerDriver, AttachRefusesWhatIsNotThereAndWritesToWhatIsOnlyRead)
     } catch (const SqlError& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Podatki so samo za branje"))) << e.message().toStdString();
     }
+    EXPECT_THROW(reader.exec(QStringLiteral("UPDATE \"PROMGK\" SET \"DEBET\" = 1")), SqlError); // named without it
     EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM %1").arg(table("PROMGK"))), "0");
+}
+
+TEST_F(ServerDriver, AnUnqualifiedNameIsLookedForInTheAttachedDatabasesInTheirOrder)
+{
+    PgDriver& d = open();
+    createLines(d);
+    const QString second = anotherPath(QStringLiteral("SIFRANTI"));
+    const QString secondSchema = d.attach(second, QStringLiteral("SIF"), OpenMode::Create, false);
+    d.exec(QStringLiteral("CREATE TABLE \"%1\".\"PART\" (\"SIF\" text)").arg(secondSchema));
+    d.exec(QStringLiteral("CREATE TABLE \"%1\".\"PROMGK\" (\"SIF\" text)").arg(secondSchema));
+    d.exec(QStringLiteral("INSERT INTO \"PART\" VALUES ('p')"));
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM \"PART\"")), "1");
+    // The first attached database wins, as on SQLite.
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM \"PROMGK\" WHERE \"_recno\" IS NULL")), "0");
+    d.detach(secondSchema);
+    EXPECT_THROW(one(d, QStringLiteral("SELECT count(*) FROM \"PART\"")), SqlError);
+}
+
+TEST_F(ServerDriver, ADatabaseThatDoesNotOrderTextByBytesIsRefused)
+{
+    const std::string name = "gk_collation_" + std::to_string(::getpid());
+    PgSession admin(address());
+    try {
+        admin.exec("CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'");
+    } catch (const SqlError& e) {
+        GTEST_SKIP() << "the test user may not create databases: " << e.message().toStdString();
+    }
+    ServerAddress other = address();
+    other.database = QString::fromStdString(name);
+    Connection owner(Storage::folders());
+    try {
+        PgDriver refused(owner, other);
+        ADD_FAILURE() << "a database ordering text by its language was taken";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("LC_COLLATE 'C'"))) << e.message().toStdString();
+    }
+    admin.exec("DROP DATABASE " + name);
+}
+
+TEST_F(ServerDriver, ADatabaseIsThereUntilRemovedAndChangesAreCounted)
+{
+    PgDriver& d = open();
+    createLines(d);
+    EXPECT_TRUE(d.databaseExists(path));
+    EXPECT_FALSE(d.databaseExists(anotherPath(QStringLiteral("NI"))));
+    const std::int64_t before = d.totalChanges();
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") SELECT 'x' FROM generate_series(1, 3)").arg(table("PROMGK")));
+    d.exec(QStringLiteral("UPDATE %1 SET \"DEBET\" = 1 WHERE \"_recno\" < 3").arg(table("PROMGK")));
+    EXPECT_EQ(d.totalChanges() - before, 5);
+    EXPECT_EQ(d.changes(), 2);
+    d.exec(QStringLiteral("CREATE TEMP TABLE \"T\" (a text)"));
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM %1.\"T\"").arg(d.temporarySchema())), "0");
+    PgDriver& other = open(OpenMode::Existing);
+    other.removeDatabase(path);
+    EXPECT_FALSE(d.databaseExists(path));
 }
 
 TEST_F(ServerDriver, SchemaNamesAreDeterministicAndFitTheServer)
@@ -296,6 +372,23 @@ TEST_F(ServerDriver, ASecondWriterWaitsVisiblyAndThenSeesTheFirstsRows)
     EXPECT_EQ(numbered, 2) << "max + 1 over the first writer's row";
 }
 
+TEST_F(ServerDriver, SqlitesBeginImmediateTakesTheWriterLock)
+{
+    PgDriver& first = open();
+    PgDriver& second = open(OpenMode::Existing);
+    first.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    EXPECT_TRUE(first.inTransaction());
+    CountingObserver observer;
+    observer.abandon = true;
+    connectionOf(1).setLockWaitObserver(&observer);
+    std::thread([&] { EXPECT_THROW(second.beginWriteTransaction(), WaitAbandoned); }).join();
+    first.exec(QStringLiteral("COMMIT"));
+    second.exec(QStringLiteral("BEGIN DEFERRED")); // takes nothing yet
+    first.beginWriteTransaction();
+    first.exec(QStringLiteral("COMMIT"));
+    second.exec(QStringLiteral("ROLLBACK"));
+}
+
 TEST_F(ServerDriver, AnAbandonedWaitLeavesNoTransaction)
 {
     PgDriver& first = open();
@@ -316,6 +409,30 @@ TEST_F(ServerDriver, AnAbandonedWaitLeavesNoTransaction)
     second.beginWriteTransaction();
     EXPECT_TRUE(second.inTransaction());
     second.exec(QStringLiteral("COMMIT"));
+}
+
+TEST_F(ServerDriver, AReadGivenUpMidwayLeavesTheTransactionWhole)
+{
+    PgDriver& d = open();
+    createLines(d);
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") SELECT 'r' FROM generate_series(1, 5000)").arg(table("PROMGK")));
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "on its own");
+        if (inTransaction)
+            d.beginWriteTransaction();
+        // Wide rows, so that the server is still sending when the walk stops.
+        auto st = d.prepare(QStringLiteral("SELECT \"_recno\", repeat('x', 4000) FROM %1 ORDER BY 1").arg(table("PROMGK")));
+        ASSERT_TRUE(st->step());
+        EXPECT_EQ(st->columnInt(0), 1);
+        st->reset(); // the walk stops after its first row
+        ASSERT_TRUE(st->step());
+        EXPECT_EQ(st->columnInt(0), 1);
+        st.reset();
+        d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('z')").arg(table("PROMGK")));
+        if (inTransaction)
+            d.exec(QStringLiteral("COMMIT"));
+    }
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM %1").arg(table("PROMGK"))), "5002");
 }
 
 long residentKb()
@@ -340,8 +457,8 @@ TEST_F(ServerDriver, StreamsALargeResultWithoutHoldingIt)
                             .arg(table("PROMGK")));
     auto* pg = dynamic_cast<PgStatement*>(st.get());
     ASSERT_NE(pg, nullptr);
-    ASSERT_TRUE(st->step());
     const long before = residentKb();
+    ASSERT_TRUE(st->step());
     std::int64_t count = 1, sum = st->columnInt(1), peakGrowth = 0;
     while (st->step()) {
         ++count;
@@ -359,6 +476,8 @@ TEST_F(ServerDriver, StreamsALargeResultWithoutHoldingIt)
     }
     EXPECT_EQ(count, 100000);
     EXPECT_EQ(sum, 100000LL * 100001 / 2);
+    std::cout << "[ memory   ] 100,000 rows streamed, resident memory grew by at most " << peakGrowth
+              << " kB over the first half\n";
     EXPECT_LT(peakGrowth, 8 * 1024) << "kB grown while streaming the first half";
 }
 

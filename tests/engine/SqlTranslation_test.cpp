@@ -44,6 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT ?2, ?1, ?", "SELECT $2, $1, $3", 3},
         // Several statements stay several.
         Case{"UPDATE \"T\" SET \"A\" = 1; DELETE FROM \"T\"", "UPDATE \"t\" SET \"a\" = 1; DELETE FROM \"t\"", 0},
+        // SQLite's spellings of the byte order, of no limit and of the temporary tables' schema.
+        Case{"SELECT a FROM t ORDER BY a COLLATE BINARY LIMIT -1 OFFSET ?",
+             "SELECT a FROM t ORDER BY a COLLATE \"C\" LIMIT ALL OFFSET $1", 1},
+        Case{"SELECT * FROM temp.x, \"temp\".y, temporal.z, 'temp.', my_temp.w",
+             "SELECT * FROM pg_temp.x, \"temp\".y, temporal.z, 'temp.', my_temp.w", 0},
+        Case{"SELECT 'COLLATE BINARY', \"LIMIT\" - 1 FROM t LIMIT 10", "SELECT 'COLLATE BINARY', \"limit\" - 1 FROM t LIMIT 10", 0},
         // An unterminated literal is passed on as it is, for the server to refuse.
         Case{"SELECT 'abc ?", "SELECT 'abc ?", 0}));
 

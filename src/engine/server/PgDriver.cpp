@@ -3,7 +3,6 @@
 #include "engine/Error.h"
 #include "engine/server/PgStatement.h"
 #include "engine/server/SqlTranslation.h"
-#include "engine/server/WriterWait.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -11,8 +10,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <mutex>
-#include <set>
 
 
 namespace gk::engine::server {
@@ -64,20 +61,6 @@ bool isTransactionControl(const QString& word)
     return words.contains(word);
 }
 
-// Every driver of this process, so that a writer can tell a lock held by another window of
-// the program on its own thread (which would never be let go while it waits) from another
-// station's.
-struct Registry {
-    std::mutex mutex;
-    std::set<const PgDriver*> drivers;
-};
-
-Registry& registry()
-{
-    static Registry r;
-    return r;
-}
-
 } // namespace
 
 PgDriver::PgDriver(Connection& owner, const ServerAddress& address) : m_owner(owner), m_session(address)
@@ -89,16 +72,12 @@ PgDriver::PgDriver(Connection& owner, const ServerAddress& address) : m_owner(ow
                                          "razvrščale drugače kot v mapah. Bazo ustvarite z LC_COLLATE 'C'.")
                               .arg(address.database, collation));
     m_session.exec("SET client_min_messages = warning");
-    std::lock_guard lock(registry().mutex);
-    registry().drivers.insert(this);
+    enrol();
 }
 
 PgDriver::~PgDriver()
 {
-    {
-        std::lock_guard lock(registry().mutex);
-        registry().drivers.erase(this);
-    }
+    leave();
     if (m_streaming)
         m_streaming->drain();
     if (PQtransactionStatus(m_session.handle()) != PQTRANS_IDLE)
@@ -138,6 +117,9 @@ QString PgDriver::attach(const QString& path, const QString& alias, OpenMode mod
     if (!reading)
         prepareSchema(schema);
     m_attached.insert(schema, reading);
+    if (!m_searchOrder.contains(schema))
+        m_searchOrder << schema;
+    setSearchPath();
     return schema;
 }
 
@@ -155,7 +137,26 @@ void PgDriver::prepareSchema(const QString& schema)
 
 void PgDriver::detach(const QString& schema)
 {
+    claim(nullptr);
     m_attached.remove(schema);
+    m_searchOrder.removeAll(schema);
+    setSearchPath();
+}
+
+void PgDriver::removeDatabase(const QString& path)
+{
+    claim(nullptr);
+    const QString schema = schemaForPath(path);
+    m_session.exec("DROP SCHEMA IF EXISTS " + quoted(schema) + " CASCADE");
+    detach(schema);
+}
+
+void PgDriver::setSearchPath()
+{
+    std::string path;
+    for (const QString& schema : m_searchOrder)
+        path += (path.empty() ? "" : ", ") + quoted(schema);
+    m_session.exec("SET search_path TO " + (path.empty() ? std::string("pg_catalog") : path));
 }
 
 std::optional<QString> PgDriver::databaseProblem(const QString& path) const
@@ -170,27 +171,23 @@ std::optional<QString> PgDriver::databaseProblem(const QString& path) const
     return QStringLiteral("Baza %1 na strežniku ne obstaja (shema %2).").arg(path, schema);
 }
 
-bool PgDriver::databaseExists(const QString& path) const
-{
-    // A schema that an interrupted creation left with no table of the program's holds nothing.
-    const std::string s = utf8(schemaForPath(path));
-    const std::string names = NamesTable;
-    const char* values[] = {s.c_str(), names.c_str()};
-    const Result r = const_cast<PgSession&>(m_session).execParams(
-        "SELECT 1 FROM pg_namespace n JOIN pg_class c ON c.relnamespace = n.oid "
-        "WHERE n.nspname = $1 AND c.relkind IN ('r', 'v') AND c.relname <> $2 LIMIT 1",
-        2, values);
-    return PQntuples(r.get()) > 0;
-}
-
-void PgDriver::removeDatabase(const QString& path)
-{
-    m_session.exec("DROP SCHEMA IF EXISTS " + quoted(schemaForPath(path)) + " CASCADE");
-}
-
 std::string PgDriver::nextStatementName()
 {
     return "gk" + std::to_string(++m_statements);
+}
+
+void PgDriver::deallocate(const std::string& name)
+{
+    // One round trip for many: the names are unique, so a late DEALLOCATE harms nothing.
+    constexpr std::size_t Batch = 32;
+    m_unused.push_back(name);
+    if (m_unused.size() < Batch || m_streaming || PQstatus(m_session.handle()) != CONNECTION_OK)
+        return;
+    std::string sql;
+    for (const std::string& n : m_unused)
+        sql += "DEALLOCATE " + n + ";";
+    m_unused.clear();
+    PQclear(PQexec(m_session.handle(), sql.c_str()));
 }
 
 void PgDriver::claim(PgStatement* self)
@@ -213,11 +210,33 @@ void PgDriver::forget(PgStatement* self)
 
 void PgDriver::checkWritable(const std::string& sql) const
 {
+    QStringList readOnly;
     for (auto it = m_attached.constBegin(); it != m_attached.constEnd(); ++it)
-        if (it.value() && sql.find(quoted(it.key()) + ".") != std::string::npos)
-            throw SqlError(QStringLiteral("Podatki so samo za branje: shraniti ni mogoče ničesar.\n(%1)")
-                               .arg(it.key()),
-                           SQLITE_READONLY, QString::fromStdString(sql));
+        if (it.value())
+            readOnly << it.key();
+    if (readOnly.isEmpty())
+        return;
+    const auto refuse = [&](const QString& schema) {
+        throw SqlError(QStringLiteral("Podatki so samo za branje: shraniti ni mogoče ničesar.\n(%1)").arg(schema),
+                       SQLITE_READONLY, QString::fromStdString(sql));
+    };
+    for (const QString& schema : readOnly)
+        if (sql.find(quoted(schema) + ".") != std::string::npos)
+            refuse(schema);
+    // A table named without its database is the first attached one's that has it.
+    static const QRegularExpression unqualified(
+        QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+\"([^\"]+)\"(?!\\s*\\.)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = unqualified.match(QString::fromStdString(sql));
+    if (!m.hasMatch())
+        return;
+    auto* self = const_cast<PgDriver*>(this);
+    for (const QString& schema : m_searchOrder)
+        if (self->storedTableName(schema, m.captured(1))) {
+            if (m_attached.value(schema))
+                refuse(schema);
+            return;
+        }
 }
 
 namespace {
@@ -299,12 +318,25 @@ void PgDriver::exec(const QString& sql)
     const QString word = firstWord(t.sql);
     if (isTransactionControl(word)) {
         if (word == QLatin1String("BEGIN")) {
-            m_session.exec(t.sql);
+            // SQLite's BEGIN IMMEDIATE and EXCLUSIVE take the write lock at once.
+            static const QRegularExpression writing(QStringLiteral("^\\s*BEGIN\\s+(IMMEDIATE|EXCLUSIVE)\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            if (writing.match(QString::fromStdString(t.sql)).hasMatch())
+                beginWriteTransaction();
+            else
+                m_session.exec("BEGIN");
             return;
         }
-        releaseStatementSavepoint();
-        m_session.exec(t.sql);
-        afterTransactionControl(t.sql);
+        // The statements' savepoint is always the innermost: a savepoint of the caller's must
+        // not be made inside it, while releasing, rolling back to or ending an outer one ends it
+        // as well.
+        const bool standing = m_statementSavepoint && PQtransactionStatus(m_session.handle()) == PQTRANS_INTRANS;
+        m_statementSavepoint = false;
+        m_session.exec(word == QLatin1String("SAVEPOINT") && standing ? "RELEASE gk_stmt; " + t.sql : t.sql);
+        return;
+    }
+    if (word == QLatin1String("SELECT") || word == QLatin1String("SHOW") || word == QLatin1String("VALUES")) {
+        m_session.exec(t.sql); // a read takes no writer's lock
         return;
     }
     checkWritable(t.sql);
@@ -322,138 +354,6 @@ std::unique_ptr<StatementDriver> PgDriver::prepare(const QString& sql)
 {
     claim(nullptr);
     return std::make_unique<PgStatement>(*this, sql);
-}
-
-void PgDriver::write(const std::function<Result()>& run, bool isInsert)
-{
-    if (inTransaction()) {
-        m_session.exec(m_statementSavepoint ? "RELEASE gk_stmt; SAVEPOINT gk_stmt" : "SAVEPOINT gk_stmt");
-        m_statementSavepoint = true;
-        try {
-            Result r = run();
-            noteDone(r.get(), isInsert);
-        } catch (const SqlError&) {
-            if (PQstatus(m_session.handle()) == CONNECTION_OK)
-                PQclear(PQexec(m_session.handle(), "ROLLBACK TO gk_stmt"));
-            throw;
-        }
-        return;
-    }
-    beginWriteTransaction();
-    try {
-        Result r = run();
-        noteDone(r.get(), isInsert);
-        commitOwn();
-    } catch (...) {
-        PQclear(PQexec(m_session.handle(), "ROLLBACK"));
-        m_statementSavepoint = false;
-        throw;
-    }
-}
-
-void PgDriver::noteDone(const pg_result* r, bool isInsert)
-{
-    const char* tuples = r ? PQcmdTuples(const_cast<pg_result*>(r)) : "";
-    if (tuples && *tuples) {
-        m_changes = std::atoi(tuples);
-        m_totalChanges += m_changes;
-    }
-    if (isInsert)
-        m_insertSinceRowid = true;
-}
-
-void PgDriver::commitOwn()
-{
-    releaseStatementSavepoint();
-    m_session.exec("COMMIT");
-}
-
-void PgDriver::releaseStatementSavepoint()
-{
-    if (m_statementSavepoint && PQtransactionStatus(m_session.handle()) == PQTRANS_INTRANS)
-        m_session.exec("RELEASE gk_stmt");
-    m_statementSavepoint = false;
-}
-
-void PgDriver::afterTransactionControl(const std::string&)
-{
-    if (PQtransactionStatus(m_session.handle()) == PQTRANS_IDLE)
-        m_statementSavepoint = false;
-}
-
-std::int64_t PgDriver::lastInsertRowid() const
-{
-    if (m_insertSinceRowid) {
-        const_cast<PgDriver*>(this)->claim(nullptr);
-        const Result r = const_cast<PgSession&>(m_session).exec("SELECT current_setting('gk.recno', true)");
-        const char* v = PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : nullptr;
-        if (v && *v)
-            m_lastRowid = std::strtoll(v, nullptr, 10);
-        m_insertSinceRowid = false;
-    }
-    return m_lastRowid;
-}
-
-bool PgDriver::holdsWriterLockOf(const PgDriver& other) const
-{
-    if (!m_writerLocksHeld || PQtransactionStatus(m_session.handle()) == PQTRANS_IDLE)
-        return false;
-    const ServerAddress &mine = m_session.address(), &theirs = other.m_session.address();
-    if (mine.host != theirs.host || mine.port != theirs.port || mine.database != theirs.database)
-        return false;
-    for (auto it = m_attached.constBegin(); it != m_attached.constEnd(); ++it)
-        if (!it.value() && other.m_attached.contains(it.key()) && !other.m_attached.value(it.key()))
-            return true;
-    return false;
-}
-
-bool PgDriver::sameThreadWritesHere() const
-{
-    std::lock_guard lock(registry().mutex);
-    for (const PgDriver* other : registry().drivers)
-        if (other != this && other->m_writerThread == std::this_thread::get_id() && other->holdsWriterLockOf(*this))
-            return true;
-    return false;
-}
-
-bool PgDriver::inTransaction() const
-{
-    const PGTransactionStatusType s = PQtransactionStatus(m_session.handle());
-    return s == PQTRANS_ACTIVE ? m_transactionWhileBusy : s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
-}
-
-void PgDriver::beginWriteTransaction()
-{
-    claim(nullptr);
-    QStringList writable;
-    for (auto it = m_attached.constBegin(); it != m_attached.constEnd(); ++it)
-        if (!it.value())
-            writable << it.key();
-    // In one fixed order, and all or none: two stations never hold a part each and wait.
-    std::string locks = "SELECT true";
-    for (const QString& schema : writable)
-        locks += " AND pg_try_advisory_xact_lock(" + std::to_string(writerKey(schema)) + ")";
-    WriterWait wait(m_owner);
-    for (int attempt = 0;; ++attempt) {
-        m_session.exec("BEGIN");
-        Result r;
-        try {
-            r = m_session.exec(locks);
-        } catch (...) {
-            PQclear(PQexec(m_session.handle(), "ROLLBACK"));
-            throw;
-        }
-        if (PQgetvalue(r.get(), 0, 0)[0] == 't') {
-            m_writerLocksHeld = true;
-            m_writerThread = std::this_thread::get_id();
-            return;
-        }
-        m_session.exec("ROLLBACK");
-        if (sameThreadWritesHere())
-            throw SqlError(QStringLiteral("Tabelo je zaklenilo drugo okno tega programa: baza je zaklenjena"),
-                           SQLITE_BUSY, QString::fromStdString(locks));
-        wait.beforeRetry(attempt);
-    }
 }
 
 } // namespace gk::engine::server

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <functional>
 #include <thread>
+#include <vector>
 #include <string>
 
 namespace gk::engine::server {
@@ -29,13 +30,14 @@ public:
     QString attach(const QString& path, const QString& alias, OpenMode mode, bool readOnly) override;
     void detach(const QString& schema) override;
     std::optional<QString> databaseProblem(const QString& path) const override;
-    bool databaseExists(const QString& path) const override;
+    bool databaseExists(const QString& path) const override { return !databaseProblem(path); }
     void removeDatabase(const QString& path) override;
 
     void exec(const QString& sql) override;
     std::unique_ptr<StatementDriver> prepare(const QString& sql) override;
     std::int64_t lastInsertRowid() const override;
     int changes() const override { return m_changes; }
+    // The rows the statements reported; the server does not tell those its triggers changed.
     std::int64_t totalChanges() const override { return m_totalChanges; }
     QString temporarySchema() const override { return QStringLiteral("pg_temp"); }
 
@@ -73,31 +75,43 @@ public:
     void streaming(PgStatement* self) { m_streaming = self; }
     void forget(PgStatement* self);
     std::string nextStatementName();
+    // A prepared statement no longer used; they are let go on the server a batch at a time.
+    void deallocate(const std::string& name);
     // Refuses a write that names a schema opened for reading.
     void checkWritable(const std::string& translatedSql) const;
     // A write runs in a caller's transaction behind a savepoint of its own, so that its failure
     // takes back only the statement (as on SQLite); outside one it is a transaction of its own
     // holding the writer locks. `run` does the statement; its result tells the changes.
     void write(const std::function<Result()>& run, bool isInsert);
+    // The same for one statement that `send` queues on the session (PQsendQueryPrepared):
+    // its savepoint, the statement, the new record number and an own transaction's commit go
+    // to the server together, in one round trip. Returns the statement's result.
+    Result writePipelined(const std::function<int()>& send, const std::string& sql, bool isInsert);
     // Statement-level bookkeeping after a command ran.
     void noteDone(const pg_result* r, bool isInsert);
 
 private:
     void commitOwn();
     void releaseStatementSavepoint();
-    void afterTransactionControl(const std::string& text);
+    void enrol();
+    void leave();
     bool holdsWriterLockOf(const PgDriver& other) const;
     // Another window of this thread writes one of our databases: waiting would never end.
     bool sameThreadWritesHere() const;
     std::string withRecnoNumbering(const std::string& translated) const;
     std::string spellingsSql(const TranslatedSql& t) const;
     void prepareSchema(const QString& schema);
+    // Unqualified names are looked for in the attached schemas in their order, as SQLite looks
+    // through its attached databases.
+    void setSearchPath();
 
     Connection& m_owner;
     PgSession m_session;
     QMap<QString, bool> m_attached; // schema -> opened for reading only
+    QStringList m_searchOrder;      // the schemas in the order they were attached
     PgStatement* m_streaming = nullptr;
     std::uint64_t m_statements = 0;
+    std::vector<std::string> m_unused; // prepared statements to let go
     int m_changes = 0;
     std::int64_t m_totalChanges = 0;
     mutable bool m_insertSinceRowid = false;

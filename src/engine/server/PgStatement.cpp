@@ -47,11 +47,8 @@ PgStatement::~PgStatement()
     m_driver.forget(this);
     if (m_state == State::Streaming)
         finishStream();
-    pg_conn* conn = m_driver.session().handle();
-    if (m_prepared && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_ACTIVE) {
-        m_driver.claim(nullptr);
-        PQclear(PQexec(conn, ("DEALLOCATE " + m_name).c_str()));
-    }
+    if (m_prepared)
+        m_driver.deallocate(m_name);
 }
 
 void PgStatement::prepareOnServer(bool typed)
@@ -147,18 +144,13 @@ void PgStatement::execute()
         return;
     }
     m_driver.checkWritable(m_t.sql);
-    m_driver.write(
-        [&] {
-            Result r(PQexecPrepared(session.handle(), m_name.c_str(), count, values.data(), nullptr, nullptr, 0));
-            session.check(r.get(), m_t.sql);
-            if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
-                m_current = std::move(r);
-                m_currentRow = -1;
-                return Result(PQmakeEmptyPGresult(nullptr, PGRES_COMMAND_OK));
-            }
-            return r;
-        },
-        startsInsert(m_t.sql));
+    Result r = m_driver.writePipelined(
+        [&] { return PQsendQueryPrepared(session.handle(), m_name.c_str(), count, values.data(), nullptr, nullptr, 0); },
+        m_t.sql, startsInsert(m_t.sql));
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+        m_current = std::move(r);
+        m_currentRow = -1;
+    }
     m_state = m_current ? State::Buffered : State::Done;
 }
 
@@ -232,8 +224,21 @@ void PgStatement::drain()
 
 void PgStatement::finishStream()
 {
-    // A statement given up midway: the server is told to stop sending what nobody reads.
+    // A statement given up midway: what is left is usually only the end of the result (a seek
+    // reads one row), so it is read; a long rest is not waited for, the server is told to stop.
+    // Inside a transaction it is read whole: a cancelled statement would fail the transaction.
     pg_conn* conn = m_driver.session().handle();
+    constexpr int ReadOn = 64;
+    const bool mayCancel = !m_driver.inTransaction();
+    for (int i = 0; i < ReadOn || !mayCancel; ++i) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            m_driver.forget(this);
+            m_state = State::Done;
+            return;
+        }
+        PQclear(r);
+    }
     if (PGcancel* cancel = PQgetCancel(conn)) {
         char err[256];
         PQcancel(cancel, err, sizeof err);

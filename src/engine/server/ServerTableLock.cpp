@@ -7,13 +7,17 @@
 
 #include <QHash>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace gk::engine::server {
 
 namespace {
+
+constexpr int DeadSessionTries = 20; // 5 ms apart
 
 std::int32_t fnv32(const QByteArray& bytes)
 {
@@ -85,10 +89,17 @@ ServerTableLock::Outcome ServerTableLock::acquire(const ServerAddress& server, c
         bool had = false;
         try {
             PgSession& session = sessionFor(s, server);
-            const Result r = session.exec(lockCall(use == Use::Exclusive ? "pg_try_advisory_lock"
-                                                                          : "pg_try_advisory_lock_shared",
-                                                   keyOf(schema, table)));
-            had = PQgetvalue(r.get(), 0, 0)[0] == 't';
+            const std::string call = lockCall(use == Use::Exclusive ? "pg_try_advisory_lock"
+                                                                     : "pg_try_advisory_lock_shared",
+                                              keyOf(schema, table));
+            // A process that has just died still holds its locks for the moments its server
+            // session takes to end: those few are waited for, a live holder is not.
+            for (int attempt = 0; !had && attempt < DeadSessionTries; ++attempt) {
+                if (attempt > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const Result r = session.exec(call);
+                had = PQgetvalue(r.get(), 0, 0)[0] == 't';
+            }
         } catch (...) {
             s.held.remove(key);
             throw;

@@ -14,6 +14,58 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '$';
+}
+
+bool sameWord(std::string_view word, std::string_view upper)
+{
+    if (word.size() != upper.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (lowerAscii(word[i]) != lowerAscii(upper[i]))
+            return false;
+    return true;
+}
+
+// The next word after blanks from `i`, and where it ends.
+std::string_view nextWord(std::string_view in, std::size_t i, std::size_t* end)
+{
+    while (i < in.size() && (in[i] == ' ' || in[i] == '\n' || in[i] == '\t' || in[i] == '\r'))
+        ++i;
+    std::size_t j = i;
+    while (j < in.size() && (isWordChar(in[j]) || (j == i && in[j] == '-')))
+        ++j;
+    *end = j;
+    return in.substr(i, j - i);
+}
+
+// SQLite's words whose meaning the server spells otherwise: the byte order, no limit, and
+// the schema of temporary tables. Returns how far `in` was taken, 0 when nothing matched.
+std::size_t sqliteWords(std::string_view in, std::size_t i, std::string& out)
+{
+    std::size_t end = i;
+    while (end < in.size() && isWordChar(in[end]))
+        ++end;
+    const std::string_view word = in.substr(i, end - i);
+    std::size_t after = 0;
+    if (sameWord(word, "COLLATE") && sameWord(nextWord(in, end, &after), "BINARY")) {
+        out += "COLLATE \"C\"";
+        return after;
+    }
+    if (sameWord(word, "LIMIT") && nextWord(in, end, &after) == "-1") {
+        out += "LIMIT ALL";
+        return after;
+    }
+    if (sameWord(word, "TEMP") && end < in.size() && in[end] == '.') {
+        out += "pg_temp";
+        return end;
+    }
+    out.append(word);
+    return end;
+}
+
 } // namespace
 
 std::string TranslatedSql::spellingOf(std::string_view folded) const
@@ -95,6 +147,8 @@ TranslatedSql translateSql(std::string_view in)
             } else {
                 out += '$' + std::to_string(++t.parameters);
             }
+        } else if (isWordChar(c) && !isDigit(c) && (i == 0 || !isWordChar(in[i - 1]))) {
+            i = sqliteWords(in, i, out);
         } else {
             out += c;
             ++i;
