@@ -1,0 +1,70 @@
+#pragma once
+
+// Tests that must hold on both storages: a test of this fixture runs once on the folders and
+// once on the server the environment names (engine/StorageEnvironment.h). Without one the
+// server's run is skipped, unless GK_TEST_SERVER_REQUIRED=1; a server that is named but does
+// not answer fails it, so a run meant for the server never passes without it.
+
+#include "engine/Connection.h"
+#include "engine/Error.h"
+#include "engine/StorageEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <string>
+
+namespace gk::test {
+
+enum class StorageUnderTest { Folders, Server };
+
+class OnEachStorage : public testing::TestWithParam<StorageUnderTest> {
+protected:
+    void SetUp() override
+    {
+        m_previous = engine::Storage::current();
+        if (GetParam() == StorageUnderTest::Folders) {
+            engine::Storage::setCurrent(engine::Storage::folders());
+            return;
+        }
+        engine::Storage server;
+        try {
+            server = engine::storageFromEnvironment();
+        } catch (const engine::EngineError& e) {
+            FAIL() << e.message().toStdString();
+        }
+        if (!server.isServer()) {
+            if (engine::serverRequiredByEnvironment())
+                FAIL() << "GK_TEST_SERVER_REQUIRED=1, but no GK_TEST_SERVER_* names a server";
+            GTEST_SKIP() << "no server named (GK_TEST_SERVER_HOST, _PORT, _DATABASE, _USER)";
+        }
+        try {
+            engine::Connection answers(server);
+        } catch (const engine::EngineError& e) {
+            FAIL() << "the server does not answer: " << e.message().toStdString();
+        }
+        engine::Storage::setCurrent(server);
+    }
+    void TearDown() override { engine::Storage::setCurrent(m_previous); }
+
+    bool onServer() const { return GetParam() == StorageUnderTest::Server; }
+    // What a helper process is told so that it works on the same storage (the address and
+    // the password it takes from the environment it inherits, never from its command line).
+    QStringList storageArguments() const { return onServer() ? QStringList{QStringLiteral("--server")} : QStringList{}; }
+
+private:
+    engine::Storage m_previous;
+};
+
+inline std::string storageName(const testing::TestParamInfo<StorageUnderTest>& info)
+{
+    return info.param == StorageUnderTest::Server ? "Server" : "Folders";
+}
+
+} // namespace gk::test
+
+// Instantiates a suite of OnEachStorage tests for both storages.
+#define GK_ON_EACH_STORAGE(Suite)                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(, Suite,                                                                                  \
+                             testing::Values(gk::test::StorageUnderTest::Folders, gk::test::StorageUnderTest::Server), \
+                             gk::test::storageName)
