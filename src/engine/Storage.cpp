@@ -1,6 +1,7 @@
 #include "engine/Connection.h"
 
 #include "engine/Error.h"
+#include "engine/server/PgDriver.h"
 #include "engine/sqlite/SqliteDriver.h"
 
 #include <mutex>
@@ -39,7 +40,7 @@ void Storage::setCurrent(const Storage& storage)
 std::unique_ptr<ConnectionDriver> makeDriver(Connection& owner, const Storage& storage)
 {
     if (storage.isServer())
-        throw EngineError(QStringLiteral("Ta različica programa ne zna delati s strežnikom baz."));
+        return std::make_unique<server::PgDriver>(owner, storage.server);
     return std::make_unique<SqliteDriver>(owner);
 }
 

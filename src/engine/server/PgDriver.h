@@ -1,0 +1,101 @@
+#pragma once
+
+#include "engine/Driver.h"
+#include "engine/server/PgSession.h"
+
+#include <QHash>
+#include <QMap>
+#include <functional>
+#include <string>
+
+namespace gk::engine::server {
+
+class PgStatement;
+struct TranslatedSql;
+
+// The table of each schema that keeps the spelling of the names the program gave.
+inline constexpr const char* NamesTable = "gk_names";
+
+// The engine's storage on a PostgreSQL server: one server database holds an installation,
+// each of its databases (a path to the engine) is a schema. Writers of a database are
+// serialized as SQLite serializes them, by a lock per schema held to the end of the
+// transaction, so that numbering by max + 1 stays exact.
+class PgDriver final : public ConnectionDriver {
+public:
+    PgDriver(Connection& owner, const ServerAddress& address);
+    ~PgDriver() override;
+
+    QString attach(const QString& path, const QString& alias, OpenMode mode, bool readOnly) override;
+    void detach(const QString& schema) override;
+    std::optional<QString> databaseProblem(const QString& path) const override;
+
+    void exec(const QString& sql) override;
+    std::unique_ptr<StatementDriver> prepare(const QString& sql) override;
+    std::int64_t lastInsertRowid() const override;
+    int changes() const override { return m_changes; }
+
+    bool inTransaction() const override;
+    void holdRead() override {}
+    void releaseRead() override {}
+    bool readHeld() const override { return false; }
+    void beginWriteTransaction() override;
+
+    std::optional<QString> storedTableName(const QString& schema, const QString& table) override;
+    QStringList tables(const QString& schema) override;
+    QList<Column> columns(const QString& schema, const QString& table) override;
+    QList<Index> indexes(const QString& schema, const QString& table) override;
+
+    QString recnoColumnSql() const override;
+    QString columnTypeSql(const QString& schema, const QString& declaredType) override;
+    QString createIndexSql(const QString& schema, const QString& index, const QString& table, bool unique,
+                           const QString& columns) const override;
+    QString dropIndexSql(const QString& schema, const QString& index) const override;
+    QString nameKeyTriggerSql(const QString& schema, const QString& trigger, const QString& table,
+                              const QString& field, const QString& keyColumn) const override;
+
+    // The schema a path's database is kept in on the server.
+    static QString schemaForPath(const QString& path);
+    // The key of a schema's writer lock (a transaction-level advisory lock).
+    static std::int64_t writerKey(const QString& schema);
+
+    // The declared type of a table's column (by the server's numbers), empty for others.
+    QString declaredTypeOf(unsigned tableOid, int column);
+
+    // For the statements.
+    PgSession& session() { return m_session; }
+    // Makes the session free for `self` (another statement's streaming rows are read ahead).
+    void claim(PgStatement* self);
+    void streaming(PgStatement* self) { m_streaming = self; }
+    void forget(PgStatement* self);
+    std::string nextStatementName();
+    // Refuses a write that names a schema opened for reading.
+    void checkWritable(const std::string& translatedSql) const;
+    // A write runs in a caller's transaction behind a savepoint of its own, so that its failure
+    // takes back only the statement (as on SQLite); outside one it is a transaction of its own
+    // holding the writer locks. `run` does the statement; its result tells the changes.
+    void write(const std::function<Result()>& run, bool isInsert);
+    // Statement-level bookkeeping after a command ran.
+    void noteDone(const pg_result* r, bool isInsert);
+
+private:
+    void commitOwn();
+    void releaseStatementSavepoint();
+    void afterTransactionControl(const std::string& text);
+    std::string withRecnoNumbering(const std::string& translated) const;
+    std::string spellingsSql(const TranslatedSql& t) const;
+    void prepareSchema(const QString& schema);
+
+    Connection& m_owner;
+    PgSession m_session;
+    QMap<QString, bool> m_attached; // schema -> opened for reading only
+    PgStatement* m_streaming = nullptr;
+    std::uint64_t m_statements = 0;
+    int m_changes = 0;
+    mutable bool m_insertSinceRowid = false;
+    mutable std::int64_t m_lastRowid = 0;
+    bool m_statementSavepoint = false; // "gk_stmt" stands in the caller's transaction
+    QHash<quint64, QString> m_declaredTypes; // table oid << 16 | column -> declared type
+    bool m_transactionWhileBusy = false; // whether a streaming read runs inside a transaction
+};
+
+} // namespace gk::engine::server

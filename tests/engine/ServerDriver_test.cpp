@@ -1,0 +1,289 @@
+#include "ServerFixture.h"
+
+#include "engine/Error.h"
+#include "engine/server/PgStatement.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <fstream>
+
+using namespace gk::engine;
+using namespace gk::engine::server;
+using gk::test::ServerFixture;
+
+namespace {
+
+class ServerDriver : public ServerFixture {};
+
+TEST_F(ServerDriver, GivesBackTheDeclaredTypesDefaultsAndSpelling)
+{
+    PgDriver& d = open();
+    createLines(d);
+    const QList<ConnectionDriver::Column> columns = d.columns(schema, QStringLiteral("promgk"));
+    QStringList seen;
+    for (const auto& c : columns)
+        seen << c.name + u' ' + c.type + u' ' + c.defaultSql;
+    EXPECT_EQ(seen, QStringList({"_recno INTEGER ", "_del INTEGER 0", "SIF_KON CHAR(6) '      '",
+                                 "DEBET DECIMAL_INT(19,2) 0", "DATUM DATE_TEXT ''", "ZAPRTA BOOL_INT 1",
+                                 "OPOMBE MEMO_TEXT ''"}));
+    EXPECT_EQ(d.storedTableName(schema, QStringLiteral("PromGK")), QStringLiteral("PROMGK"));
+    EXPECT_EQ(d.tables(schema), QStringList{"PROMGK"});
+}
+
+TEST_F(ServerDriver, ValuesRoundTripExactly)
+{
+    PgDriver& d = open();
+    createLines(d);
+    auto insert = d.prepare(QStringLiteral("INSERT INTO %1 (\"SIF_KON\", \"DEBET\", \"ZAPRTA\", \"OPOMBE\") VALUES (?, ?, ?, ?)")
+                                .arg(table("PROMGK")));
+    insert->bindText(1, "12    ", false);
+    insert->bindInt(2, 9223372036854775807LL);
+    insert->bindInt(3, 0);
+    insert->bindText(4, "šumniki ČŽŠ 'in' \"narekovaji\"", false);
+    EXPECT_FALSE(insert->step());
+    auto read = d.prepare(QStringLiteral("SELECT \"SIF_KON\", \"DEBET\", \"ZAPRTA\", \"OPOMBE\", \"SIF_KON\" = ?, "
+                                         "SUM(\"DEBET\") OVER (), \"ZAPRTA\" = 0 FROM %1")
+                              .arg(table("PROMGK")));
+    read->bindText(1, "12", false);
+    ASSERT_TRUE(read->step());
+    EXPECT_EQ(read->columnUtf8(0), "12    "); // trailing blanks kept
+    EXPECT_EQ(read->columnInt(1), 9223372036854775807LL);
+    EXPECT_TRUE(read->columnIsInteger(1));
+    EXPECT_EQ(read->columnInt(2), 0);
+    EXPECT_EQ(read->columnUtf8(3), "šumniki ČŽŠ 'in' \"narekovaji\"");
+    EXPECT_EQ(read->columnInt(4), 0); // text compares exactly: blanks count
+    EXPECT_EQ(read->columnInt(5), 9223372036854775807LL); // a numeric sum reads as the exact integer
+    EXPECT_TRUE(read->columnIsInteger(5));
+    EXPECT_EQ(read->columnInt(6), 1); // a boolean reads as 1
+    EXPECT_EQ(read->columnUtf8(6), "1");
+    EXPECT_EQ(read->columnName(0), QStringLiteral("SIF_KON"));
+    EXPECT_EQ(read->columnDeclaredType(0), QStringLiteral("CHAR(6)"));
+    EXPECT_EQ(read->columnDeclaredType(1), QStringLiteral("DECIMAL_INT(19,2)"));
+    EXPECT_EQ(read->columnDeclaredType(5), QString());
+    EXPECT_FALSE(read->step());
+
+    auto nulls = d.prepare(QStringLiteral("SELECT NULL, max(\"DEBET\") FROM %1 WHERE false").arg(table("PROMGK")));
+    ASSERT_TRUE(nulls->step());
+    EXPECT_TRUE(nulls->columnIsNull(0));
+    EXPECT_TRUE(nulls->columnIsNull(1));
+    EXPECT_FALSE(nulls->columnIsInteger(1));
+}
+
+TEST_F(ServerDriver, OrdersAndComparesTextByItsBytes)
+{
+    PgDriver& d = open();
+    createLines(d);
+    for (const char* key : {"b     ", "a     ", "B     ", "_     ", "Č     ", "b    x", "1     "}) {
+        auto st = d.prepare(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES (?)").arg(table("PROMGK")));
+        st->bindText(1, key, false);
+        st->step();
+    }
+    const auto r = rows(d, QStringLiteral("SELECT \"SIF_KON\" FROM %1 ORDER BY \"SIF_KON\"").arg(table("PROMGK")));
+    std::vector<std::string> order;
+    for (const auto& row : r)
+        order.push_back(row[0]);
+    EXPECT_EQ(order, (std::vector<std::string>{"1     ", "B     ", "_     ", "a     ", "b     ", "b    x", "Č     "}));
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM %1 WHERE \"SIF_KON\" > 'b'").arg(table("PROMGK"))), "3");
+}
+
+TEST_F(ServerDriver, NumbersRecordsAsSqliteNumbersRowids)
+{
+    PgDriver& d = open();
+    createLines(d);
+    const QString t = table("PROMGK");
+    struct Step {
+        const char* sql;
+        std::int64_t lastRowid;
+    };
+    // Gaps stay, an explicit number is taken as given, and the next is one past the highest.
+    const Step steps[] = {
+        {"INSERT INTO %1 (\"SIF_KON\") VALUES ('a')", 1},
+        {"INSERT INTO %1 (\"SIF_KON\") VALUES ('b')", 2},
+        {"INSERT INTO %1 (\"_recno\", \"SIF_KON\") VALUES (10, 'c')", 10},
+        {"INSERT INTO %1 (\"SIF_KON\") VALUES ('d')", 11},
+        {"DELETE FROM %1 WHERE \"_recno\" = 11", 11},
+        {"INSERT INTO %1 (\"SIF_KON\") VALUES ('e')", 11},
+        {"INSERT INTO %1 (\"SIF_KON\") SELECT 'f' UNION ALL SELECT 'g'", 13},
+        {"UPDATE %1 SET \"_recno\" = \"_recno\" + 100 WHERE \"_recno\" > 10", 13},
+        {"INSERT INTO %1 (\"SIF_KON\") VALUES ('h')", 114},
+        {"DELETE FROM %1", 114},
+        {"INSERT INTO %1 (\"SIF_KON\") VALUES ('i')", 1},
+    };
+    for (const Step& s : steps) {
+        d.exec(QString::fromUtf8(s.sql).arg(t));
+        EXPECT_EQ(d.lastInsertRowid(), s.lastRowid) << s.sql;
+    }
+    auto st = d.prepare(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES (?)").arg(t));
+    st->bindText(1, "j", false);
+    st->step();
+    EXPECT_EQ(d.lastInsertRowid(), 2);
+    EXPECT_EQ(d.changes(), 1);
+
+    // A table renamed (as a pack renames its copy) is still numbered, by a session that never
+    // saw the old name as well.
+    createLines(d, QStringLiteral("KOPIJA"));
+    d.exec(QStringLiteral("INSERT INTO %1 (\"_recno\", \"SIF_KON\") VALUES (7, 'k')").arg(table("KOPIJA")));
+    d.exec(QStringLiteral("DROP TABLE %1").arg(t));
+    d.exec(QStringLiteral("ALTER TABLE %1 RENAME TO \"PROMGK\"").arg(table("KOPIJA")));
+    PgDriver& later = open(OpenMode::Existing);
+    later.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('l')").arg(t));
+    EXPECT_EQ(later.lastInsertRowid(), 8);
+}
+
+TEST_F(ServerDriver, DuplicateKeyIsToldAndTakesBackOnlyItsStatement)
+{
+    PgDriver& d = open();
+    createLines(d);
+    d.exec(d.createIndexSql(schema, QStringLiteral("PROMGK$SIF_KON"), QStringLiteral("PROMGK"), true,
+                            QStringLiteral("\"SIF_KON\"")));
+    d.beginWriteTransaction();
+    EXPECT_TRUE(d.inTransaction());
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('100')").arg(table("PROMGK")));
+    try {
+        d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('100')").arg(table("PROMGK")));
+        FAIL() << "a second key was stored";
+    } catch (const DuplicateKeyError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Šifra že obstaja ("))) << e.message().toStdString();
+    }
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('200')").arg(table("PROMGK")));
+    d.exec(QStringLiteral("COMMIT"));
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_EQ(one(d, QStringLiteral("SELECT string_agg(\"SIF_KON\", ',' ORDER BY 1) FROM %1").arg(table("PROMGK"))),
+              "100,200");
+    const auto indexes = d.indexes(schema, QStringLiteral("PROMGK"));
+    ASSERT_EQ(indexes.size(), 1);
+    EXPECT_EQ(indexes[0].name, QStringLiteral("PROMGK$SIF_KON"));
+    EXPECT_TRUE(indexes[0].unique);
+    EXPECT_EQ(indexes[0].columns, QStringList{"SIF_KON"});
+    d.exec(d.dropIndexSql(schema, QStringLiteral("PROMGK$SIF_KON")));
+    EXPECT_TRUE(d.indexes(schema, QStringLiteral("PROMGK")).isEmpty());
+}
+
+TEST_F(ServerDriver, SavepointsTakeBackTheirLevelOnly)
+{
+    PgDriver& d = open();
+    createLines(d);
+    const QString insert = QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('%2')");
+    d.beginWriteTransaction();
+    d.exec(QStringLiteral("SAVEPOINT gk0"));
+    d.exec(insert.arg(table("PROMGK"), "outer"));
+    d.exec(QStringLiteral("SAVEPOINT gk1"));
+    d.exec(insert.arg(table("PROMGK"), "inner"));
+    d.exec(QStringLiteral("ROLLBACK TO gk1"));
+    d.exec(QStringLiteral("RELEASE gk1"));
+    d.exec(QStringLiteral("RELEASE gk0"));
+    d.exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(one(d, QStringLiteral("SELECT string_agg(\"SIF_KON\", ',') FROM %1").arg(table("PROMGK"))), "outer");
+}
+
+TEST_F(ServerDriver, AttachRefusesWhatIsNotThereAndWritesToWhatIsOnlyRead)
+{
+    PgDriver& d = open();
+    createLines(d);
+    const QString missing = anotherPath(QStringLiteral("NI"));
+    ASSERT_TRUE(d.databaseProblem(missing).has_value());
+    EXPECT_TRUE(d.databaseProblem(missing)->contains(QStringLiteral("ne obstaja")));
+    EXPECT_FALSE(d.databaseProblem(path).has_value());
+    EXPECT_THROW(open(OpenMode::Existing, false, missing), EngineError);
+
+    PgDriver& reader = open(OpenMode::ReadOnly, true);
+    EXPECT_EQ(one(reader, QStringLiteral("SELECT count(*) FROM %1").arg(table("PROMGK"))), "0");
+    try {
+        reader.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('x')").arg(table("PROMGK")));
+        FAIL() << "a read-only database took a write";
+    } catch (const SqlError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Podatki so samo za branje"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(one(d, QStringLiteral("SELECT count(*) FROM %1").arg(table("PROMGK"))), "0");
+}
+
+TEST_F(ServerDriver, SchemaNamesAreDeterministicAndFitTheServer)
+{
+    EXPECT_EQ(PgDriver::schemaForPath(QStringLiteral("/data/2024/GK.db")), QStringLiteral("gk__data_2024_gk"));
+    EXPECT_EQ(PgDriver::schemaForPath(QStringLiteral("SIFRANTI.DB")), QStringLiteral("gk_sifranti"));
+    const QString longPath = QStringLiteral("/a/very/long/folder/name/of/an/installation/with/years/2024/GK.db");
+    const QString s = PgDriver::schemaForPath(longPath);
+    EXPECT_LE(s.toUtf8().size(), 63);
+    EXPECT_EQ(s, PgDriver::schemaForPath(longPath));
+    EXPECT_NE(s, PgDriver::schemaForPath(QStringLiteral("/a/very/long/folder/name/of/an/installation/with/years/2025/GK.db")));
+}
+
+TEST_F(ServerDriver, NameKeyIsEmptiedWhenItsFieldChangesAlone)
+{
+    PgDriver& d = open();
+    createLines(d);
+    d.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"_sk_OPOMBE\" TEXT").arg(table("PROMGK")));
+    d.exec(d.nameKeyTriggerSql(schema, QStringLiteral("PROMGK$_sk_OPOMBE"), QStringLiteral("PROMGK"),
+                               QStringLiteral("OPOMBE"), QStringLiteral("_sk_OPOMBE")));
+    const QString t = table("PROMGK");
+    d.exec(QStringLiteral("INSERT INTO %1 (\"OPOMBE\", \"_sk_OPOMBE\") VALUES ('a', 'key-a')").arg(t));
+    d.exec(QStringLiteral("UPDATE %1 SET \"DEBET\" = 5").arg(t));
+    EXPECT_EQ(one(d, QStringLiteral("SELECT \"_sk_OPOMBE\" FROM %1").arg(t)), "key-a");
+    d.exec(QStringLiteral("UPDATE %1 SET \"OPOMBE\" = 'b', \"_sk_OPOMBE\" = 'key-b'").arg(t));
+    EXPECT_EQ(one(d, QStringLiteral("SELECT \"_sk_OPOMBE\" FROM %1").arg(t)), "key-b");
+    d.exec(QStringLiteral("UPDATE %1 SET \"OPOMBE\" = 'c'").arg(t));
+    EXPECT_EQ(one(d, QStringLiteral("SELECT \"_sk_OPOMBE\" FROM %1").arg(t)), "NULL");
+    const auto columns = d.columns(schema, QStringLiteral("PROMGK"));
+    EXPECT_EQ(columns.constLast().name, QStringLiteral("_sk_OPOMBE"));
+}
+
+TEST_F(ServerDriver, ALostSessionIsToldAsAnUnreachableServer)
+{
+    PgDriver& d = open();
+    PgDriver& other = open(OpenMode::Existing);
+    const std::string pid = one(d, QStringLiteral("SELECT pg_backend_pid()"));
+    other.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(QString::fromStdString(pid)));
+    try {
+        one(d, QStringLiteral("SELECT 1"));
+        FAIL() << "a dead session answered";
+    } catch (const SqlError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ni dosegljiv"))) << e.message().toStdString();
+    }
+}
+
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST_F(ServerDriver, StreamsALargeResultWithoutHoldingIt)
+{
+    PgDriver& d = open();
+    createLines(d);
+    // 100,000 rows of about 300 bytes: some 30 MB if they were all held at once.
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\", \"DEBET\", \"OPOMBE\") SELECT lpad((i % 1000)::text, 6), i, "
+                          "repeat('x', 300) FROM generate_series(1, 100000) i")
+               .arg(table("PROMGK")));
+    auto st = d.prepare(QStringLiteral("SELECT \"_recno\", \"DEBET\", \"OPOMBE\" FROM %1 ORDER BY \"_recno\"")
+                            .arg(table("PROMGK")));
+    auto* pg = dynamic_cast<PgStatement*>(st.get());
+    ASSERT_NE(pg, nullptr);
+    ASSERT_TRUE(st->step());
+    const long before = residentKb();
+    std::int64_t count = 1, sum = st->columnInt(1), peakGrowth = 0;
+    while (st->step()) {
+        ++count;
+        sum += st->columnInt(1);
+        if (count < 50000) {
+            ASSERT_EQ(pg->bufferedRows(), 0u);
+        }
+        if (count % 10000 == 0 && count < 50000)
+            peakGrowth = std::max<std::int64_t>(peakGrowth, residentKb() - before);
+        if (count == 50000) {
+            // Another statement meanwhile: the rest is read ahead, and nothing is lost.
+            EXPECT_EQ(one(d, QStringLiteral("SELECT 7")), "7");
+            EXPECT_GT(pg->bufferedRows(), 0u);
+        }
+    }
+    EXPECT_EQ(count, 100000);
+    EXPECT_EQ(sum, 100000LL * 100001 / 2);
+    EXPECT_LT(peakGrowth, 8 * 1024) << "kB grown while streaming the first half";
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace gk::test {
+
+// The server the server tests use, from GK_TEST_SERVER_HOST, _PORT, _DATABASE and _USER
+// (scripts/test-server prints them); nothing when they are not set.
+std::optional<engine::ServerAddress> testServerAddress();
+// True when GK_TEST_SERVER_REQUIRED=1: a test that finds no server then fails.
+bool testServerRequired();
+// A path no other test (nor another run) uses, for a schema of its own.
+QString uniqueServerPath(const QString& stem);
+// Drops the schemas a test made.
+void dropServerSchemas(const engine::ServerAddress& address, const QStringList& paths);
+
+} // namespace gk::test
+
+// In SetUp: skips the test when no server is given, and fails it when one is required.
+#define GK_NEED_SERVER(address)                                                                               \
+    do {                                                                                                      \
+        address = ::gk::test::testServerAddress();                                                            \
+        if (!address) {                                                                                       \
+            if (::gk::test::testServerRequired())                                                             \
+                FAIL() << "GK_TEST_SERVER_REQUIRED=1 but GK_TEST_SERVER_HOST is not set";                     \
+            GTEST_SKIP() << "no test server (GK_TEST_SERVER_HOST)";                                           \
+        }                                                                                                     \
+    } while (0)
