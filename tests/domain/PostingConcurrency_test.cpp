@@ -26,10 +26,10 @@ using gk::test::ChildProcess;
 namespace {
 
 // A new installation with the demo company; returns its ledger database.
-QString installedLedger(const QTemporaryDir& dir)
+QString installedLedger(const QString& folder)
 {
-    domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
-    return schema::databaseFile(QDir(dir.path()).filePath(QString::number(QDate::currentDate().year())),
+    domain::createInstallation(folder, {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
+    return schema::databaseFile(QDir(folder).filePath(QString::number(QDate::currentDate().year())),
                                 schema::Database::Gk);
 }
 
@@ -81,8 +81,7 @@ TEST_P(ConcurrentPosting, SixteenStationsSavingAtOnceLoseNothing)
 {
     constexpr int Stations = 16;
     constexpr int Documents = 250;
-    QTemporaryDir dir;
-    const QString gk = installedLedger(dir);
+    const QString gk = installedLedger(folder());
     {
         // A ledger made before the kept turnover: every station's first save wants to make it.
         engine::Connection c;
@@ -143,7 +142,7 @@ TEST(PostingConcurrency, StationKilledWhileEnteringLeavesTheTurnoverEqualToTheSt
     std::cout << "[ seed     ] GK_CRASH_SEED=" << seed << " replays the kill delays\n";
     std::mt19937_64 rng(seed);
     QTemporaryDir dir;
-    const QString gk = installedLedger(dir);
+    const QString gk = installedLedger(dir.path());
     int journals = 0, stored = 0;
     for (int k = 0; k < Kills; ++k) {
         const int savesFirst = std::uniform_int_distribution<int>(0, 2)(rng);

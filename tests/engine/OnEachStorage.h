@@ -3,15 +3,22 @@
 // Tests that must hold on both storages: a test of this fixture runs once on the folders and
 // once on the server the environment names (engine/StorageEnvironment.h). Without one the
 // server's run is skipped, unless GK_TEST_SERVER_REQUIRED=1; a server that is named but does
-// not answer fails it, so a run meant for the server never passes without it.
+// not answer fails it, so a run meant for the server never passes without it. The test keeps
+// its databases under folder(); on the server their schemas are dropped at the end.
 
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/StorageEnvironment.h"
+#include "engine/server/PgDriver.h"
+#include "engine/server/PgSession.h"
+
+#include <libpq-fe.h>
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
+#include <ostream>
 #include <string>
 
 namespace gk::test {
@@ -45,16 +52,42 @@ protected:
         }
         engine::Storage::setCurrent(server);
     }
-    void TearDown() override { engine::Storage::setCurrent(m_previous); }
+    void TearDown() override
+    {
+        const engine::Storage used = engine::Storage::current();
+        engine::Storage::setCurrent(m_previous);
+        if (used.isServer())
+            dropSchemasUnder(used.server, m_dir.path());
+    }
 
     bool onServer() const { return GetParam() == StorageUnderTest::Server; }
+    QString folder() const { return m_dir.path(); }
     // What a helper process is told so that it works on the same storage (the address and
     // the password it takes from the environment it inherits, never from its command line).
     QStringList storageArguments() const { return onServer() ? QStringList{QStringLiteral("--server")} : QStringList{}; }
 
 private:
+    // Every schema of a database whose path lies under `folder`: the server keeps a path's
+    // beginning in its schema's name, also when it shortens a long one.
+    static void dropSchemasUnder(const engine::ServerAddress& address, const QString& folder)
+    {
+        const std::string prefix = engine::server::PgDriver::schemaForPath(folder + u'/').left(46).toStdString();
+        engine::server::PgSession session(address);
+        const engine::server::Result names = session.exec(
+            "SELECT nspname FROM pg_namespace WHERE left(nspname, " + std::to_string(prefix.size()) + ") = '" +
+            prefix + "'");
+        for (int row = 0; row < PQntuples(names.get()); ++row)
+            session.exec("DROP SCHEMA \"" + std::string(PQgetvalue(names.get(), row, 0)) + "\" CASCADE");
+    }
+
     engine::Storage m_previous;
+    QTemporaryDir m_dir;
 };
+
+inline void PrintTo(StorageUnderTest s, std::ostream* os)
+{
+    *os << (s == StorageUnderTest::Server ? "the server" : "the folders");
+}
 
 inline std::string storageName(const testing::TestParamInfo<StorageUnderTest>& info)
 {
