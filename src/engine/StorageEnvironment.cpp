@@ -1,6 +1,10 @@
 #include "engine/StorageEnvironment.h"
 
 #include "engine/Error.h"
+#include "engine/server/PgDriver.h"
+#include "engine/server/PgSession.h"
+
+#include <libpq-fe.h>
 
 #include <QStringList>
 #include <QtGlobal>
@@ -55,6 +59,18 @@ Storage storageFromEnvironment()
 bool serverRequiredByEnvironment()
 {
     return variable("GK_TEST_SERVER_REQUIRED") == QLatin1String("1");
+}
+
+void dropServerDatabasesUnder(const ServerAddress& address, const QString& folder)
+{
+    // The schema of `folder/x` begins with the folder's part; 46 characters survive shortening.
+    const std::string prefix = server::PgDriver::schemaForPath(folder + u'/').left(46).toStdString();
+    server::PgSession session(address);
+    const char* const values[] = {prefix.c_str()};
+    const server::Result names = session.execParams(
+        "SELECT nspname FROM pg_namespace WHERE left(nspname::text, length($1::text)) = $1::text", 1, values);
+    for (int row = 0; row < PQntuples(names.get()); ++row)
+        session.exec("DROP SCHEMA \"" + std::string(PQgetvalue(names.get(), row, 0)) + "\" CASCADE");
 }
 
 } // namespace gk::engine

@@ -20,4 +20,9 @@ Storage storageFromEnvironment();
 // instead of skipping when none is named or none answers.
 bool serverRequiredByEnvironment();
 
+// Drops from the server every database a test or bench kept under `folder` (the server keeps a
+// path's beginning in the name of its schema, also when it shortens a long one), so that runs
+// against a server of one's own leave nothing behind.
+void dropServerDatabasesUnder(const ServerAddress& address, const QString& folder);
+
 } // namespace gk::engine

@@ -9,10 +9,6 @@
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/StorageEnvironment.h"
-#include "engine/server/PgDriver.h"
-#include "engine/server/PgSession.h"
-
-#include <libpq-fe.h>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +53,7 @@ protected:
         const engine::Storage used = engine::Storage::current();
         engine::Storage::setCurrent(m_previous);
         if (used.isServer())
-            dropSchemasUnder(used.server, m_dir.path());
+            engine::dropServerDatabasesUnder(used.server, m_dir.path());
     }
 
     bool onServer() const { return GetParam() == StorageUnderTest::Server; }
@@ -67,19 +63,6 @@ protected:
     QStringList storageArguments() const { return onServer() ? QStringList{QStringLiteral("--server")} : QStringList{}; }
 
 private:
-    // Every schema of a database whose path lies under `folder`: the server keeps a path's
-    // beginning in its schema's name, also when it shortens a long one.
-    static void dropSchemasUnder(const engine::ServerAddress& address, const QString& folder)
-    {
-        const std::string prefix = engine::server::PgDriver::schemaForPath(folder + u'/').left(46).toStdString();
-        engine::server::PgSession session(address);
-        const engine::server::Result names = session.exec(
-            "SELECT nspname FROM pg_namespace WHERE left(nspname, " + std::to_string(prefix.size()) + ") = '" +
-            prefix + "'");
-        for (int row = 0; row < PQntuples(names.get()); ++row)
-            session.exec("DROP SCHEMA \"" + std::string(PQgetvalue(names.get(), row, 0)) + "\" CASCADE");
-    }
-
     engine::Storage m_previous;
     QTemporaryDir m_dir;
 };
