@@ -48,7 +48,7 @@ Cursor::Cursor(Workspace& workspace, const QString& alias, const QString& table,
     m_def = conn().tableDef(alias, table);
     for (const QString& f : m_def.byNameFields())
         m_keyedFields << m_def.fieldIndex(f);
-    m_lock = std::make_unique<TableLock>(conn().pathOf(alias), m_def.name, use, workspace.name());
+    m_lock = std::make_unique<TableLock>(conn().storage(), conn().pathOf(alias), m_def.name, use, workspace.name());
     m_workspace->registerCursor(this);
     if (!m_keyedFields.isEmpty())
         namekeys::repair(workspace, alias, m_def); // rows that other programs wrote

@@ -1,6 +1,8 @@
 #include "engine/TableLock.h"
 
 #include "engine/Error.h"
+#include "engine/server/PgDriver.h"
+#include "engine/server/ServerTableLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +32,15 @@ Holders& holders()
     return h;
 }
 
-QString keyOf(const QString& databasePath, const QString& table)
+QString keyOf(const Storage& storage, const QString& databasePath, const QString& table)
 {
+    if (storage.isServer()) {
+        const ServerAddress& a = storage.server;
+        return QStringLiteral("%1:%2/%3|%4|%5")
+            .arg(a.host)
+            .arg(a.port)
+            .arg(a.database, server::PgDriver::schemaForPath(databasePath), table.toUpper());
+    }
     return QFileInfo(databasePath).absoluteFilePath() + u'|' + table.toUpper();
 }
 
@@ -92,35 +101,69 @@ long long TableLock::byteOf(const QString& table)
 }
 
 TableLock::TableLock(const QString& databasePath, const QString& table, Use use, const QString& holder)
-    : m_key(keyOf(databasePath, table)), m_holder(holder), m_use(use)
+    : TableLock(Storage::current(), databasePath, table, use, holder)
+{
+}
+
+TableLock::TableLock(const Storage& storage, const QString& databasePath, const QString& table, Use use,
+                     const QString& holder)
+    : m_key(keyOf(storage, databasePath, table)), m_holder(holder), m_use(use)
+{
+    if (storage.isServer())
+        lockOnServer(storage.server, databasePath, table);
+    else
+        lockFile(databasePath, table);
+    registerHolder();
+}
+
+void TableLock::lockFile(const QString& databasePath, const QString& table)
 {
     const QByteArray path = lockFilePath(databasePath).toUtf8();
-    m_fd = openLockFile(path, databasePath, use);
+    m_fd = openLockFile(path, databasePath, m_use);
     if (m_fd == NoLockFile) {
         // A folder nobody here may write (an archived year on read-only media): nobody can
         // write the tables through it either, so shared use needs no lock to be safe.
         m_fd = -1;
-        registerHolder();
         return;
     }
     if (m_fd < 0)
         throw LockError(QStringLiteral("Datoteke zaklepov %1 ni mogoče odpreti: %2")
                             .arg(QString::fromUtf8(path), QString::fromLocal8Bit(std::strerror(errno))));
-    if (!lockByte(m_fd, byteOf(table), use)) {
+    if (!lockByte(m_fd, byteOf(table), m_use)) {
         const int err = errno;
         ::close(m_fd);
         m_fd = -1;
         if (err != EAGAIN && err != EACCES)
             throw LockError(QStringLiteral("Tabele %1 ni mogoče zakleniti: %2")
                                 .arg(table, QString::fromLocal8Bit(std::strerror(err))));
-        const QStringList own = holdersInProcess(databasePath, table);
-        if (!own.isEmpty())
-            throw LockError(QStringLiteral("Tabela %1 je odprta v oknu %2.").arg(table, own.join(QStringLiteral(", "))));
-        throw LockError(use == Use::Exclusive
-                            ? QStringLiteral("Tabela %1 je v uporabi na drugi delovni postaji.").arg(table)
-                            : QStringLiteral("Tabela %1 je izključno odprta na drugi delovni postaji.").arg(table));
+        refuse(table);
     }
-    registerHolder();
+}
+
+void TableLock::lockOnServer(const ServerAddress& address, const QString& databasePath, const QString& table)
+{
+    const QString schema = server::PgDriver::schemaForPath(databasePath);
+    if (server::ServerTableLock::acquire(address, schema, table, m_use) != server::ServerTableLock::Outcome::Had)
+        refuse(table);
+    m_server = address;
+    m_schema = schema;
+    m_table = table;
+}
+
+void TableLock::refuse(const QString& table) const
+{
+    QStringList own;
+    {
+        auto& h = holders();
+        std::lock_guard lock(h.mutex);
+        own = h.byTable.value(m_key).keys();
+    }
+    own.sort();
+    if (!own.isEmpty())
+        throw LockError(QStringLiteral("Tabela %1 je odprta v oknu %2.").arg(table, own.join(QStringLiteral(", "))));
+    throw LockError(m_use == Use::Exclusive
+                        ? QStringLiteral("Tabela %1 je v uporabi na drugi delovni postaji.").arg(table)
+                        : QStringLiteral("Tabela %1 je izključno odprta na drugi delovni postaji.").arg(table));
 }
 
 void TableLock::registerHolder()
@@ -134,6 +177,8 @@ TableLock::~TableLock()
 {
     if (m_fd >= 0)
         ::close(m_fd); // closing the open file description releases its lock
+    if (m_server)
+        server::ServerTableLock::release(*m_server, m_schema, m_table, m_use);
     auto& h = holders();
     std::lock_guard lock(h.mutex);
     auto it = h.byTable.find(m_key);
@@ -149,7 +194,7 @@ QStringList TableLock::holdersInProcess(const QString& databasePath, const QStri
 {
     auto& h = holders();
     std::lock_guard lock(h.mutex);
-    QStringList names = h.byTable.value(keyOf(databasePath, table)).keys();
+    QStringList names = h.byTable.value(keyOf(Storage::current(), databasePath, table)).keys();
     names.sort();
     return names;
 }

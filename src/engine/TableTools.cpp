@@ -21,7 +21,7 @@ public:
     ExclusiveUse(Workspace& ws, const QString& alias, const QString& table)
     {
         if (!ws.holdsExclusively(alias, table))
-            m_lock = std::make_unique<TableLock>(ws.connection().pathOf(alias), table, Use::Exclusive, ws.name());
+            m_lock = std::make_unique<TableLock>(ws.connection().storage(), ws.connection().pathOf(alias), table, Use::Exclusive, ws.name());
     }
 
 private:

@@ -7,7 +7,7 @@ namespace gk::engine {
 TablesInUse::TablesInUse(Connection& c, const QList<QPair<QString, QString>>& tables, Use use, const QString& holder)
 {
     for (const auto& [alias, table] : tables)
-        m_locks.push_back(std::make_unique<TableLock>(c.pathOf(alias), table, use, holder));
+        m_locks.push_back(std::make_unique<TableLock>(c.storage(), c.pathOf(alias), table, use, holder));
 }
 
 } // namespace gk::engine

@@ -38,6 +38,11 @@ struct AuditTrailTest : ::testing::Test {
     TestDb db;
     std::unique_ptr<Workspace> ws;
 
+    void SetUp() override
+    {
+        GK_FOLDERS_ONLY("the trail is kept by SQLite's temporary triggers and functions");
+    }
+
     AuditTrailTest()
     {
         audit::setActor(QStringLiteral("AB"), QStringLiteral("POSTAJA1"));

@@ -60,7 +60,7 @@ void checkDatabase(const QString& path, const std::vector<std::int64_t>& reporte
     Workspace ws(QStringLiteral("Pregled"));
     ws.attach(path, QStringLiteral("GK"));
     Connection& c = ws.connection();
-    {
+    if (!c.onServer()) { // a server rolls back a killed session's transaction itself
         Statement st = c.prepare(QStringLiteral("PRAGMA integrity_check"));
         QStringList result;
         while (st.step())
@@ -154,7 +154,9 @@ void crashRepeatedly(const QString& mode, int kills, int maxDelayMs)
               << " with a journal left behind, " << last << " batches kept (" << reportedCount << " reported, "
               << unreportedKept << " committed just before the kill)\n";
     // Without this the kills proved nothing: none landed inside a transaction.
-    EXPECT_GT(journals, 0);
+    if (!gk::test::onServer()) {
+        EXPECT_GT(journals, 0);
+    }
 }
 
 } // namespace

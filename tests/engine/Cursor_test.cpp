@@ -160,6 +160,7 @@ TEST_F(CursorTest, ChildCursorFollowsItsParent)
 
 TEST_F(CursorTest, NavigationQueriesUseTheTagIndex)
 {
+    GK_FOLDERS_ONLY("reads SQLite's query plans");
     Cursor c(*ws, "GK", "PROMGK");
     fill(c);
     Statement plan = ws->connection().prepare(

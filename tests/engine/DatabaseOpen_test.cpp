@@ -76,6 +76,7 @@ int asOtherUser(const std::function<int()>& work)
 
 TEST(DatabaseOpen, OpeningNeverCreatesAndRefusesWhatIsNotADatabase)
 {
+    GK_FOLDERS_ONLY("files that are not databases");
     TestDb db;
     QByteArray real;
     {
@@ -110,6 +111,7 @@ TEST(DatabaseOpen, OpeningNeverCreatesAndRefusesWhatIsNotADatabase)
 
 TEST(DatabaseOpen, CreateMakesANewFileWhereOpeningWouldRefuse)
 {
+    GK_FOLDERS_ONLY("database files");
     TestDb db;
     const QString path = db.file(QStringLiteral("NOVA.db"));
     Workspace ws(QStringLiteral("nova"));
@@ -151,6 +153,7 @@ TEST(DatabaseOpen, DamageFoundWhileReadingNamesTheFileAndWhatToDo)
 
 TEST(DatabaseOpen, ASecondUserOfASharedFolderCanWorkInIt)
 {
+    GK_FOLDERS_ONLY("file permissions of a shared folder");
     TestDb db;
     ASSERT_EQ(::chmod(QFile::encodeName(db.dir.path()).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(db.path).constData(), 0666), 0);
@@ -175,6 +178,7 @@ TEST(DatabaseOpen, ASecondUserOfASharedFolderCanWorkInIt)
 
 TEST(DatabaseOpen, AFolderTheUserMayNotWriteIsOpenedForViewing)
 {
+    GK_FOLDERS_ONLY("file permissions of a folder");
     TestDb db;
     {
         auto ws = db.workspace();

@@ -137,6 +137,7 @@ TEST_F(NameOrderTest, writesKeepTheKeySoARenamedRowMovesToItsPlace)
 
 TEST_F(NameOrderTest, rowsAnotherProgramWritesTakeTheirPlaceWhenTheTableIsOpened)
 {
+    GK_FOLDERS_ONLY("another program writes the SQLite file");
     {
         Cursor c(*ws, "GK", "NAMES");
         add(c, Shuffled);
@@ -166,6 +167,7 @@ TEST_F(NameOrderTest, rowsAnotherProgramWritesTakeTheirPlaceWhenTheTableIsOpened
 
 TEST_F(NameOrderTest, packingWideningAndReindexKeepTheOrderAndTheTrigger)
 {
+    GK_FOLDERS_ONLY("another program writes the SQLite file");
     {
         Cursor c(*ws, "GK", "NAMES");
         add(c, Shuffled);

@@ -1,5 +1,11 @@
 #include "TestDb.h"
 
+#include "TestServer.h"
+
+#include "engine/Error.h"
+
+#include <QDir>
+
 using namespace gk::engine;
 
 namespace gk::test {
@@ -9,6 +15,21 @@ TestDb::TestDb() : path(dir.filePath(QStringLiteral("GK.db")))
     Workspace ws(QStringLiteral("setup"));
     ws.attach(path, QStringLiteral("GK"), OpenMode::Create);
     createTable(ws.connection(), QStringLiteral("GK"), linesDef());
+}
+
+TestDb::~TestDb()
+{
+    const Storage& storage = Storage::current();
+    if (!storage.isServer())
+        return;
+    QStringList paths{path};
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+        paths << dir.filePath(name);
+    try {
+        test::dropServerSchemas(storage.server, paths);
+    } catch (const EngineError&) {
+        // a server gone meanwhile keeps them; the test cluster is thrown away whole
+    }
 }
 
 std::unique_ptr<Workspace> TestDb::workspace(const QString& name) const

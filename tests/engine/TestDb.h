@@ -4,6 +4,7 @@
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "QtPrint.h"
+#include "TestServer.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -15,6 +16,7 @@ struct TestDb {
     QTemporaryDir dir;
     QString path;
     TestDb();
+    ~TestDb(); // on a server, its schemas go with it
     QString file(const QString& name) const { return dir.filePath(name); }
     // A workspace with the database attached as "GK".
     std::unique_ptr<engine::Workspace> workspace(const QString& name = QStringLiteral("test")) const;

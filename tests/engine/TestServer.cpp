@@ -21,6 +21,11 @@ bool testServerRequired()
     return engine::serverRequiredByEnvironment();
 }
 
+bool onServer()
+{
+    return qEnvironmentVariable("GK_TEST_STORAGE") == QLatin1String("server");
+}
+
 QString uniqueServerPath(const QString& stem)
 {
     static QAtomicInt counter;

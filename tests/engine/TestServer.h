@@ -16,10 +16,19 @@ std::optional<engine::ServerAddress> testServerAddress();
 bool testServerRequired();
 // A path no other test (nor another run) uses, for a schema of its own.
 QString uniqueServerPath(const QString& stem);
+// True when the engine tests run on the test server (GK_TEST_STORAGE=server).
+bool onServer();
 // Drops the schemas a test made.
 void dropServerSchemas(const engine::ServerAddress& address, const QStringList& paths);
 
 } // namespace gk::test
+
+// A test of what only the folders' storage has (files, their bytes, SQLite's own locks).
+#define GK_FOLDERS_ONLY(why)                                                                                  \
+    do {                                                                                                      \
+        if (::gk::test::onServer())                                                                           \
+            GTEST_SKIP() << "folders only: " << why;                                                          \
+    } while (0)
 
 // In SetUp: skips the test when no server is given, and fails it when one is required.
 #define GK_NEED_SERVER(address)                                                                               \

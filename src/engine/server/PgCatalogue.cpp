@@ -198,14 +198,14 @@ QString PgDriver::columnTypeSql(const QString& schema, const QString& declared)
 QString PgDriver::createIndexSql(const QString& schema, const QString& index, const QString& table, bool unique,
                                  const QString& columns) const
 {
-    return QStringLiteral("CREATE %1INDEX %2 ON %3.%4 (%5)")
+    return QStringLiteral("CREATE %1INDEX %2 ON %3.%4 (%5);")
         .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdent(index),
              quoteIdent(schema), quoteIdent(table), columns);
 }
 
 QString PgDriver::dropIndexSql(const QString& schema, const QString& index) const
 {
-    return QStringLiteral("DROP INDEX IF EXISTS %1.%2")
+    return QStringLiteral("DROP INDEX IF EXISTS %1.%2;")
         .arg(quoteIdent(schema), quoteIdent(index));
 }
 
@@ -220,7 +220,7 @@ QString PgDriver::nameKeyTriggerSql(const QString& schema, const QString& trigge
                           "NEW.%4 := NULL; RETURN NEW; END $gk$; "
                           "CREATE OR REPLACE TRIGGER %2 BEFORE UPDATE OF %3 ON %5 FOR EACH ROW "
                           "WHEN (NEW.%3 IS DISTINCT FROM OLD.%3 AND NEW.%4 IS NOT DISTINCT FROM OLD.%4) "
-                          "EXECUTE FUNCTION %1.%2()")
+                          "EXECUTE FUNCTION %1.%2();")
         .arg(s, t, f, k, on);
 }
 

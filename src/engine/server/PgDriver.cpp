@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <mutex>
+#include <set>
+
 
 namespace gk::engine::server {
 
@@ -61,6 +64,20 @@ bool isTransactionControl(const QString& word)
     return words.contains(word);
 }
 
+// Every driver of this process, so that a writer can tell a lock held by another window of
+// the program on its own thread (which would never be let go while it waits) from another
+// station's.
+struct Registry {
+    std::mutex mutex;
+    std::set<const PgDriver*> drivers;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
 } // namespace
 
 PgDriver::PgDriver(Connection& owner, const ServerAddress& address) : m_owner(owner), m_session(address)
@@ -72,10 +89,16 @@ PgDriver::PgDriver(Connection& owner, const ServerAddress& address) : m_owner(ow
                                          "razvrščale drugače kot v mapah. Bazo ustvarite z LC_COLLATE 'C'.")
                               .arg(address.database, collation));
     m_session.exec("SET client_min_messages = warning");
+    std::lock_guard lock(registry().mutex);
+    registry().drivers.insert(this);
 }
 
 PgDriver::~PgDriver()
 {
+    {
+        std::lock_guard lock(registry().mutex);
+        registry().drivers.erase(this);
+    }
     if (m_streaming)
         m_streaming->drain();
     if (PQtransactionStatus(m_session.handle()) != PQTRANS_IDLE)
@@ -351,6 +374,28 @@ std::int64_t PgDriver::lastInsertRowid() const
     return m_lastRowid;
 }
 
+bool PgDriver::holdsWriterLockOf(const PgDriver& other) const
+{
+    if (!m_writerLocksHeld || PQtransactionStatus(m_session.handle()) == PQTRANS_IDLE)
+        return false;
+    const ServerAddress &mine = m_session.address(), &theirs = other.m_session.address();
+    if (mine.host != theirs.host || mine.port != theirs.port || mine.database != theirs.database)
+        return false;
+    for (auto it = m_attached.constBegin(); it != m_attached.constEnd(); ++it)
+        if (!it.value() && other.m_attached.contains(it.key()) && !other.m_attached.value(it.key()))
+            return true;
+    return false;
+}
+
+bool PgDriver::sameThreadWritesHere() const
+{
+    std::lock_guard lock(registry().mutex);
+    for (const PgDriver* other : registry().drivers)
+        if (other != this && other->m_thread == m_thread && other->holdsWriterLockOf(*this))
+            return true;
+    return false;
+}
+
 bool PgDriver::inTransaction() const
 {
     const PGTransactionStatusType s = PQtransactionStatus(m_session.handle());
@@ -378,9 +423,14 @@ void PgDriver::beginWriteTransaction()
             PQclear(PQexec(m_session.handle(), "ROLLBACK"));
             throw;
         }
-        if (PQgetvalue(r.get(), 0, 0)[0] == 't')
+        if (PQgetvalue(r.get(), 0, 0)[0] == 't') {
+            m_writerLocksHeld = true;
             return;
+        }
         m_session.exec("ROLLBACK");
+        if (sameThreadWritesHere())
+            throw SqlError(QStringLiteral("Tabelo je zaklenilo drugo okno tega programa: baza je zaklenjena"),
+                           SQLITE_BUSY, QString::fromStdString(locks));
         wait.beforeRetry(attempt);
     }
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMap>
 #include <functional>
+#include <thread>
 #include <string>
 
 namespace gk::engine::server {
@@ -81,6 +82,9 @@ private:
     void commitOwn();
     void releaseStatementSavepoint();
     void afterTransactionControl(const std::string& text);
+    bool holdsWriterLockOf(const PgDriver& other) const;
+    // Another window of this thread writes one of our databases: waiting would never end.
+    bool sameThreadWritesHere() const;
     std::string withRecnoNumbering(const std::string& translated) const;
     std::string spellingsSql(const TranslatedSql& t) const;
     void prepareSchema(const QString& schema);
@@ -95,6 +99,8 @@ private:
     mutable std::int64_t m_lastRowid = 0;
     bool m_statementSavepoint = false; // "gk_stmt" stands in the caller's transaction
     QHash<quint64, QString> m_declaredTypes; // table oid << 16 | column -> declared type
+    bool m_writerLocksHeld = false; // taken by beginWriteTransaction, until the transaction ends
+    std::thread::id m_thread = std::this_thread::get_id();
     bool m_transactionWhileBusy = false; // whether a streaming read runs inside a transaction
 };
 

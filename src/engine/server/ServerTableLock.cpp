@@ -82,11 +82,18 @@ ServerTableLock::Outcome ServerTableLock::acquire(const ServerAddress& server, c
         return Outcome::HeldInProcess;
     }
     if (!heldHere) {
-        PgSession& session = sessionFor(s, server);
-        const Result r = session.exec(lockCall(use == Use::Exclusive ? "pg_try_advisory_lock"
-                                                                      : "pg_try_advisory_lock_shared",
-                                               keyOf(schema, table)));
-        if (PQgetvalue(r.get(), 0, 0)[0] != 't') {
+        bool had = false;
+        try {
+            PgSession& session = sessionFor(s, server);
+            const Result r = session.exec(lockCall(use == Use::Exclusive ? "pg_try_advisory_lock"
+                                                                          : "pg_try_advisory_lock_shared",
+                                                   keyOf(schema, table)));
+            had = PQgetvalue(r.get(), 0, 0)[0] == 't';
+        } catch (...) {
+            s.held.remove(key);
+            throw;
+        }
+        if (!had) {
             s.held.remove(key);
             return Outcome::HeldElsewhere;
         }

@@ -9,6 +9,8 @@
 //   write-one <db>                                      on "go" writes one row, says how long it took
 //   audit-writes <db> <station> <count>                 on "go" adds, changes and drops rows as a user
 
+#include "TestServer.h"
+
 #include "engine/AuditTrail.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -94,7 +96,8 @@ int runBatches(const QString& db, const QString& mode, std::int64_t firstBatch)
     ws.attach(db, Alias);
     // A tiny page cache makes SQLite write pages into the database file long before the
     // commit, so nearly every kill leaves a file that only the rollback journal can repair.
-    ws.connection().exec(QStringLiteral("PRAGMA main.cache_size = 4"));
+    if (!ws.connection().onServer())
+        ws.connection().exec(QStringLiteral("PRAGMA main.cache_size = 4"));
     Cursor lines(ws, Alias, Table);
     Cursor total(ws, Alias, Table);
     total.setOrder(QStringLiteral("zap_st"));
@@ -317,6 +320,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     try {
+        // A workstation of the same storage as the test that started it.
+        if (gk::test::onServer())
+            if (const auto address = gk::test::testServerAddress())
+                Storage::setCurrent(Storage::onServer(*address));
         const QString mode = args.value(0);
         if (mode == QLatin1String("batches") && args.size() == 4)
             return runBatches(args[1], args[2], args[3].toLongLong());
