@@ -5,7 +5,7 @@
 // once into a fresh ledger, their total throughput.
 //
 //   server_bench [--lines N (1000000)] [--writers N (16)] [--documents N (250)] [--steps N (200)]
-//                [--repeat N (3)]
+//                [--repeat N (3)] [--only single,writers]
 //   server_bench --station [--server] GK NAME DOCUMENTS   (one workstation of the writers)
 //
 // The server is the one GK_TEST_SERVER_* names, or a throwaway cluster of the bench's own.
@@ -47,6 +47,8 @@ struct Options {
     int documents = 250;
     int steps = 200;
     int repeat = 3;
+    QString only = QStringLiteral("single,writers");
+    bool has(const char* part) const { return only.split(u',').contains(QLatin1String(part)); }
 };
 
 // What one storage did.
@@ -203,7 +205,7 @@ void writers(const Options& o, const QString& program, Side& side)
         station << QStringLiteral("--server");
     bench::StationsRun run = bench::runStations(program, station, gk, o.writers, o.documents);
     side.failed = run.failed;
-    side.throughput = double(o.writers) * o.documents / run.wallSeconds;
+    side.throughput = run.failed ? 0 : double(o.writers) * o.documents / run.wallSeconds;
     std::sort(run.saves.begin(), run.saves.end());
     side.saveP50 = run.saves.empty() ? 0 : run.saves[run.saves.size() / 2];
     {
@@ -239,31 +241,8 @@ void both(Reporter& rep, const QString& key, const QString& label, double folder
             folders > 0 ? server / folders : 0, QStringLiteral("x"), ratio);
 }
 
-int run(const Options& o, const QString& program)
+void singleUserFigures(Reporter& rep, const Options& o, const Side& folders, const Side& onServer)
 {
-    const bench::BenchServer server;
-    Reporter rep(QStringLiteral("server"));
-    rep.note(QStringLiteral("server %1:%2/%3, %4%5")
-                 .arg(server.storage().server.host)
-                 .arg(server.storage().server.port)
-                 .arg(server.storage().server.database, server.settings(),
-                      server.own() ? QStringLiteral(" (a throwaway cluster)") : QString()));
-    rep.note(QStringLiteral("SQLite: journal_mode=DELETE, synchronous=FULL, files in %1").arg(QDir::tempPath()));
-
-    Side folders, onServer;
-    for (auto [storage, side] : {std::pair{engine::Storage::folders(), &folders}, {server.storage(), &onServer}}) {
-        engine::Storage::setCurrent(storage);
-        std::fprintf(stderr, "%s: single-user work over %d lines ...\n", storage.isServer() ? "server" : "SQLite",
-                     o.lines);
-        singleUser(o, *side);
-    }
-    for (auto [storage, side] : {std::pair{engine::Storage::folders(), &folders}, {server.storage(), &onServer}}) {
-        engine::Storage::setCurrent(storage);
-        std::fprintf(stderr, "%s: %d writers ...\n", storage.isServer() ? "server" : "SQLite", o.writers);
-        writers(o, program, *side);
-    }
-    engine::Storage::setCurrent(engine::Storage::folders());
-
     const Target single = Target::max(2, QStringLiteral("≤ 2×"));
     rep.section(QStringLiteral("setup: a book of %1 lines").arg(o.lines));
     both(rep, QStringLiteral("fill"), QStringLiteral("chart and book written"), folders.fill, onServer.fill,
@@ -283,7 +262,10 @@ int run(const Options& o, const QString& program)
          onServer.grossFirst, QStringLiteral("s"), Target::none());
     rep.add(QStringLiteral("gross_mismatches"), QStringLiteral("accounts whose gross balance differs between them"),
             mismatches(folders.balance, onServer.balance), QStringLiteral("steps"), Target::max(0, QStringLiteral("= 0")));
+}
 
+void writersFigures(Reporter& rep, const Options& o, const Side& folders, const Side& onServer)
+{
     rep.section(QStringLiteral("%1 writers × %2 documents at once").arg(o.writers).arg(o.documents));
     both(rep, QStringLiteral("writers"), QStringLiteral("total throughput"), folders.throughput, onServer.throughput,
          QStringLiteral("docs/s"), Target::min(1, QStringLiteral("≥ 1×")));
@@ -293,6 +275,41 @@ int run(const Options& o, const QString& program)
             double(folders.lost + onServer.lost), QStringLiteral("steps"), Target::max(0, QStringLiteral("= 0")));
     if (folders.failed || onServer.failed)
         rep.note(QStringLiteral("stations failed: %1 on SQLite, %2 on the server").arg(folders.failed).arg(onServer.failed));
+}
+
+int run(const Options& o, const QString& program)
+{
+    const bench::BenchServer server;
+    Reporter rep(QStringLiteral("server"));
+    rep.note(QStringLiteral("server %1:%2/%3, %4%5")
+                 .arg(server.storage().server.host)
+                 .arg(server.storage().server.port)
+                 .arg(server.storage().server.database, server.settings(),
+                      server.own() ? QStringLiteral(" (a throwaway cluster)") : QString()));
+    rep.note(QStringLiteral("SQLite: journal_mode=DELETE, synchronous=FULL, files in %1").arg(QDir::tempPath()));
+
+    Side folders, onServer;
+    for (auto [storage, side] : {std::pair{engine::Storage::folders(), &folders}, {server.storage(), &onServer}}) {
+        if (!o.has("single"))
+            break;
+        engine::Storage::setCurrent(storage);
+        std::fprintf(stderr, "%s: single-user work over %d lines ...\n", storage.isServer() ? "server" : "SQLite",
+                     o.lines);
+        singleUser(o, *side);
+    }
+    for (auto [storage, side] : {std::pair{engine::Storage::folders(), &folders}, {server.storage(), &onServer}}) {
+        if (!o.has("writers"))
+            break;
+        engine::Storage::setCurrent(storage);
+        std::fprintf(stderr, "%s: %d writers ...\n", storage.isServer() ? "server" : "SQLite", o.writers);
+        writers(o, program, *side);
+    }
+    engine::Storage::setCurrent(engine::Storage::folders());
+
+    if (o.has("single"))
+        singleUserFigures(rep, o, folders, onServer);
+    if (o.has("writers"))
+        writersFigures(rep, o, folders, onServer);
     rep.print();
     return folders.failed || onServer.failed ? 2 : rep.misses() ? 1 : 0;
 }
@@ -324,11 +341,11 @@ int main(int argc, char** argv)
                               {"--documents", &o.documents},
                               {"--steps", &o.steps},
                               {"--repeat", &o.repeat}},
-                             {}},
+                             {{"--only", &o.only}}},
                             [](int code) {
                                 std::fprintf(code ? stderr : stdout,
                                              "usage: server_bench [--lines N] [--writers N] [--documents N] "
-                                             "[--steps N] [--repeat N]\n");
+                                             "[--steps N] [--repeat N] [--only single,writers]\n");
                                 std::exit(code);
                             });
         o.repeat = std::max(1, o.repeat);
