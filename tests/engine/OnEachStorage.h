@@ -6,6 +6,8 @@
 // not answer fails it, so a run meant for the server never passes without it. The test keeps
 // its databases under folder(); on the server their schemas are dropped at the end.
 
+#include "TestServer.h"
+
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/StorageEnvironment.h"
@@ -30,17 +32,13 @@ protected:
             engine::Storage::setCurrent(engine::Storage::folders());
             return;
         }
-        engine::Storage server;
+        std::optional<engine::ServerAddress> address;
         try {
-            server = engine::storageFromEnvironment();
+            GK_NEED_SERVER(address);
         } catch (const engine::EngineError& e) {
             FAIL() << e.message().toStdString();
         }
-        if (!server.isServer()) {
-            if (engine::serverRequiredByEnvironment())
-                FAIL() << "GK_TEST_SERVER_REQUIRED=1, but no GK_TEST_SERVER_* names a server";
-            GTEST_SKIP() << "no server named (GK_TEST_SERVER_HOST, _PORT, _DATABASE, _USER)";
-        }
+        const engine::Storage server = engine::Storage::onServer(*address);
         try {
             engine::Connection answers(server);
         } catch (const engine::EngineError& e) {
