@@ -315,14 +315,15 @@ void afterAttach(Connection& c, const QString& alias)
 
 void reinstall(Connection& c, const QString& alias, const QString& table)
 {
-    if (watchedTables(alias).contains(table, Qt::CaseInsensitive) && !c.isReadOnly(alias)
+    // Like afterAttach: the trail's triggers and functions are SQLite's own.
+    if (!c.onServer() && watchedTables(alias).contains(table, Qt::CaseInsensitive) && !c.isReadOnly(alias)
         && c.tableExists(alias, table))
         makeTriggers(c, alias, table);
 }
 
 void recordSummary(Connection& c, const QString& alias, const QString& table, const QString& text)
 {
-    if (watchedTables(alias).isEmpty() || c.isReadOnly(alias))
+    if (c.onServer() || watchedTables(alias).isEmpty() || c.isReadOnly(alias))
         return;
     Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
                                             "VALUES (?, 0, '%2', ?, ?, strftime('%Y-%m-%d %H:%M:%S', 'now', "

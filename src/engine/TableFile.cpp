@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 #include <QSet>
+#include <limits>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -339,7 +340,8 @@ std::int64_t writeTableFileRows(Connection& connection, const QString& alias, co
                                           .arg(columns.join(u", "), connection.qualified(alias, def.name),
                                                quoteIdent(QLatin1String(RecnoColumn))));
     st.bindInt(1, afterRecno);
-    st.bindInt(2, maxRows);
+    // No limit as the largest one: a negative limit means none only to SQLite.
+    st.bindInt(2, maxRows < 0 ? std::numeric_limits<std::int64_t>::max() : maxRows);
     std::int64_t last = afterRecno;
     while (st.step()) {
         writer.writeStoredRow(st, 1, st.columnInt(0) != 0);
@@ -487,7 +489,7 @@ std::int64_t appendFromTableFile(Workspace& ws, const QString& alias, const QStr
                 insert.reset();
                 insert.bindInt(1, reader.isDeleted() ? 1 : 0);
                 for (int i = 0; i < target.fields.size(); ++i) {
-                    if (fast[i] && bindDirect(insert.handle(), i))
+                    if (fast[i] && insert.handle() && bindDirect(insert.handle(), i)) // SQLite's bytes, on folders
                         continue;
                     const FieldDef& f = target.fields[i];
                     insert.bind(i + 2, f, source[i] < 0 ? blankValue(f) : toTableField(f, reader.values()[source[i]]));

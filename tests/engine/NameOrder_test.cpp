@@ -202,6 +202,7 @@ TEST_F(NameOrderTest, aNameTagAddedLaterComputesItsKeys)
 
 TEST_F(NameOrderTest, aPrefixSeekAmongManyNamesSeeksTheIndex)
 {
+    GK_FOLDERS_ONLY("counts the steps of SQLite's statements");
     Cursor c(*ws, "GK", "NAMES");
     ws->atomically([&] {
         for (int i = 0; i < 3000; ++i)

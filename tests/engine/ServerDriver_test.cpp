@@ -6,7 +6,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace gk::engine;
 using namespace gk::engine::server;
@@ -240,6 +243,79 @@ TEST_F(ServerDriver, ALostSessionIsToldAsAnUnreachableServer)
     } catch (const SqlError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("ni dosegljiv"))) << e.message().toStdString();
     }
+}
+
+class CountingObserver : public LockWaitObserver {
+public:
+    void waitStarted() override { started = true; }
+    bool waiting(int) override { return !abandon; }
+    void waitEnded() override { ended = true; }
+    std::atomic<bool> started{false}, ended{false}, abandon{false};
+};
+
+bool within(std::chrono::milliseconds limit, const std::function<bool()>& what)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!what()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST_F(ServerDriver, ASecondWriterWaitsVisiblyAndThenSeesTheFirstsRows)
+{
+    PgDriver& first = open();
+    createLines(first);
+    PgDriver& second = open(OpenMode::Existing);
+    CountingObserver observer;
+    connectionOf(1).setLockWaitObserver(&observer);
+    const QString insert = QStringLiteral("INSERT INTO %1 (\"SIF_KON\") VALUES ('%2')");
+
+    first.beginWriteTransaction();
+    first.exec(insert.arg(table("PROMGK"), "prvi"));
+    std::atomic<bool> done{false};
+    std::string seen;
+    std::int64_t numbered = 0;
+    std::thread writer([&] {
+        second.beginWriteTransaction();
+        seen = one(second, QStringLiteral("SELECT string_agg(\"SIF_KON\", ',') FROM %1").arg(table("PROMGK")));
+        second.exec(insert.arg(table("PROMGK"), "drugi"));
+        numbered = second.lastInsertRowid();
+        second.exec(QStringLiteral("COMMIT"));
+        done = true;
+    });
+    EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return observer.started.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done) << "the second writer did not wait for the first";
+    first.exec(QStringLiteral("COMMIT"));
+    writer.join();
+    EXPECT_TRUE(observer.ended);
+    EXPECT_EQ(seen, "prvi");
+    EXPECT_EQ(numbered, 2) << "max + 1 over the first writer's row";
+}
+
+TEST_F(ServerDriver, AnAbandonedWaitLeavesNoTransaction)
+{
+    PgDriver& first = open();
+    PgDriver& second = open(OpenMode::Existing);
+    CountingObserver observer;
+    observer.abandon = true;
+    connectionOf(1).setLockWaitObserver(&observer);
+    first.beginWriteTransaction();
+    // From another thread: a window of this very thread is told at once that it is in the way.
+    EXPECT_THROW(second.beginWriteTransaction(), SqlError);
+    EXPECT_FALSE(observer.started);
+    std::thread([&] { EXPECT_THROW(second.beginWriteTransaction(), WaitAbandoned); }).join();
+    EXPECT_TRUE(observer.started);
+    EXPECT_TRUE(observer.ended);
+    EXPECT_FALSE(second.inTransaction());
+    first.exec(QStringLiteral("ROLLBACK"));
+    observer.abandon = false;
+    second.beginWriteTransaction();
+    EXPECT_TRUE(second.inTransaction());
+    second.exec(QStringLiteral("COMMIT"));
 }
 
 long residentKb()

@@ -167,7 +167,8 @@ TEST_F(TableToolsTest, FlagsDeclaredTrueStartTrueInNewAndOldRows)
 TEST_F(TableToolsTest, ADamagedStoredDateIsRefusedNotEmptied)
 {
     fill();
-    ws->connection().exec("UPDATE \"main\".\"PROMGK\" SET \"datum_nal\" = '2026-13-45' WHERE \"_recno\" = 2");
+    ws->connection().exec(QStringLiteral("UPDATE %1 SET \"datum_nal\" = '2026-13-45' WHERE \"_recno\" = 2")
+                              .arg(ws->connection().qualified("GK", "PROMGK")));
     Cursor c(*ws, "GK", "PROMGK");
     EXPECT_THROW(c.gotoRecord(2), EngineError);
 }

@@ -19,6 +19,7 @@ std::chrono::microseconds timeOf(const std::function<void()>& f)
 
 TEST(WriterQueue, AWriterThatJustCommittedStepsAsideOnlyForAWaitingOne)
 {
+    GK_FOLDERS_ONLY("the queue of writers at a lock file beside the database file");
     TestDb db;
     { auto ws = db.workspace(); Cursor c(*ws, "GK", "PROMGK"); } // the lock file is there now
     WriterQueue waiting;

@@ -391,7 +391,7 @@ bool PgDriver::sameThreadWritesHere() const
 {
     std::lock_guard lock(registry().mutex);
     for (const PgDriver* other : registry().drivers)
-        if (other != this && other->m_thread == m_thread && other->holdsWriterLockOf(*this))
+        if (other != this && other->m_writerThread == std::this_thread::get_id() && other->holdsWriterLockOf(*this))
             return true;
     return false;
 }
@@ -425,6 +425,7 @@ void PgDriver::beginWriteTransaction()
         }
         if (PQgetvalue(r.get(), 0, 0)[0] == 't') {
             m_writerLocksHeld = true;
+            m_writerThread = std::this_thread::get_id();
             return;
         }
         m_session.exec("ROLLBACK");

@@ -100,7 +100,7 @@ private:
     bool m_statementSavepoint = false; // "gk_stmt" stands in the caller's transaction
     QHash<quint64, QString> m_declaredTypes; // table oid << 16 | column -> declared type
     bool m_writerLocksHeld = false; // taken by beginWriteTransaction, until the transaction ends
-    std::thread::id m_thread = std::this_thread::get_id();
+    std::thread::id m_writerThread; // the thread that took them
     bool m_transactionWhileBusy = false; // whether a streaming read runs inside a transaction
 };
 
