@@ -48,7 +48,7 @@ void expectTurnoverMatchesTheStoredLines(const QString& gk)
     }
     {
         engine::Statement st = c.prepare(QStringLiteral("SELECT count(*) FROM (SELECT sif_nal FROM %1 WHERE _del = 0 "
-                                                        "GROUP BY sif_nal HAVING sum(debet) <> sum(kredit))")
+                                                        "GROUP BY sif_nal HAVING sum(debet) <> sum(kredit)) AS unbalanced")
                                              .arg(c.qualified("GK", "PROMGK")));
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.columnInt(0), 0) << "a document stored only in part";
