@@ -7,8 +7,11 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace gk::bench {
 
@@ -26,6 +29,34 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// An interrupted bench stops its cluster too: the handler may only fork, exec and wait, so the
+// command line is laid out beforehand.
+char g_script[4096];
+char g_folder[4096];
+
+extern "C" void stopOnSignal(int sig)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char stop[] = "stop";
+        char* const argv[] = {g_script, stop, g_folder, nullptr};
+        execv(g_script, argv);
+        _exit(127);
+    }
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void stopOnInterrupt(const QString& folder)
+{
+    std::snprintf(g_script, sizeof g_script, "%s", TestServer.toLocal8Bit().constData());
+    std::snprintf(g_folder, sizeof g_folder, "%s", folder.toLocal8Bit().constData());
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(sig, stopOnSignal);
+}
+
 } // namespace
 
 BenchServer::BenchServer()
@@ -37,6 +68,7 @@ BenchServer::BenchServer()
     m_folder = QDir(QDir::tempPath()).filePath(QStringLiteral("gk-bench-server-") +
                                                QUuid::createUuid().toString(QUuid::Id128).left(12));
     std::fprintf(stderr, "starting a throwaway server in %s\n", qPrintable(m_folder));
+    stopOnInterrupt(m_folder);
     const QString exports = run(TestServer, {QStringLiteral("start"), m_folder});
     static const QRegularExpression line(QStringLiteral("^export (GK_TEST_SERVER_[A-Z]+)='([^']*)'$"),
                                          QRegularExpression::MultilineOption);
