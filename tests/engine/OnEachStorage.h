@@ -16,6 +16,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -28,6 +29,9 @@ protected:
     void SetUp() override
     {
         m_previous = engine::Storage::current();
+        // The suite's second run on the server (GK_TEST_STORAGE=server) would only repeat both.
+        if (::gk::test::onServer())
+            GTEST_SKIP() << "run on both storages by the suite's first run";
         if (GetParam() == StorageUnderTest::Folders) {
             engine::Storage::setCurrent(engine::Storage::folders());
             return;
@@ -45,13 +49,13 @@ protected:
             FAIL() << "the server does not answer: " << e.message().toStdString();
         }
         engine::Storage::setCurrent(server);
+        m_server = server;
     }
     void TearDown() override
     {
-        const engine::Storage used = engine::Storage::current();
         engine::Storage::setCurrent(m_previous);
-        if (used.isServer())
-            engine::dropServerDatabasesUnder(used.server, m_dir.path());
+        if (m_server)
+            engine::dropServerDatabasesUnder(m_server->server, m_dir.path());
     }
 
     bool onServer() const { return GetParam() == StorageUnderTest::Server; }
@@ -62,6 +66,7 @@ protected:
 
 private:
     engine::Storage m_previous;
+    std::optional<engine::Storage> m_server; // the one this test ran on, when a server
     QTemporaryDir m_dir;
 };
 
