@@ -6,18 +6,14 @@
 //   concurrency_bench --station GK.db NAME DOCUMENTS    (one station; prints one time per save)
 
 #include "BenchSupport.h"
+#include "PostingStations.h"
 
-#include "domain/posting/Document.h"
-#include "engine/Cursor.h"
 #include "engine/Error.h"
-#include "engine/Workspace.h"
 #include "schema/Create.h"
 #include "schema/Files.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,59 +21,8 @@
 #include <vector>
 
 using namespace gk;
-using engine::Decimal;
-using engine::Value;
 
 namespace {
-
-std::unique_ptr<engine::Cursor> buffered(engine::Workspace& ws, const QString& table)
-{
-    auto c = std::make_unique<engine::Cursor>(ws, QStringLiteral("GK"), table);
-    c->setBuffering(engine::Buffering::Table);
-    c->setOrder(QStringLiteral("sif_nal"));
-    c->setPositionField(QStringLiteral("zap_st"));
-    return c;
-}
-
-void append(engine::Cursor& c, const QString& document, const Decimal& debit, const Decimal& credit)
-{
-    const std::int64_t zapSt = domain::nextLineNumber(c);
-    c.append();
-    c.setValue(QStringLiteral("zap_st"), Value::integer(zapSt));
-    c.setValue(QStringLiteral("sif_nal"), Value(document));
-    c.setValue(QStringLiteral("datum_nal"), Value(QDate(2024, 3, 5)));
-    c.setValue(QStringLiteral("sif_kon"), Value(credit.isZero() ? QStringLiteral("1200") : QStringLiteral("7600")));
-    c.setValue(QStringLiteral("debet"), Value(debit));
-    c.setValue(QStringLiteral("kredit"), Value(credit));
-    c.setValue(QStringLiteral("tekst"), Value(document));
-    c.setValue(QStringLiteral("sif_ob"), Value(QStringLiteral("03")));
-}
-
-// One station: each document's two lines and open item stored, the turnover taking the lines
-// in the same transaction; the time from the first line of a document to its stored end is
-// one save.
-int station(const QString& gk, const QString& name, int documents)
-{
-    engine::Workspace ws(name);
-    ws.attach(gk, QStringLiteral("GK"));
-    auto lines = buffered(ws, QStringLiteral("PROMGK"));
-    auto items = buffered(ws, QStringLiteral("PROMSA"));
-    const Decimal zero(0, 2);
-    for (int n = 1; n <= documents; ++n) {
-        const QString document = QStringLiteral("%1-%2").arg(name).arg(n);
-        const Decimal amount(n * 100 + 1, 2);
-        bench::Stopwatch save;
-        append(*lines, document, amount, zero);
-        append(*items, document, amount, zero);
-        items->setValue(QStringLiteral("sif_pp"), Value(QStringLiteral("1")));
-        items->setValue(QStringLiteral("veznidok"), Value::integer(n));
-        append(*lines, document, zero, amount);
-        if (!domain::storeDocument(ws, *items, *lines).ok())
-            return 1;
-        std::printf("%.3f\n", save.seconds() * 1000.0);
-    }
-    return 0;
-}
 
 double percentile(std::vector<double> sorted, double p)
 {
@@ -95,7 +40,7 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     try {
         if (args.value(0) == QLatin1String("--station"))
-            return station(args.value(1), args.value(2), args.value(3).toInt());
+            return bench::runStation(args.value(1), args.value(2), args.value(3).toInt());
 
         int stations = 8;
         int documents = 250;
@@ -119,31 +64,11 @@ int main(int argc, char** argv)
         QFile::remove(gk);
         schema::createDatabase(schema::Database::Gk, gk);
 
-        bench::Stopwatch wall;
-        std::vector<std::unique_ptr<QProcess>> running;
-        for (int s = 0; s < stations; ++s) {
-            auto p = std::make_unique<QProcess>();
-            p->start(app.applicationFilePath(), {QStringLiteral("--station"), gk,
-                                                 QStringLiteral("P%1").arg(s + 1), QString::number(documents)});
-            running.push_back(std::move(p));
-        }
-        std::vector<double> saves;
-        std::vector<double> finished;
-        int failed = 0;
-        std::vector<bool> done(running.size(), false);
-        while (finished.size() < running.size()) {
-            for (std::size_t i = 0; i < running.size(); ++i) {
-                QProcess& p = *running[i];
-                if (done[i] || !p.waitForFinished(5))
-                    continue;
-                done[i] = true;
-                finished.push_back(wall.seconds());
-                failed += p.exitCode() != 0 ? 1 : 0;
-                for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-                    if (!line.trimmed().isEmpty())
-                        saves.push_back(line.toDouble());
-            }
-        }
+        bench::StationsRun run =
+            bench::runStations(app.applicationFilePath(), {QStringLiteral("--station")}, gk, stations, documents);
+        std::vector<double>& saves = run.saves;
+        const std::vector<double>& finished = run.finished;
+        const int failed = run.failed;
         std::sort(saves.begin(), saves.end());
         const double p50 = percentile(saves, 0.5);
         bench::Reporter r(QStringLiteral("concurrency"));

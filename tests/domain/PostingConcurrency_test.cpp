@@ -1,5 +1,6 @@
 #include "../engine/TestServer.h"
 #include "../engine/ChildProcess.h"
+#include "../engine/OnEachStorage.h"
 #include "KeptTurnover.h"
 #include "domain/installation/Installation.h"
 #include "engine/Connection.h"
@@ -26,10 +27,10 @@ using gk::test::ChildProcess;
 namespace {
 
 // A new installation with the demo company; returns its ledger database.
-QString installedLedger(const QTemporaryDir& dir)
+QString installedLedger(const QString& folder)
 {
-    domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
-    return schema::databaseFile(QDir(dir.path()).filePath(QString::number(QDate::currentDate().year())),
+    domain::createInstallation(folder, {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
+    return schema::databaseFile(QDir(folder).filePath(QString::number(QDate::currentDate().year())),
                                 schema::Database::Gk);
 }
 
@@ -41,14 +42,14 @@ void expectTurnoverMatchesTheStoredLines(const QString& gk)
     engine::Workspace ws(QStringLiteral("Pregled"));
     ws.attach(gk, "GK");
     engine::Connection& c = ws.connection();
-    {
+    if (!c.onServer()) {
         engine::Statement st = c.prepare(QStringLiteral("PRAGMA integrity_check"));
         ASSERT_TRUE(st.step());
         ASSERT_EQ(st.columnText(0).toStdString(), "ok");
     }
     {
         engine::Statement st = c.prepare(QStringLiteral("SELECT count(*) FROM (SELECT sif_nal FROM %1 WHERE _del = 0 "
-                                                        "GROUP BY sif_nal HAVING sum(debet) <> sum(kredit))")
+                                                        "GROUP BY sif_nal HAVING sum(debet) <> sum(kredit)) AS unbalanced")
                                              .arg(c.qualified("GK", "PROMGK")));
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.columnInt(0), 0) << "a document stored only in part";
@@ -71,16 +72,17 @@ std::uint64_t killSeed()
 
 } // namespace
 
-// Four workstations save documents into one ledger at the same moment: the line numbers are
-// taken when the rows are written and the turnover is added in the database, so nothing is
-// lost or numbered twice; the kept turnover is made once, by whichever saves first.
-TEST(PostingConcurrency, FourStationsSavingAtOnceLoseNothing)
+// Sixteen workstations save documents into one ledger at the same moment, on the folders and
+// on a server: the line numbers are taken when the rows are written and the turnover is added
+// in the database, so nothing is lost or numbered twice; the kept turnover is made once, by
+// whichever saves first.
+class ConcurrentPosting : public gk::test::OnEachStorage {};
+
+TEST_P(ConcurrentPosting, SixteenStationsSavingAtOnceLoseNothing)
 {
-    GK_SERVER_GAP("the stations and the check take their storage apart");
-    constexpr int Stations = 4;
+    constexpr int Stations = 16;
     constexpr int Documents = 250;
-    QTemporaryDir dir;
-    const QString gk = installedLedger(dir);
+    const QString gk = installedLedger(folder());
     {
         // A ledger made before the kept turnover: every station's first save wants to make it.
         engine::Connection c;
@@ -90,11 +92,12 @@ TEST(PostingConcurrency, FourStationsSavingAtOnceLoseNothing)
     std::vector<std::unique_ptr<ChildProcess>> stations;
     for (int s = 1; s <= Stations; ++s)
         stations.push_back(std::make_unique<ChildProcess>(
-            GK_POSTING_CHILD, QStringList{gk, QStringLiteral("P%1").arg(s), QString::number(Documents)}));
+            GK_POSTING_CHILD,
+            storageArguments() + QStringList{gk, QStringLiteral("P%1").arg(s), QString::number(Documents)}));
     for (auto& station : stations) {
         // Read while waiting: a full pipe would stop the station.
-        EXPECT_EQ(station->rest(120000).size(), std::size_t(Documents));
-        EXPECT_EQ(station->wait(120000), std::optional<int>(0));
+        EXPECT_EQ(station->rest(240000).size(), std::size_t(Documents));
+        EXPECT_EQ(station->wait(240000), std::optional<int>(0));
     }
 
     engine::Workspace ws;
@@ -122,8 +125,13 @@ TEST(PostingConcurrency, FourStationsSavingAtOnceLoseNothing)
     ASSERT_TRUE(prom.first());
     // The demo's 12,450.00 and each station's 250 documents of n * 1.00 + 0.01.
     const Decimal perStation(Documents * (Documents + 1) / 2 * 100 + Documents, 2);
-    EXPECT_EQ(prom.number("salddebet"), Decimal(1245000, 2) + perStation + perStation + perStation + perStation);
+    Decimal total(1245000, 2);
+    for (int s = 0; s < Stations; ++s)
+        total += perStation;
+    EXPECT_EQ(prom.number("salddebet"), total);
 }
+
+GK_ON_EACH_STORAGE(ConcurrentPosting);
 
 // A workstation killed at any moment while it enters documents (lines accepted and pending,
 // a save adding some and deleting the document saved before) leaves the overall turnover
@@ -136,7 +144,7 @@ TEST(PostingConcurrency, StationKilledWhileEnteringLeavesTheTurnoverEqualToTheSt
     std::cout << "[ seed     ] GK_CRASH_SEED=" << seed << " replays the kill delays\n";
     std::mt19937_64 rng(seed);
     QTemporaryDir dir;
-    const QString gk = installedLedger(dir);
+    const QString gk = installedLedger(dir.path());
     int journals = 0, stored = 0;
     for (int k = 0; k < Kills; ++k) {
         const int savesFirst = std::uniform_int_distribution<int>(0, 2)(rng);

@@ -1,5 +1,6 @@
 #include "TestServer.h"
 
+#include "engine/StorageEnvironment.h"
 #include "engine/server/PgDriver.h"
 #include "engine/server/PgSession.h"
 
@@ -12,23 +13,12 @@ namespace gk::test {
 
 std::optional<engine::ServerAddress> testServerAddress()
 {
-    const QString host = qEnvironmentVariable("GK_TEST_SERVER_HOST");
-    if (host.isEmpty())
-        return std::nullopt;
-    engine::ServerAddress a;
-    a.host = host;
-    a.port = qEnvironmentVariableIntValue("GK_TEST_SERVER_PORT");
-    if (a.port == 0)
-        a.port = 5432;
-    a.database = qEnvironmentVariable("GK_TEST_SERVER_DATABASE", QStringLiteral("gk_test"));
-    a.user = qEnvironmentVariable("GK_TEST_SERVER_USER", QStringLiteral("gk"));
-    a.password = qEnvironmentVariable("GK_TEST_SERVER_PASSWORD");
-    return a;
+    return engine::serverFromEnvironment();
 }
 
 bool testServerRequired()
 {
-    return qEnvironmentVariable("GK_TEST_SERVER_REQUIRED") == QLatin1String("1");
+    return engine::serverRequiredByEnvironment();
 }
 
 bool onServer()

@@ -8,8 +8,9 @@
 
 namespace gk::test {
 
-// The server the server tests use, from GK_TEST_SERVER_HOST, _PORT, _DATABASE and _USER
-// (scripts/test-server prints them); nothing when they are not set.
+// The server the server tests use, as engine/StorageEnvironment.h reads it from
+// GK_TEST_SERVER_HOST, _PORT, _DATABASE and _USER (scripts/test-server prints them) and
+// PGPASSWORD; nothing when they are not set.
 std::optional<engine::ServerAddress> testServerAddress();
 // True when GK_TEST_SERVER_REQUIRED=1: a test that finds no server then fails.
 bool testServerRequired();

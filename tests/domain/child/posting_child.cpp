@@ -2,17 +2,19 @@
 // line accepted in a transaction of its own, the lines pending in the buffers) and saves each
 // through the form's store path. Arguments: the GK database, a station name, the number of
 // documents (0: until killed) and, optionally, every how many documents the save also deletes
-// the lines of the document saved before. Prints "stored <n>" after each save; exit code 0
-// when all were stored.
+// the lines of the document saved before; a first argument --server works on the server the
+// environment names. Prints "stored <n>" after each save; exit code 0 when all were stored.
 
 #include "domain/posting/Document.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
+#include "engine/StorageEnvironment.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
 
 #include <QDate>
 #include <cstdio>
+#include <cstring>
 
 using namespace gk;
 using engine::Decimal;
@@ -64,6 +66,11 @@ void deleteDocument(engine::Cursor& c, const QString& document)
 
 int main(int argc, char** argv)
 {
+    const bool server = argc > 1 && std::strcmp(argv[1], "--server") == 0;
+    if (server) {
+        --argc;
+        ++argv;
+    }
     if (argc != 4 && argc != 5)
         return 2;
     const QString gk = QString::fromLocal8Bit(argv[1]);
@@ -71,6 +78,13 @@ int main(int argc, char** argv)
     const int count = std::atoi(argv[3]);
     const int deleteEvery = argc == 5 ? std::atoi(argv[4]) : 0;
     try {
+        if (server) {
+            engine::Storage::setCurrent(engine::storageFromEnvironment());
+            if (!engine::Storage::current().isServer()) {
+                std::fprintf(stderr, "no server named\n");
+                return 2;
+            }
+        }
         engine::Workspace ws(station);
         ws.attach(gk, "GK");
         auto lines = buffered(ws, "PROMGK");
