@@ -456,4 +456,11 @@ void PgDriver::beginWriteTransaction()
     }
 }
 
+void PgDriver::planChecking(bool checking)
+{
+    // A test's table of a few rows fits one page, which the server rightly reads whole; with
+    // sequential scans priced out, the plan shows the index it would take for a full table.
+    exec(checking ? QStringLiteral("SET enable_seqscan = off") : QStringLiteral("RESET enable_seqscan"));
+}
+
 } // namespace gk::engine::server
