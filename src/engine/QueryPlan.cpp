@@ -44,7 +44,15 @@ bool QueryPlan::searches(const QString& index) const
 bool QueryPlan::reads(const QString& index) const
 {
     for (const PlanStep& s : steps)
-        if (same(s.index, index))
+        if (index.isEmpty() ? !s.index.isEmpty() : same(s.index, index))
+            return true;
+    return false;
+}
+
+bool QueryPlan::walks() const
+{
+    for (const PlanStep& s : steps)
+        if (!s.searched)
             return true;
     return false;
 }

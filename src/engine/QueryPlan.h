@@ -22,10 +22,12 @@ struct QueryPlan {
 
     // The index is searched with a condition on its key.
     bool searches(const QString& index) const;
-    // The index is read at all: searched, or walked in its order.
-    bool reads(const QString& index) const;
+    // The index is read at all: searched, or walked in its order; without a name, any index.
+    bool reads(const QString& index = QString()) const;
     // Some table is read whole, through no index; with a name, that table.
     bool scans(const QString& table = QString()) const;
+    // Some table is read whole, through an index or not.
+    bool walks() const;
 };
 
 // SQLite's EXPLAIN QUERY PLAN, one detail line each.
