@@ -113,6 +113,24 @@ void Connection::exec(const QString& sql)
     m_driver->exec(sql);
 }
 
+QueryPlan Connection::queryPlan(const QString& sql, const QList<Value>& params)
+{
+    m_driver->planChecking(true);
+    QStringList rows;
+    try {
+        Statement st = prepare(m_driver->explainSql(sql));
+        for (int i = 0; i < params.size(); ++i)
+            st.bindAny(i + 1, params[i]);
+        while (st.step())
+            rows << st.columnText(st.columnCount() - 1);
+    } catch (...) {
+        m_driver->planChecking(false);
+        throw;
+    }
+    m_driver->planChecking(false);
+    return m_driver->readPlan(rows);
+}
+
 Statement& Connection::cached(const QString& sql)
 {
     auto it = m_cache.find(sql);

@@ -99,6 +99,9 @@ public:
     Statement prepare(const QString& sql) { return Statement(*this, sql); }
     // A cached prepared statement, reset and ready to bind.
     Statement& cached(const QString& sql);
+    // How the storage would answer `sql` with these parameters (bound as Statement::bindAny
+    // binds them), planned as for a table of many rows.
+    QueryPlan queryPlan(const QString& sql, const QList<Value>& params = {});
     std::int64_t lastInsertRowid() const;
     int changes() const;
     std::int64_t totalChanges() const { return m_driver->totalChanges(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/QueryPlan.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -147,6 +149,13 @@ public:
     // engine fills it anew (other programs writing the files know nothing of the keys).
     virtual QString nameKeyTriggerSql(const QString& schema, const QString& trigger, const QString& table,
                                       const QString& field, const QString& keyColumn) const = 0;
+
+    // How the storage explains a statement: the explaining statement, and its rows read back
+    // (the last column of each). While `checking`, the storage may steer its planner so that
+    // a tiny table of a test is planned as a full one would be.
+    virtual QString explainSql(const QString& sql) const = 0;
+    virtual QueryPlan readPlan(const QStringList& rows) const = 0;
+    virtual void planChecking(bool /*checking*/) {}
 
     // The SQLite handle behind it, for SQLite's own features (backup API, functions); null on
     // any other storage.

@@ -13,13 +13,14 @@ using engine::TableDef;
 
 namespace {
 
-void createFile(const QString& path, const QString& alias, const QList<TableDef>& tables, bool withPromRow)
+void createFile(const QString& path, const QString& alias, const QList<TableDef>& tables, bool withPromRow,
+                const engine::Storage& storage = engine::Storage::current())
 {
     // Never over existing data: a half-failed creation below removes its file again.
-    if (engine::databaseExists(path))
+    if (engine::databaseExists(path, storage))
         throw engine::EngineError(QStringLiteral("Datoteka %1 že obstaja.").arg(path));
     try {
-        engine::Connection c;
+        engine::Connection c(storage);
         c.attach(path, alias, engine::OpenMode::Create);
         c.beginWriteTransaction();
         for (const TableDef& def : tables)
@@ -29,7 +30,7 @@ void createFile(const QString& path, const QString& alias, const QList<TableDef>
         c.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         // The connection has rolled back and closed: nothing of value is in the file.
-        engine::removeDatabase(path);
+        engine::removeDatabase(path, storage);
         throw;
     }
 }
@@ -41,9 +42,9 @@ void createDatabase(Database db, const QString& path)
     createFile(path, databaseName(db), tablesOf(db), db == Database::Gk);
 }
 
-void createFreeTable(const TableDef& def, const QString& path)
+void createFreeTable(const TableDef& def, const QString& path, const engine::Storage& storage)
 {
-    createFile(path, def.name, {def}, false);
+    createFile(path, def.name, {def}, false, storage);
 }
 
 void createPoda(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Driver.h"
 #include "engine/Field.h"
 #include "schema/Files.h"
 
@@ -15,7 +16,8 @@ namespace gk::schema {
 void createDatabase(Database db, const QString& path);
 
 // A free table: a file holding the one table `def`, empty.
-void createFreeTable(const engine::TableDef& def, const QString& path);
+void createFreeTable(const engine::TableDef& def, const QString& path,
+                     const engine::Storage& storage = engine::Storage::current());
 // The empty settings table; its row is the new-installation code's business.
 void createPoda(const QString& path);
 void createGkres(const QString& path);

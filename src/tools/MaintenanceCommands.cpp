@@ -138,9 +138,8 @@ int importTransfer(ToolSession& s, const Arguments& args, QTextStream& out)
     const QString gk = transferFile(s, args, domain::PrenosgkAlias);
     const QString sa = transferFile(s, args, domain::PrenossaAlias);
     auto ws = s.workspace(QStringLiteral("Uvoz v glavno knjigo"));
-    ws->attach(gk, QLatin1String(domain::PrenosgkAlias));
-    ws->attach(sa, QLatin1String(domain::PrenossaAlias));
-    const domain::ImportOutcome outcome = domain::importTransferFiles(*ws);
+    domain::TransferFiles files(*ws, gk, sa);
+    const domain::ImportOutcome outcome = files.import();
     if (outcome.refusal)
         throw Refused{outcome.refusal->text};
     out << "Uvoženih knjižb: " << outcome.postingLines << ", odprtih postavk: " << outcome.openItems << '\n';

@@ -31,12 +31,12 @@ struct Transfer : test::DemoSession {
     {
         const QString path = schema::databaseFile(folder, name);
         schema::createFreeTable(name == QLatin1String("PRENOSGK") ? schema::prenosgkTable() : schema::prenossaTable(),
-                                path);
+                                path, engine::Storage::folders());
         return path;
     }
     void addRow(const QString& path, const char* name, const char* account, std::int64_t debit, const char* partner = "1")
     {
-        engine::Workspace ws;
+        engine::Workspace ws("test", engine::Storage::folders());
         ws.attach(path, name);
         engine::Cursor c(ws, name, name);
         domain::appendRecord(c, {{"sif_nal", Value("U9")}, {"datum_nal", Value(QDate(2026, 6, 30))},
@@ -56,6 +56,35 @@ struct Transfer : test::DemoSession {
     }
 };
 
+// The run's storage is the test server while it lives; the installation's databases made there
+// go with it.
+struct OnTheServer {
+    engine::Storage server;
+    QStringList paths;
+    explicit OnTheServer(const engine::ServerAddress& address) : server(engine::Storage::onServer(address))
+    {
+        engine::Storage::setCurrent(server);
+    }
+    ~OnTheServer()
+    {
+        engine::Storage::setCurrent(engine::Storage::folders());
+        for (const QString& p : paths)
+            if (engine::databaseExists(p, server))
+                engine::removeDatabase(p, server);
+    }
+};
+
+std::optional<engine::ServerAddress> testServer()
+{
+    const QString host = qEnvironmentVariable("GK_TEST_SERVER_HOST");
+    if (host.isEmpty())
+        return std::nullopt;
+    return engine::ServerAddress{host, qEnvironmentVariableIntValue("GK_TEST_SERVER_PORT"),
+                                 qEnvironmentVariable("GK_TEST_SERVER_DATABASE"),
+                                 qEnvironmentVariable("GK_TEST_SERVER_USER"),
+                                 qEnvironmentVariable("GK_TEST_SERVER_PASSWORD")};
+}
+
 } // namespace
 
 class OruvozTest : public QObject {
@@ -73,6 +102,39 @@ private slots:
         QCOMPARE(d.prompter.kinds(), QStringList());
         QCOMPARE(d.linesOf("U9"), 1);
         QTRY_VERIFY(!form.isVisible());
+    }
+
+    // With the ledger on a server the transfer files are still files in the ledger's folder:
+    // found there, imported into the server's ledger, and marked.
+    void filesInTheLedgerFolderAreImportedIntoALedgerOnTheServer()
+    {
+        const std::optional<engine::ServerAddress> address = testServer();
+        if (!address) {
+            if (qEnvironmentVariable("GK_TEST_SERVER_REQUIRED") == QLatin1String("1"))
+                QFAIL("GK_TEST_SERVER_REQUIRED=1, but GK_TEST_SERVER_HOST is not set");
+            QSKIP("no test server (GK_TEST_SERVER_HOST)");
+        }
+        OnTheServer storage(*address);
+        Transfer d;
+        const QString common = QDir(d.dir.path()).filePath("common");
+        storage.paths << d.session.podaPath << d.session.gkPath << d.session.sifrantiPath
+                      << schema::databaseFile(d.ledger, schema::Database::Kpi) << schema::databaseFile(d.ledger, "OBRESTI")
+                      << schema::databaseFile(d.dir.path(), "gkres") << schema::databaseFile(common, "gkres");
+        QVERIFY(d.session.workspace->connection().onServer());
+        const QString gk = d.make(d.ledger, "PRENOSGK");
+        d.addRow(gk, "PRENOSGK", "1000", 12345);
+        d.addRow(d.make(d.ledger, "PRENOSSA"), "PRENOSSA", "1200", 12345);
+        app::Oruvoz form(*d.window);
+        form.show();
+        test::clickButton(form.transferButton());
+        QCOMPARE(d.prompter.kinds(), QStringList());
+        QCOMPARE(d.linesOf("U9"), 1);
+        QTRY_VERIFY(!form.isVisible());
+        engine::Workspace files("test", engine::Storage::folders());
+        files.attach(gk, "PRENOSGK");
+        engine::Cursor marks(files, "PRENOSGK", "PRENOSGK");
+        marks.setFilter({"zap_st = 0", {}});
+        QCOMPARE(marks.count(), 0);
     }
 
     void aFileNotFoundIsAskedForByNameAndGivingUpDoesNothing()

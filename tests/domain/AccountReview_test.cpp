@@ -112,14 +112,10 @@ TEST_F(AccountReview, RunningBalanceAfterEachPeriod)
 // turnover's key, or the lines' sif_kon tag.
 TEST_F(AccountReview, TheQueryGoesThroughTheAccountIndex)
 {
-    GK_SERVER_GAP("the plan check reads SQLite's EXPLAIN QUERY PLAN");
-    for (const auto& [kept, index] : QList<std::pair<bool, QString>>{{true, "PROMKON"}, {false, "PROMGK$sif_kon"}}) {
-        engine::Statement plan = ws.connection().prepare("EXPLAIN QUERY PLAN " + domain::accountTurnoverSql(ws, kept));
-        plan.bindText(1, "1100      ");
-        QString detail;
-        while (plan.step())
-            detail += plan.columnText(3) + u'\n';
-        EXPECT_TRUE(detail.contains("USING INDEX " + index) && detail.contains("(sif_kon=?)")) << detail.toStdString();
-        EXPECT_FALSE(detail.contains("SCAN")) << detail.toStdString();
+    for (const auto& [kept, index] : QList<std::pair<bool, QString>>{{true, "PROMKON$kljuc"}, {false, "PROMGK$sif_kon"}}) {
+        const engine::QueryPlan plan =
+            ws.connection().queryPlan(domain::accountTurnoverSql(ws, kept), {engine::Value("1100      ")});
+        EXPECT_TRUE(plan.searches(index)) << plan.text.toStdString();
+        EXPECT_FALSE(plan.scans()) << plan.text.toStdString();
     }
 }

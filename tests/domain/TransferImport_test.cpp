@@ -34,6 +34,8 @@ struct TransferImport : ::testing::Test {
     QTemporaryDir dir;
     QString ledger, gk, sifranti, prenosgk, prenossa;
     std::unique_ptr<engine::Workspace> ws;
+    // The transfer files are SQLite files whatever the ledger is kept on.
+    std::unique_ptr<domain::TransferFiles> files;
 
     void SetUp() override
     {
@@ -43,23 +45,32 @@ struct TransferImport : ::testing::Test {
         sifranti = schema::databaseFile(QDir(dir.path()).filePath("common"), schema::Database::Sifranti);
         prenosgk = schema::databaseFile(ledger, QStringLiteral("PRENOSGK"));
         prenossa = schema::databaseFile(ledger, QStringLiteral("PRENOSSA"));
-        schema::createFreeTable(schema::prenosgkTable(), prenosgk);
-        schema::createFreeTable(schema::prenossaTable(), prenossa);
-        ws = workspace();
+        schema::createFreeTable(schema::prenosgkTable(), prenosgk, engine::Storage::folders());
+        schema::createFreeTable(schema::prenossaTable(), prenossa, engine::Storage::folders());
+        open();
     }
-    std::unique_ptr<engine::Workspace> workspace()
+    void open()
     {
-        auto w = std::make_unique<engine::Workspace>(QStringLiteral("Uvoz"));
-        w->attach(gk, "GK");
-        w->attach(sifranti, "SIFRANTI");
-        w->attach(prenosgk, domain::PrenosgkAlias);
-        w->attach(prenossa, domain::PrenossaAlias);
-        return w;
+        files.reset();
+        ws = std::make_unique<engine::Workspace>(QStringLiteral("Uvoz"));
+        ws->attach(gk, "GK");
+        ws->attach(sifranti, "SIFRANTI");
+        files = std::make_unique<domain::TransferFiles>(*ws, prenosgk, prenossa);
+    }
+    void close()
+    {
+        files.reset();
+        ws.reset();
+    }
+    domain::ImportOutcome import() { return files->import(); }
+    engine::Connection& on(const char* alias)
+    {
+        return QLatin1String(alias) == QLatin1String("GK") ? ws->connection() : files->workspace().connection();
     }
     void lineRow(const char* account, const char* counter, std::int64_t debit, std::int64_t credit,
                  const char* text = "UVOŽENA KNJIŽBA", std::int64_t mark = 0)
     {
-        engine::Cursor c(*ws, domain::PrenosgkAlias, "PRENOSGK");
+        engine::Cursor c(files->workspace(), domain::PrenosgkAlias, "PRENOSGK");
         domain::appendRecord(c, {{"zap_st", Value::integer(mark)}, {"sif_nal", Value("U1")},
                                  {"datum_nal", Value(QDate(2026, 3, 31))}, {"sif_kon", Value(account)},
                                  {"sif_proti", Value(counter)}, {"tekst", Value(QString::fromUtf8(text))},
@@ -68,7 +79,7 @@ struct TransferImport : ::testing::Test {
     void itemRow(const char* account, const char* partner, std::int64_t document, std::int64_t debit,
                  std::int64_t credit, const char* counter = "7600")
     {
-        engine::Cursor c(*ws, domain::PrenossaAlias, "PRENOSSA");
+        engine::Cursor c(files->workspace(), domain::PrenossaAlias, "PRENOSSA");
         domain::appendRecord(c, {{"zap_st", Value::integer(0)}, {"sif_nal", Value("U1")},
                                  {"datum_nal", Value(QDate(2026, 3, 31))}, {"sif_kon", Value(account)},
                                  {"sif_proti", Value(counter)}, {"tekst", Value("RAČUN")}, {"debet", cents(debit)},
@@ -76,20 +87,20 @@ struct TransferImport : ::testing::Test {
                                  {"datum_val", Value(QDate(2026, 4, 30))}, {"sif_pp", Value(partner)},
                                  {"veznidok", Value::integer(document)}});
     }
-    std::int64_t scalar(const QString& sql)
+    std::int64_t scalar(const QString& sql, const char* alias = "GK")
     {
-        engine::Statement st = ws->connection().prepare(sql);
+        engine::Statement st = on(alias).prepare(sql);
         st.step();
         return st.columnInt(0);
     }
     std::int64_t rows(const char* alias, const char* table)
     {
-        return scalar(QStringLiteral("SELECT count(*) FROM %1").arg(ws->connection().qualified(alias, table)));
+        return scalar(QStringLiteral("SELECT count(*) FROM %1").arg(on(alias).qualified(alias, table)), alias);
     }
     std::int64_t unmarked(const char* alias)
     {
-        return scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE zap_st = 0")
-                          .arg(ws->connection().qualified(alias, alias)));
+        return scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE zap_st = 0").arg(on(alias).qualified(alias, alias)),
+                      alias);
     }
     QStringList postingCheck()
     {
@@ -122,7 +133,7 @@ TEST_F(TransferImport, AppendsTheLinesAndOpenItemsMarksBothFilesAndLeavesThePost
     const std::int64_t itemsBefore = rows("GK", "PROMSA");
     ASSERT_TRUE(postingCheck().isEmpty()) << postingCheck().join(u'\n').toStdString();
 
-    const domain::ImportOutcome out = domain::importTransferFiles(*ws);
+    const domain::ImportOutcome out = import();
 
     ASSERT_FALSE(out.refusal) << out.refusal->text.toStdString();
     EXPECT_EQ(out.postingLines, 2);
@@ -151,14 +162,14 @@ TEST_F(TransferImport, ASecondRunAppendsNothingYetRenumbersAndRewritesTheTotals)
 {
     lineRow("1200", "7600", 50000, 0);
     lineRow("7600", "1200", 0, 50000);
-    ASSERT_FALSE(domain::importTransferFiles(*ws).refusal);
+    ASSERT_FALSE(import().refusal);
     const std::int64_t after = rows("GK", "PROMGK");
     const QString promgk = ws->connection().qualified("GK", "PROMGK");
     ws->connection().exec(QStringLiteral("UPDATE %1 SET zap_st = 0").arg(promgk));
     ws->connection().exec(
         QStringLiteral("UPDATE %1 SET salddebet = 1, saldkredit = 2").arg(ws->connection().qualified("GK", "PROM")));
 
-    const domain::ImportOutcome again = domain::importTransferFiles(*ws);
+    const domain::ImportOutcome again = import();
 
     ASSERT_FALSE(again.refusal);
     EXPECT_EQ(again.postingLines, 0);
@@ -176,7 +187,7 @@ TEST_F(TransferImport, NumbersTheLinesByStoragePositionLeavingGapsAtDeletedRows)
     lineRow("7600", "1200", 0, 50000);
     const std::int64_t stored = rows("GK", "PROMGK");
 
-    ASSERT_FALSE(domain::importTransferFiles(*ws).refusal);
+    ASSERT_FALSE(import().refusal);
 
     QList<std::int64_t> numbers;
     engine::Statement st = ws->connection().prepare(
@@ -218,7 +229,7 @@ TEST_P(FaultyRow, IsRefusedWithItsMessageAndNothingIsImportedOrMarked)
     const std::int64_t items = rows("GK", "PROMSA");
     const std::int64_t kept = scalar(QStringLiteral("SELECT sum(debet) FROM %1").arg(ws->connection().qualified("GK", "PROMKON")));
 
-    const domain::ImportOutcome out = domain::importTransferFiles(*ws);
+    const domain::ImportOutcome out = import();
 
     ASSERT_TRUE(out.refusal);
     EXPECT_TRUE(out.refusal->text.startsWith(QString::fromUtf8(f.message))) << out.refusal->text.toStdString();
@@ -244,17 +255,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransferImport, AFileWhoseFieldsDoNotMatchIsRefusedBeforeAnything)
 {
-    GK_SERVER_GAP("the transfer files are SQLite files");
     lineRow("1200", "7600", 50000, 0);
-    ws.reset();
+    close();
     QFile::remove(prenossa);
     engine::TableDef wrong = schema::prenossaTable();
     wrong.fields.removeAt(wrong.fieldIndex("sif_pp"));
-    schema::createFreeTable(wrong, prenossa);
-    ws = workspace();
+    schema::createFreeTable(wrong, prenossa, engine::Storage::folders());
+    open();
     const std::int64_t lines = rows("GK", "PROMGK");
 
-    const domain::ImportOutcome out = domain::importTransferFiles(*ws);
+    const domain::ImportOutcome out = import();
 
     ASSERT_TRUE(out.refusal);
     EXPECT_EQ(out.refusal->text, QStringLiteral("Datoteka PRENOSSA nima polja sif_pp; uvoz ni mogoč."));
@@ -263,34 +273,36 @@ TEST_F(TransferImport, AFileWhoseFieldsDoNotMatchIsRefusedBeforeAnything)
 }
 
 // A workstation that dies inside the import leaves a hot journal; the next opener rolls it
-// back, so nothing of the import and none of its marks remain.
-TEST_F(TransferImport, AnImportKilledMidwayLeavesNothingImportedAndNoMarkSet)
+// back. On folders one transaction holds the lines and the marks, so nothing of the import
+// remains. On a server the ledger is committed before the marks are written: a death while
+// marking keeps the lines and leaves the rows unmarked, so no line is lost.
+TEST_F(TransferImport, AnImportKilledMidwayLosesNoLineAndMarksNothingUnimported)
 {
-    GK_SERVER_GAP("the transfer files are SQLite files");
     {
-        engine::Cursor c(*ws, domain::PrenosgkAlias, "PRENOSGK");
-        ws->begin();
+        engine::Cursor c(files->workspace(), domain::PrenosgkAlias, "PRENOSGK");
+        files->workspace().begin();
         for (int i = 0; i < 100000; ++i)
             domain::appendRecord(c, {{"sif_nal", Value("K1")}, {"datum_nal", Value(QDate(2026, 3, 1))},
                                      {"sif_kon", Value(i % 2 ? "7600" : "1200")},
                                      {"sif_proti", Value(i % 2 ? "1200" : "7600")}, {"tekst", Value("VELIKO")},
                                      {"debet", cents(i % 2 ? 0 : 100)}, {"kredit", cents(i % 2 ? 100 : 0)}});
-        ws->commit();
+        files->workspace().commit();
     }
     const std::int64_t lines = rows("GK", "PROMGK");
-    ws.reset();
-    const QString journal = gk + QStringLiteral("-journal");
+    close();
+    // On a server the only file written is the transfer file, by its marks.
+    const QString journal = (test::onServer() ? prenosgk : gk) + QStringLiteral("-journal");
     ASSERT_TRUE(test::killedWhileWriting(
         journal,
         [&] {
-            auto own = workspace();
-            domain::importTransferFiles(*own);
+            open();
+            import();
         },
-        20000));
+        test::onServer() ? 200000 : 20000));
 
-    ws = workspace();
-    EXPECT_EQ(rows("GK", "PROMGK"), lines);
+    open();
     EXPECT_EQ(unmarked(domain::PrenosgkAlias), 100000);
+    EXPECT_EQ(rows("GK", "PROMGK"), test::onServer() ? lines + 100000 : lines);
     test::expectKeptTurnoverMatchesTheLines(*ws);
 }
 

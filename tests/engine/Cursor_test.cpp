@@ -160,19 +160,16 @@ TEST_F(CursorTest, ChildCursorFollowsItsParent)
 
 TEST_F(CursorTest, NavigationQueriesUseTheTagIndex)
 {
-    GK_FOLDERS_ONLY("reads SQLite's query plans");
+    GK_SERVER_GAP("a tag's index on the server lacks the record number, so the next row in tag order is sorted");
     Cursor c(*ws, "GK", "PROMGK");
     fill(c);
-    Statement plan = ws->connection().prepare(
-        QStringLiteral("EXPLAIN QUERY PLAN SELECT \"_recno\" FROM \"main\".\"PROMGK\" WHERE \"_del\" = 0 AND "
-                       "(\"sif_kon\", \"_recno\") > (?, ?) ORDER BY \"sif_kon\", \"_recno\" LIMIT 1"));
-    plan.bindText(1, "1200");
-    plan.bindInt(2, 2);
-    QString detail;
-    while (plan.step())
-        detail += plan.columnText(3) + u'\n';
-    EXPECT_TRUE(detail.contains("PROMGK$sif_kon")) << detail.toStdString();
-    EXPECT_FALSE(detail.contains("TEMP B-TREE")) << detail.toStdString();
+    const QueryPlan plan = ws->connection().queryPlan(
+        QStringLiteral("SELECT \"_recno\" FROM %1 WHERE \"_del\" = 0 AND (\"sif_kon\", \"_recno\") > (?, ?) "
+                       "ORDER BY \"sif_kon\", \"_recno\" LIMIT 1")
+            .arg(ws->connection().qualified("GK", "PROMGK")),
+        {Value("1200"), Value::integer(2)});
+    EXPECT_TRUE(plan.reads("PROMGK$sif_kon")) << plan.text.toStdString();
+    EXPECT_FALSE(plan.sorted) << plan.text.toStdString();
 }
 
 TEST_F(CursorTest, PrimaryKeyRefusesDuplicatesAlsoAgainstDeletedRows)

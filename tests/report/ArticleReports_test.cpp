@@ -95,16 +95,8 @@ TEST(PriceLists, areReadThroughTheGroupIndexWithoutSorting)
         report::QuerySource source(db.connection(), report::priceListQuery(), condition);
         ASSERT_TRUE(source.next());
         for (const report::SourcePosition& from : {report::SourcePosition{}, source.position()}) {
-            engine::Statement st = db.connection().prepare("EXPLAIN QUERY PLAN " + source.sql(from));
-            int index = 1;
-            for (const Value& v : condition.params)
-                st.bindAny(index++, v);
-            for (const Value& v : from.key)
-                st.bindAny(index++, v);
-            QString plan;
-            while (st.step())
-                plan += st.columnText(3) + "\n";
-            EXPECT_TRUE(plan.contains("USING INDEX") && !plan.contains("TEMP B-TREE")) << plan.toStdString();
+            const engine::QueryPlan plan = db.connection().queryPlan(source.sql(from), condition.params + from.key);
+            EXPECT_TRUE(plan.reads() && !plan.sorted) << plan.text.toStdString();
         }
     }
 }

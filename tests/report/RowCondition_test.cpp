@@ -188,13 +188,9 @@ TEST(RowCondition, textBoundsSearchTheFieldsIndex)
 {
     Accounts db;
     const engine::Condition c = RowCondition().range(db.code(), "10", "12").condition();
-    engine::Statement st = db.connection().prepare("EXPLAIN QUERY PLAN SELECT sif_kon FROM " + db.connection().qualified("SIFRANTI", "KOPL") + " WHERE " + c.sql);
-    for (int i = 0; i < c.params.size(); ++i)
-        st.bindAny(i + 1, c.params[i]);
-    QString plan;
-    while (st.step())
-        plan += st.columnText(3) + '\n';
-    EXPECT_TRUE(plan.contains("SEARCH") && plan.contains("INDEX")) << plan.toStdString();
+    const engine::QueryPlan plan = db.connection().queryPlan(
+        "SELECT sif_kon FROM " + db.connection().qualified("SIFRANTI", "KOPL") + " WHERE " + c.sql, c.params);
+    EXPECT_TRUE(plan.searches(engine::indexName("KOPL", "sif_kon"))) << plan.text.toStdString();
 }
 
 TEST(RowCondition, oneOfMatchesPickedCodesAsStored)

@@ -103,17 +103,9 @@ TEST(ShippedLayouts, aCodeListsPickedKeysAreReadThroughAnIndex)
         report::QuerySource source(db.connection(), report::codeListQuery(list, picked), picks);
         ASSERT_TRUE(source.next());
         for (const report::SourcePosition& from : {report::SourcePosition{}, source.position()}) {
-            engine::Statement st = db.connection().prepare("EXPLAIN QUERY PLAN " + source.sql(from));
-            int index = 1;
-            for (const Value& v : picks.params)
-                st.bindAny(index++, v);
-            for (const Value& v : from.key)
-                st.bindAny(index++, v);
-            QString plan;
-            while (st.step())
-                plan += st.columnText(3) + "\n";
-            EXPECT_TRUE(plan.contains("USING INDEX") && !plan.contains("SCAN") && !plan.contains("TEMP B-TREE"))
-                << list.report.toStdString() << ":\n" << plan.toStdString();
+            const engine::QueryPlan plan = db.connection().queryPlan(source.sql(from), picks.params + from.key);
+            EXPECT_TRUE(plan.reads() && !plan.walks() && !plan.sorted)
+                << list.report.toStdString() << ":\n" << plan.text.toStdString();
         }
     }
 }

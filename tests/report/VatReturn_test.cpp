@@ -194,20 +194,17 @@ TEST(VatReturn, everyBookIsReadThroughTheIndexOfItsDate)
 {
     Kpi kpi;
     kpi.figures();
-    engine::Statement st = kpi.ws->connection().prepare(
-        "EXPLAIN QUERY PLAN SELECT * FROM " + QString::fromLatin1(schema::VatReturnView));
-    QString plan;
-    while (st.step())
-        plan += st.columnText(3) + '\n';
+    const engine::QueryPlan plan =
+        kpi.ws->connection().queryPlan("SELECT * FROM " + QString::fromLatin1(schema::VatReturnView));
     const std::pair<const char*, const char*> dated[] = {{"KNJIGAIR", "datum_dob"},
                                                          {"KNJIGAPR", "datum_pre"},
                                                          {"KNJIGAIREU", "datum_dok"},
                                                          {"KNJIGAPREU", "datum_pre"},
                                                          {"KNJIGAUV", "datum_pre"}};
-    for (const auto& [book, field] : dated)
-        EXPECT_TRUE(plan.contains(QStringLiteral("%1 USING INDEX %1$%2 (%2>? AND %2<?)").arg(book, field)))
-            << book << ":\n" << plan.toStdString();
-    EXPECT_FALSE(plan.contains(QRegularExpression("SCAN \\S*\\bKNJIGA"))) << plan.toStdString();
+    for (const auto& [book, field] : dated) {
+        EXPECT_TRUE(plan.searches(engine::indexName(book, field))) << book << ":\n" << plan.text.toStdString();
+        EXPECT_FALSE(plan.scans(book)) << plan.text.toStdString();
+    }
 }
 
 // Every book with an entry in January and one outside it, the import book empty: the return

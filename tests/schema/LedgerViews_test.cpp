@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "Installation.h"
 
 #include "schema/Tables.h"
@@ -78,8 +79,10 @@ struct LedgerViewsTest : ::testing::Test {
     QStringList columnsOf(const QString& view)
     {
         QStringList names;
-        for (const QStringList& row : inst.rows(QStringLiteral("PRAGMA temp.table_info(%1)").arg(view)))
-            names << row[1];
+        Statement st = inst.connection().prepare(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(view));
+        st.step();
+        for (int i = 0; i < st.columnCount(); ++i)
+            names << st.columnName(i);
         return names;
     }
 };
@@ -178,18 +181,14 @@ TEST_F(LedgerViewsTest, JoinsSearchTheCodeListsByTheirKeys)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.view);
-        QStringList plan;
-        for (const QStringList& row : inst.rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM %1").arg(c.view)))
-            plan << row[3];
-        for (const QString& index : c.searches) {
-            const bool searched = std::any_of(plan.begin(), plan.end(), [&](const QString& step) {
-                return step.startsWith(u"SEARCH ") && step.contains(QStringLiteral("USING INDEX %1 (").arg(index));
-            });
-            EXPECT_TRUE(searched) << index.toStdString() << " in " << plan.join(u'\n').toStdString();
-        }
-        for (const QString& step : plan)
-            for (const char* codeList : {"SCAN k", "SCAN s", "SCAN t"})
-                EXPECT_FALSE(step.startsWith(QLatin1String(codeList))) << step.toStdString();
+        const QueryPlan plan = inst.connection().queryPlan(QStringLiteral("SELECT * FROM %1").arg(c.view));
+        // The server plans the few rows of a test by walking a code list in key order and
+        // searching the lines for each code; either way the code list goes through its key.
+        for (const QString& index : c.searches)
+            EXPECT_TRUE(gk::test::onServer() ? plan.reads(index) : plan.searches(index))
+                << index.toStdString() << " in " << plan.text.toStdString();
+        for (const char* codeList : {"k", "s", "t"})
+            EXPECT_FALSE(plan.scans(QLatin1String(codeList))) << plan.text.toStdString();
     }
 }
 

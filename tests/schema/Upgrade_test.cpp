@@ -1,3 +1,4 @@
+#include "../engine/TestServer.h"
 #include "OlderStructure.h"
 
 #include "engine/Connection.h"
@@ -42,6 +43,7 @@ TableDef olderPoda()
 
 TEST(Upgrade, SettingsTableGetsItsColumnsWithNacinProOneAndTheTaxNumberWidened)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     makeFile(f.poda(), S("PODA"), {olderPoda()});
     addRow(f.poda(), S("PODA"), S("PODA"), {{"naz_po", S("Žaga d.o.o.")}, {"davcna_st", S("SI12345678")}});
@@ -59,6 +61,7 @@ TEST(Upgrade, SettingsTableGetsItsColumnsWithNacinProOneAndTheTaxNumberWidened)
 
 TEST(Upgrade, SettingsTableThatHasNacinProKeepsItsValue)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     makeFile(f.poda(), S("PODA"), {without(podaTable(), {S("verzija_gk")})});
     addRow(f.poda(), S("PODA"), S("PODA"), {{"nacin_pro", Value::integer(3)}});
@@ -69,6 +72,7 @@ TEST(Upgrade, SettingsTableThatHasNacinProKeepsItsValue)
 
 TEST(Upgrade, TaxNumberWiderThanTodaysIsNotCut)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     makeFile(f.poda(), S("PODA"), {narrower(podaTable(), S("davcna_st"), 25)});
     addRow(f.poda(), S("PODA"), S("PODA"), {{"davcna_st", S("SI 1234 5678 9012 3456 78")}});
@@ -79,6 +83,7 @@ TEST(Upgrade, TaxNumberWiderThanTodaysIsNotCut)
 
 TEST(Upgrade, SecondRunOfEachUpgradeChangesNothing)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     makeFile(f.poda(), S("PODA"), {olderPoda()});
     addRow(f.poda(), S("PODA"), S("PODA"), {{"naz_po", S("Firma")}});
@@ -133,6 +138,7 @@ class KeyCheck : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyCheck, StopsAtTheFirstFaultOrMakesTheKey)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     const KeyCase& k = GetParam();
     const QString table = S(k.table);
     const QString field = tableOf(Database::Sifranti, table).tags.first().fields.first(); // its primary key
@@ -178,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Upgrade, KeyCheckStopOnPartLetsTheOtherCodeListsGoOn)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     makeFile(f.sifranti(), Sif,
              {noPrimaryKeys(tableOf(Database::Sifranti, S("PART"))), noPrimaryKeys(tableOf(Database::Sifranti, S("KOPL")))});
@@ -199,6 +206,7 @@ class KnjigairTags : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(KnjigairTags, SifDokGoesOnlyWhenTwoTagsRemain)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     makeFile(f.kpi(), Kpi,
              {withTags(tableOf(Database::Kpi, S("KNJIGAIR")), GetParam().tags), tableOf(Database::Kpi, S("KNJIGAPR"))});
@@ -218,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Upgrade, MissingTablesOfTheLedgerAndTheVatBooksAreMadeEmpty)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     makeFile(f.sifranti(), Sif, sifrantiTables());
     makeFile(f.gk(), Gk,
@@ -238,6 +247,7 @@ TEST(Upgrade, MissingTablesOfTheLedgerAndTheVatBooksAreMadeEmpty)
 
 TEST(Upgrade, LedgerFolderWithoutVatBooksGetsThemWhole)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     expectClean(upgradeVatBooks(f.ledger));
     for (const TableDef& d : kpiTables())
@@ -246,6 +256,7 @@ TEST(Upgrade, LedgerFolderWithoutVatBooksGetsThemWhole)
 
 TEST(Upgrade, TableHeldByAnotherWorkstationStopsTheUpgradeUntouched)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     makeFile(f.sifranti(), Sif,
              {noPrimaryKeys(tableOf(Database::Sifranti, S("KOPL"))),
@@ -264,6 +275,7 @@ TEST(Upgrade, TableHeldByAnotherWorkstationStopsTheUpgradeUntouched)
 
 TEST(Upgrade, FailingTableStaysAsItWasAndTheRestIsNotTouched)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     TableDef arti = noPrimaryKeys(without(tableOf(Database::Sifranti, S("ARTI")), {S("barva_ar"), S("popust_ar")}));
     arti.tags.removeIf([](const TagDef& t) { return t.name == S("grupe"); });
@@ -288,6 +300,7 @@ TEST(Upgrade, FailingTableStaysAsItWasAndTheRestIsNotTouched)
 
 TEST(Upgrade, CodeListViewsForTheOtherModules)
 {
+    GK_FOLDERS_ONLY("an older structure is made of files; a server installation is always current");
     OlderFolders f;
     makeFile(f.sifranti(), Sif, sifrantiTables());
     addRow(f.sifranti(), Sif, S("GRUP"), {{"sif_gr", S("1")}, {"web_gr", true}, {"rang_gr", S("B")}});

@@ -29,7 +29,8 @@ QString Oruvoz::locate(const QString& name)
 {
     const Session& s = m_main.session();
     const QString file = QFileInfo(schema::databaseFile(QString(), name)).fileName();
-    const QString found = s.find(file);
+    // The other modules write their transfer files in folders, whatever the ledger is kept on.
+    const QString found = s.find(file, engine::Storage::folders());
     if (!found.isEmpty())
         return found;
     return m_main.prompter().openFile(QStringLiteral("Poišči datoteko %1").arg(name), s.ledgerFolder,
@@ -45,9 +46,8 @@ void Oruvoz::prenos()
     if (sa.isEmpty())
         return;
     auto ws = ledgerWorkspace(m_main, windowTitle());
-    ws->attach(gk, QLatin1String(domain::PrenosgkAlias));
-    ws->attach(sa, QLatin1String(domain::PrenossaAlias));
-    const domain::ImportOutcome out = domain::importTransferFiles(*ws);
+    domain::TransferFiles files(*ws, gk, sa);
+    const domain::ImportOutcome out = files.import();
     if (out.refusal) {
         m_main.prompter().message(QStringLiteral("Napaka"), out.refusal->text, Icon::Stop);
         return;

@@ -7,7 +7,7 @@
 
 namespace gk::app {
 
-QString Session::find(const QString& fileName) const
+QString Session::find(const QString& fileName, const engine::Storage& storage) const
 {
     QStringList folders;
     if (!ledgerFolder.isEmpty())
@@ -15,7 +15,7 @@ QString Session::find(const QString& fileName) const
     folders << searchPath;
     for (const QString& folder : folders) {
         const QString candidate = QDir(folder).filePath(fileName);
-        if (engine::databaseExists(candidate))
+        if (engine::databaseExists(candidate, storage))
             return QFileInfo(candidate).absoluteFilePath();
     }
     return {};

@@ -27,8 +27,9 @@ struct Session {
     // The default workspace, with GK and SIFRANTI open for the whole run.
     std::unique_ptr<engine::Workspace> workspace;
 
-    // A file in the current folder, else along the search path; empty when found nowhere.
-    QString find(const QString& fileName) const;
+    // A database in the current folder, else along the search path, on the storage (the
+    // installation's unless named); empty when found nowhere.
+    QString find(const QString& fileName, const engine::Storage& storage = engine::Storage::current()) const;
     // The run's folders, search path and user with a new, empty workspace of that name, for a
     // form whose connection must be its own (view parameters, a preview that outlives it).
     std::unique_ptr<Session> withOwnWorkspace(const QString& name) const;

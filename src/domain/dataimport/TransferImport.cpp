@@ -53,6 +53,12 @@ QStringList wantedNames(bool openItems)
     return names;
 }
 
+// The ledger's name for a transfer field.
+QString ledgerFieldOf(const QString& transferField)
+{
+    return transferField == QLatin1String("sif_proti") ? QStringLiteral("sif_protikon") : transferField;
+}
+
 // One transfer row as the checks see it, the fields named as in the file.
 struct TransferRow {
     QString sifKon, sifProti, tekst, sifPp;
@@ -103,17 +109,81 @@ QString intoLedger(const FieldDef& from, const FieldDef& to)
     return column;
 }
 
-// Appends the unimported rows of one file to its ledger table and marks the whole file, all
-// in SQL so that a million rows pass without a value object each. Returns the refusal of the
-// first faulty row; the caller's transaction then rolls back.
-std::optional<Refusal> importFile(engine::Workspace& ws, const QString& alias, const QString& target,
+// Every row of the file counts as imported from now on.
+void markImported(Connection& files, const QString& alias)
+{
+    files.exec(QStringLiteral("UPDATE %1 SET \"zap_st\" = 1 WHERE \"zap_st\" <> 1").arg(files.qualified(alias, alias)));
+}
+
+// The batch of rows one INSERT carries when the rows cross from the files to a server.
+constexpr int CopyBatch = 200;
+
+// Appends the pending rows of a transfer file on another connection to the ledger table, in
+// stored order, each value brought to the ledger field's width and scale by the binding.
+std::int64_t copyRows(Connection& files, const QString& file, const engine::TableDef& source, Connection& ledger,
+                      const QString& table, const engine::TableDef& target, const QStringList& names,
+                      const QString& pending, std::int64_t held)
+{
+    QStringList read, into;
+    QList<const FieldDef*> from, to;
+    for (const QString& n : names) {
+        if (n == QLatin1String("zap_st"))
+            continue;
+        const QString ledgerName = ledgerFieldOf(n);
+        read << engine::quoteIdent(n);
+        into << engine::quoteIdent(ledgerName);
+        from << &source.field(n);
+        to << &target.field(ledgerName);
+    }
+    const QString one = QStringLiteral("(?, ") + QStringList(into.size(), QStringLiteral("?")).join(u", ") + u')';
+    const auto insertOf = [&](int rows) {
+        return QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) VALUES %3")
+            .arg(table, into.join(u", "), QStringList(rows, one).join(u", "));
+    };
+    Statement rows = files.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY \"_recno\"")
+                                       .arg(read.join(u", "), file, pending));
+    std::vector<std::vector<engine::Value>> batch;
+    std::int64_t appended = 0;
+    const auto flush = [&] {
+        if (batch.empty())
+            return;
+        engine::Statement& st = ledger.cached(insertOf(int(batch.size())));
+        int index = 1;
+        for (const auto& row : batch) {
+            st.bindInt(index++, held + ++appended);
+            for (int j = 0; j < to.size(); ++j)
+                st.bind(index++, *to[j], row[std::size_t(j)]);
+        }
+        st.run();
+        batch.clear();
+    };
+    while (rows.step()) {
+        std::vector<engine::Value> row;
+        row.reserve(std::size_t(from.size()));
+        for (int j = 0; j < from.size(); ++j)
+            row.push_back(rows.column(j, *from[j]));
+        batch.push_back(std::move(row));
+        if (batch.size() == std::size_t(CopyBatch))
+            flush();
+    }
+    flush();
+    return appended;
+}
+
+// Appends the unimported rows of one file to its ledger table. When the file is attached to
+// the ledger's own connection, this is all SQL, so that a million rows pass without a value
+// object each, and the marks are set in the same transaction; otherwise the rows are copied
+// across and the caller marks the file once the ledger is committed. Returns the refusal of
+// the first faulty row; the caller's transaction then rolls back.
+std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, const QString& alias, const QString& target,
                                   TurnoverChanges* turnover, std::int64_t* appended)
 {
     Connection& c = ws.connection();
+    const bool together = &files == &c;
     const bool openItems = isOpenItemFile(alias);
-    const engine::TableDef source = c.tableDef(alias, alias);
+    const engine::TableDef source = files.tableDef(alias, alias);
     const engine::TableDef ledger = c.tableDef(Gk, target);
-    const QString file = c.qualified(alias, alias);
+    const QString file = files.qualified(alias, alias);
     const QString pending = QStringLiteral("\"_del\" = 0 AND \"zap_st\" = 0");
 
     // The first row that fails any check, in stored order; the checks then name the first
@@ -122,11 +192,11 @@ std::optional<Refusal> importFile(engine::Workspace& ws, const QString& alias, c
                                     "(\"debet\" = 0) = (\"kredit\" = 0)");
     if (openItems)
         faulty += QStringLiteral(" OR trim(\"sif_pp\") = '' OR \"veznidok\" = 0");
-    Statement first = c.prepare(QStringLiteral("SELECT \"_recno\", \"sif_kon\", \"sif_proti\", \"tekst\", %1, \"debet\", "
-                                               "\"kredit\", %2 FROM %3 WHERE %4 AND (%5) ORDER BY \"_recno\" LIMIT 1")
-                                    .arg(openItems ? QStringLiteral("\"sif_pp\"") : QStringLiteral("''"),
-                                         openItems ? QStringLiteral("\"veznidok\"") : QStringLiteral("1"), file, pending,
-                                         faulty));
+    Statement first = files.prepare(QStringLiteral("SELECT \"_recno\", \"sif_kon\", \"sif_proti\", \"tekst\", %1, \"debet\", "
+                                                   "\"kredit\", %2 FROM %3 WHERE %4 AND (%5) ORDER BY \"_recno\" LIMIT 1")
+                                        .arg(openItems ? QStringLiteral("\"sif_pp\"") : QStringLiteral("''"),
+                                             openItems ? QStringLiteral("\"veznidok\"") : QStringLiteral("1"), file,
+                                             pending, faulty));
     if (first.step()) {
         const TransferRow row{first.columnText(1), first.columnText(2), first.columnText(3), first.columnText(4),
                               Decimal(first.columnInt(5), 0), Decimal(first.columnInt(6), 0),
@@ -138,14 +208,6 @@ std::optional<Refusal> importFile(engine::Workspace& ws, const QString& alias, c
     }
 
     const QStringList names = wantedNames(openItems);
-    QStringList into, from;
-    for (const QString& n : names) {
-        if (n == QLatin1String("zap_st"))
-            continue;
-        const QString ledgerName = n == QLatin1String("sif_proti") ? QStringLiteral("sif_protikon") : n;
-        into << engine::quoteIdent(ledgerName);
-        from << intoLedger(source.field(n), ledger.field(ledgerName));
-    }
     const QString table = c.qualified(Gk, target);
     Statement count = c.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(table));
     count.step();
@@ -156,11 +218,11 @@ std::optional<Refusal> importFile(engine::Workspace& ws, const QString& alias, c
         const FieldDef& account = ledger.field(QStringLiteral("sif_kon"));
         const QString noPeriod = engine::fitText(QString(), ledger.field(QStringLiteral("sif_ob")).width);
         const QString noCentre = engine::fitText(QString(), ledger.field(QStringLiteral("sif_sm")).width);
-        Statement sums = c.prepare(QStringLiteral("SELECT %1, sum(%2), sum(%3), count(*) FROM %4 WHERE %5 GROUP BY 1")
-                                       .arg(intoLedger(source.field(QStringLiteral("sif_kon")), account),
-                                            intoLedger(source.field(QStringLiteral("debet")), ledger.field(QStringLiteral("debet"))),
-                                            intoLedger(source.field(QStringLiteral("kredit")), ledger.field(QStringLiteral("kredit"))),
-                                            file, pending));
+        Statement sums = files.prepare(QStringLiteral("SELECT %1, sum(%2), sum(%3), count(*) FROM %4 WHERE %5 GROUP BY 1")
+                                           .arg(intoLedger(source.field(QStringLiteral("sif_kon")), account),
+                                                intoLedger(source.field(QStringLiteral("debet")), ledger.field(QStringLiteral("debet"))),
+                                                intoLedger(source.field(QStringLiteral("kredit")), ledger.field(QStringLiteral("kredit"))),
+                                                file, pending));
         while (sums.step()) {
             KeptTurnover& kept = (*turnover)[{engine::fitText(sums.columnText(0), account.width), noPeriod, noCentre}];
             kept.debit = kept.debit + Decimal(sums.columnInt(1), 2);
@@ -169,6 +231,18 @@ std::optional<Refusal> importFile(engine::Workspace& ws, const QString& alias, c
         }
     }
 
+    if (!together) {
+        *appended += copyRows(files, file, source, c, table, ledger, names, pending, held);
+        return std::nullopt;
+    }
+    QStringList into, from;
+    for (const QString& n : names) {
+        if (n == QLatin1String("zap_st"))
+            continue;
+        const QString ledgerName = ledgerFieldOf(n);
+        into << engine::quoteIdent(ledgerName);
+        from << intoLedger(source.field(n), ledger.field(ledgerName));
+    }
     // zap_st is the number of rows the table holds once the row is in.
     c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT %3 + row_number() OVER (ORDER BY \"_recno\"), %4 "
                           "FROM %5 WHERE %6 ORDER BY \"_recno\"")
@@ -176,7 +250,7 @@ std::optional<Refusal> importFile(engine::Workspace& ws, const QString& alias, c
                .arg(held)
                .arg(from.join(u", "), file, pending));
     *appended += c.changes();
-    c.exec(QStringLiteral("UPDATE %1 SET \"zap_st\" = 1 WHERE \"zap_st\" <> 1").arg(file));
+    markImported(files, alias);
     return std::nullopt;
 }
 
@@ -189,9 +263,9 @@ void renumber(Connection& c, const QString& table)
 
 } // namespace
 
-std::optional<Refusal> checkTransferFile(engine::Workspace& ws, const QString& alias)
+std::optional<Refusal> checkTransferFile(engine::Workspace& files, const QString& alias)
 {
-    Connection& c = ws.connection();
+    Connection& c = files.connection();
     engine::TableDef def;
     try {
         def = c.tableDef(alias, alias);
@@ -223,30 +297,58 @@ std::optional<Refusal> checkTransferFile(engine::Workspace& ws, const QString& a
 
 ImportOutcome importTransferFiles(engine::Workspace& ws)
 {
+    return importTransferFiles(ws, ws);
+}
+
+ImportOutcome importTransferFiles(engine::Workspace& ws, engine::Workspace& files)
+{
     ImportOutcome out;
     for (const char* alias : {PrenosgkAlias, PrenossaAlias})
-        if ((out.refusal = checkTransferFile(ws, QLatin1String(alias))))
+        if ((out.refusal = checkTransferFile(files, QLatin1String(alias))))
             return out;
 
     Connection& c = ws.connection();
+    const bool together = &files == &ws;
     // Shared use like a form's: a workstation packing the ledger shuts the import out.
     const engine::TablesInUse tables(
         c, {{Gk, QStringLiteral("PROMGK")}, {Gk, QStringLiteral("PROMSA")}, {Gk, QStringLiteral("PROMKON")}},
         engine::Use::Shared, ws.name());
-    const bool imported = ws.atomically([&] {
-        ws.ensureWriting();
-        const bool kept = ensureAccountTurnover(ws);
-        TurnoverChanges turnover;
-        out.refusal = importFile(ws, QLatin1String(PrenosgkAlias), QStringLiteral("PROMGK"), &turnover,
-                                 &out.postingLines);
-        if (!out.refusal)
-            out.refusal = importFile(ws, QLatin1String(PrenossaAlias), QStringLiteral("PROMSA"), nullptr, &out.openItems);
-        if (out.refusal)
-            return false;
-        if (kept)
-            addToAccountTurnover(ws, turnover);
-        return true;
-    });
+    const auto append = [&] {
+        return ws.atomically([&] {
+            ws.ensureWriting();
+            const bool kept = ensureAccountTurnover(ws);
+            TurnoverChanges turnover;
+            out.refusal = importFile(ws, files.connection(), QLatin1String(PrenosgkAlias), QStringLiteral("PROMGK"),
+                                     &turnover, &out.postingLines);
+            if (!out.refusal)
+                out.refusal = importFile(ws, files.connection(), QLatin1String(PrenossaAlias), QStringLiteral("PROMSA"),
+                                         nullptr, &out.openItems);
+            if (out.refusal)
+                return false;
+            if (kept)
+                addToAccountTurnover(ws, turnover);
+            return true;
+        });
+    };
+    bool imported = false;
+    if (together) {
+        imported = append();
+    } else {
+        // Files on a connection of their own are held for writing from the first read to the
+        // marks, so a row the other module adds meanwhile is neither lost nor marked unread.
+        // The ledger is committed before the marks: should marking fail, the lines stay in
+        // the ledger with their rows unmarked (a second import would bring them again); the
+        // other order would lose them.
+        files.atomically([&] {
+            files.ensureWriting();
+            imported = append();
+            if (imported) {
+                markImported(files.connection(), QLatin1String(PrenosgkAlias));
+                markImported(files.connection(), QLatin1String(PrenossaAlias));
+            }
+            return imported;
+        });
+    }
     if (!imported) {
         out.postingLines = out.openItems = 0;
         return out;
@@ -260,6 +362,24 @@ ImportOutcome importTransferFiles(engine::Workspace& ws)
         return true;
     });
     return out;
+}
+
+TransferFiles::TransferFiles(engine::Workspace& ledger, const QString& prenosgk, const QString& prenossa)
+    : m_ledger(ledger), m_files(ledger)
+{
+    if (ledger.connection().onServer()) {
+        m_own = std::make_unique<engine::Workspace>(ledger.name(), engine::Storage::folders());
+        m_files = std::ref(*m_own);
+    }
+    m_files.get().attach(prenosgk, QLatin1String(PrenosgkAlias));
+    m_files.get().attach(prenossa, QLatin1String(PrenossaAlias));
+}
+
+TransferFiles::~TransferFiles() = default;
+
+ImportOutcome TransferFiles::import()
+{
+    return importTransferFiles(m_ledger, m_files.get());
 }
 
 } // namespace gk::domain

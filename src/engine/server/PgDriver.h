@@ -90,6 +90,10 @@ public:
     // Statement-level bookkeeping after a command ran.
     void noteDone(const pg_result* r, bool isInsert);
 
+    QString explainSql(const QString& sql) const override { return QStringLiteral("EXPLAIN (FORMAT JSON) ") + sql; }
+    QueryPlan readPlan(const QStringList& rows) const override { return serverPlan(rows.join(QString())); }
+    void planChecking(bool checking) override;
+
 private:
     void commitOwn();
     void releaseStatementSavepoint();

@@ -56,6 +56,9 @@ public:
     // Called by statements after each step, so a shown wait ends when the lock is had.
     void endWait();
 
+    QString explainSql(const QString& sql) const override { return QStringLiteral("EXPLAIN QUERY PLAN ") + sql; }
+    QueryPlan readPlan(const QStringList& rows) const override { return sqlitePlan(rows); }
+
 private:
     friend int sqliteBusyHandler(void*, int);
     int onBusy(int attempt);
