@@ -68,19 +68,28 @@ TEST(Reindex, ADeletedCodeIsUsableAgainAfterPacking)
 
 TEST(Reindex, EveryIndexIsBuiltAnew)
 {
-    GK_SERVER_GAP("the safety copy and the index check read SQLite files");
     SmallLedger book;
     book.line(1, "1200", 100, 0);
     engine::Connection& c = book.connection();
     const QString index = engine::indexName("PROMGK", "sif_kon");
+    const auto built = [&] {
+        QStringList columns;
+        for (const auto& i : c.driver().indexes(c.unquotedSchema("GK"), "PROMGK"))
+            if (i.name.compare(index, Qt::CaseInsensitive) == 0)
+                columns << i.columns.join(",");
+        return columns;
+    };
+    ASSERT_EQ(built().size(), 1);
+    const QStringList before = built();
     c.exec(QStringLiteral("DROP INDEX %1.%2").arg(c.schemaOf("GK"), engine::quoteIdent(index)));
+    ASSERT_TRUE(built().isEmpty());
     EXPECT_TRUE(domain::packAndReindex(*book.ws, named("PROMGK")));
-    EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'index' AND name = '%2'")
-                            .arg(c.schemaOf("GK"), index)),
-              QList<QStringList>{{"1"}});
-    EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2 WHERE sif_kon = '1200      '")
-                            .arg(c.qualified("GK", "PROMGK"), engine::quoteIdent(index))),
-              QList<QStringList>{{"1"}});
+    EXPECT_EQ(built(), before);
+    if (!test::onServer()) { // the server chooses its plans itself
+        EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2 WHERE sif_kon = '1200      '")
+                                .arg(c.qualified("GK", "PROMGK"), engine::quoteIdent(index))),
+                  QList<QStringList>{{"1"}});
+    }
 }
 
 TEST(Reindex, ATableOpenInAWindowIsLeftAlone)
