@@ -166,4 +166,33 @@ TEST_F(SafetyCopy, ATableInExclusiveUseElsewhereStopsTheCopyButTheCallersOwnDoes
     }
 }
 
+// On a server others go on writing while the copy is made; the copy holds the state it began in,
+// every table of it. (On folders their writes wait until the copy is done.)
+TEST_F(SafetyCopy, OnAServerWritesMadeMeanwhileStayOutOfTheCopy)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "on folders a writer waits for the copy";
+    const auto count = [](engine::Connection& c, const QString& alias, const QString& table) {
+        engine::Statement st = c.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(c.qualified(alias, table)));
+        return st.step() ? st.columnInt(0) : -1;
+    };
+    const std::int64_t lines = count(book.connection(), "GK", "PROMGK");
+    const std::int64_t items = count(book.connection(), "GK", "PROMSA");
+    bool wrote = false;
+    const auto result = domain::makeSafetyCopy(request(), [&](qint64, qint64) {
+        if (wrote)
+            return;
+        wrote = true;
+        book.line(3, "1000", 500, 0);
+        book.item(2, "1200", 8, 500, 0, false);
+    }, domain::systemFreeSpace, when);
+    ASSERT_TRUE(result.ok()) << result.refusal->text.toStdString();
+    ASSERT_TRUE(wrote);
+    EXPECT_EQ(count(book.connection(), "GK", "PROMGK"), lines + 1);
+    engine::Connection copy(engine::Storage::folders());
+    copy.attach(schema::databaseFile(result.folder, schema::Database::Gk), "GK");
+    EXPECT_EQ(count(copy, "GK", "PROMGK"), lines);
+    EXPECT_EQ(count(copy, "GK", "PROMSA"), items);
+}
+
 } // namespace
