@@ -92,6 +92,24 @@ TEST(Reindex, EveryIndexIsBuiltAnew)
     }
 }
 
+// A view that selects from a packed table answers as before, over the packed rows.
+TEST(Reindex, AViewOverThePackedTableStays)
+{
+    SmallLedger book;
+    book.add("SIFRANTI", "PART", {{"sif_pp", engine::Value("P2")}, {"naz_pp", engine::Value("Brisani")}}, true);
+    engine::Connection& c = book.connection();
+    c.exec(QStringLiteral("CREATE VIEW %1.%2 AS SELECT \"sif_pp\", \"_recno\" FROM %3 WHERE \"_del\" = 0")
+               .arg(c.schemaOf("SIFRANTI"), engine::quoteIdent("PARTVIEW"),
+                    // a view kept in a file names that file's tables only unqualified
+                    test::onServer() ? c.qualified("SIFRANTI", "PART") : engine::quoteIdent("PART")));
+    const QString view = c.qualified("SIFRANTI", "PARTVIEW");
+    EXPECT_TRUE(domain::packAndReindex(*book.ws, named("PART")));
+    EXPECT_EQ(book.rows(QStringLiteral("SELECT trim(sif_pp), _recno FROM %1 ORDER BY _recno").arg(view)),
+              (QList<QStringList>{{"P1", "1"}}));
+    EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1").arg(c.qualified("SIFRANTI", "PART"))),
+              QList<QStringList>{{"1"}});
+}
+
 TEST(Reindex, ATableOpenInAWindowIsLeftAlone)
 {
     SmallLedger book;
