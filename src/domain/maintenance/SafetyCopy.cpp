@@ -1,9 +1,8 @@
 #include "domain/maintenance/SafetyCopy.h"
 
 #include "domain/maintenance/ServerSafetyCopy.h"
-#include "engine/Connection.h"
-
 #include "engine/AuditTrail.h"
+#include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/TableLock.h"
 #include "schema/Files.h"
@@ -262,8 +261,9 @@ SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProg
             progress(total, total);
         result.folder = folder;
     } catch (const engine::SqlError& e) {
-        result.refusal = e.code() == SQLITE_FULL ? safetyCopyNoSpace(total + SafetyCopySpareBytes, parent, systemFreeSpace(parent))
-                                                 : safetyCopyFailed(e.message());
+        result.refusal = e.code() == SQLITE_FULL
+                             ? safetyCopyNoSpace(total + SafetyCopySpareBytes, parent, systemFreeSpace(parent))
+                             : safetyCopyFailed(e.message());
     } catch (const engine::EngineError& e) {
         result.refusal = safetyCopyFailed(e.message());
     }

@@ -37,7 +37,7 @@ struct SafetyCopyResult {
     bool ok() const { return !refusal.has_value(); }
 };
 
-// Bytes copied so far and in all.
+// Bytes copied so far and in all (rows, when the databases are on a server).
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 // Free bytes on the drive of a folder.
 using FreeSpace = std::function<qint64(const QString& folder)>;

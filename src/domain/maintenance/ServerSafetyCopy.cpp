@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace gk::domain {
@@ -82,8 +84,10 @@ SafetyCopyResult copyFromServer(const SafetyCopyRequest& request, const CopyProg
     const QString folder = safetyCopyFolder(request.besideFolder, when);
     const QString parent = QFileInfo(folder).absolutePath();
     bool made = false;
+    qint64 plannedBytes = 0;
     try {
         const Plan plan = planCopy(server, request, folder);
+        plannedBytes = plan.bytes;
         const qint64 free = freeSpace ? freeSpace(parent) : systemFreeSpace(parent);
         if (free < plan.bytes + SafetyCopySpareBytes) {
             result.refusal = safetyCopyNoSpace(plan.bytes + SafetyCopySpareBytes, parent, free);
@@ -134,6 +138,11 @@ SafetyCopyResult copyFromServer(const SafetyCopyRequest& request, const CopyProg
         result.folder = folder;
     } catch (const RefusedMove& r) {
         result.refusal = safetyCopyFailed(r.refusal.text);
+    } catch (const engine::SqlError& e) {
+        // The copy's files are SQLite's: a full drive is told as before a copy on folders.
+        result.refusal = e.code() == SQLITE_FULL ? safetyCopyNoSpace(plannedBytes + SafetyCopySpareBytes, parent,
+                                                                     systemFreeSpace(parent))
+                                                 : safetyCopyFailed(e.message());
     } catch (const engine::EngineError& e) {
         result.refusal = safetyCopyFailed(e.message());
     }
