@@ -113,6 +113,45 @@ void runStructural(Workspace& ws, const QString& alias, const QString& table, co
     runStructural(ws, alias, table, [&] { ws.connection().exec(sql); });
 }
 
+// Every index made anew, and every sort key computed again, so keys another program left stale
+// are mended too.
+void buildTagsAnew(Connection& c, const QString& alias, const TableDef& def)
+{
+    QString sql;
+    for (const TagDef& t : def.tags)
+        sql += c.driver().dropIndexSql(c.unquotedSchema(alias), indexName(def.name, t.name))
+               + tagSql(c, alias, def.name, t, def);
+    for (const QString& f : def.byNameFields()) {
+        namekeys::addKeyColumn(c, alias, def.name, f);
+        namekeys::fill(c, alias, def.name, f, true);
+    }
+    if (!sql.isEmpty())
+        c.exec(sql);
+}
+
+// A server keeps a table from being dropped while a view of any session selects from it (every
+// workstation has its temporary views over the books), so there the table is packed in place:
+// the deleted rows go, the others are numbered from 1 in their order, the indexes are built anew.
+void packInPlace(Workspace& ws, const QString& alias, const TableDef& def)
+{
+    Connection& c = ws.connection();
+    const QString table = c.qualified(alias, def.name);
+    runStructural(ws, alias, def.name, [&] {
+        // Removed one by one, so the trail has each of them.
+        c.exec(QStringLiteral("DELETE FROM %1 WHERE \"_del\" <> 0").arg(table));
+        {
+            // A new number is not a change of the row; through negatives no two rows meet.
+            const audit::Suspended quiet(c);
+            c.exec(QStringLiteral("UPDATE %1 SET \"_recno\" = -n.rn FROM (SELECT \"_recno\" AS old, "
+                                  "row_number() OVER (ORDER BY \"_recno\") AS rn FROM %1) AS n "
+                                  "WHERE %1.\"_recno\" = n.old")
+                       .arg(table));
+            c.exec(QStringLiteral("UPDATE %1 SET \"_recno\" = -\"_recno\"").arg(table));
+        }
+        buildTagsAnew(c, alias, def);
+    });
+}
+
 QStringList plainColumns(const TableDef& def)
 {
     QStringList exprs;
@@ -157,28 +196,19 @@ void pack(Workspace& ws, const QString& alias, const QString& table)
 {
     const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
-    rebuild(ws, alias, def, plainColumns(def), true);
+    if (ws.connection().onServer())
+        packInPlace(ws, alias, def);
+    else
+        rebuild(ws, alias, def, plainColumns(def), true);
 }
 
 void reindex(Workspace& ws, const QString& alias, const QString& table)
 {
-    Connection& c = ws.connection();
     const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
-    QString sql;
-    for (const TagDef& t : def.tags)
-        sql += c.driver().dropIndexSql(c.unquotedSchema(alias), indexName(def.name, t.name))
-               + tagSql(c, alias, def.name, t, def);
-    if (sql.isEmpty())
+    if (def.tags.isEmpty())
         return;
-    // Every sort key is computed again, so keys another program left stale are mended too.
-    runStructural(ws, alias, def.name, [&] {
-        for (const QString& f : def.byNameFields()) {
-            namekeys::addKeyColumn(c, alias, def.name, f);
-            namekeys::fill(c, alias, def.name, f, true);
-        }
-        c.exec(sql);
-    });
+    runStructural(ws, alias, def.name, [&] { buildTagsAnew(ws.connection(), alias, def); });
 }
 
 void zap(Workspace& ws, const QString& alias, const QString& table)

@@ -80,7 +80,6 @@ struct BackupRestore : ::testing::Test {
 
     void SetUp() override
     {
-        GK_SERVER_GAP("the safety copy before a restore is made of SQLite files, and the fixture sums with printf");
         domain::createInstallation(dir.path(), {"ADM", "ADMINISTRATOR", "x"}, true, "1.0.0");
         gk = schema::databaseFile(QDir(dir.path()).filePath(QString::number(QDate::currentDate().year())),
                                   schema::Database::Gk);
@@ -103,9 +102,9 @@ struct BackupRestore : ::testing::Test {
         ws->connection().exec(
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
                            "INSERT INTO %1 (zap_st, sif_nal, datum_nal, sif_kon, sif_protikon, debet, kredit, tekst) "
-                           "SELECT i + 1000, printf('%-10s', 'B' || (i / 2)), '2026-05-01', CASE i % 2 WHEN 0 THEN '1000      ' ELSE "
+                           "SELECT i + 1000, substr('B' || (i / 2) || '          ', 1, 10), '2026-05-01', CASE i % 2 WHEN 0 THEN '1000      ' ELSE "
                            "'7600      ' END, '1200      ', CASE i % 2 WHEN 0 THEN i ELSE 0 END, CASE i % 2 WHEN 0 "
-                           "THEN 0 ELSE i END, printf('%-30s', 'VRSTICA ' || i) FROM n")
+                           "THEN 0 ELSE i END, substr('VRSTICA ' || i || '                              ', 1, 30) FROM n")
                 .arg(promgk())
                 .arg(n));
         domain::recomputeTurnover(*ws);
@@ -166,7 +165,6 @@ struct BackupRestore : ::testing::Test {
 
 TEST_F(BackupRestore, ATableLargerThanAMediumGoesOverSeveralAndComesBackInOrder)
 {
-    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("PROMGK");
     ws->connection().exec(QStringLiteral("DELETE FROM %1 WHERE zap_st < 1000").arg(promgk())); // exactly 1,000 rows
     ws->connection().exec(QStringLiteral("UPDATE %1 SET _del = 1 WHERE zap_st = 1001").arg(promgk()));
@@ -244,7 +242,6 @@ TEST_F(BackupRestore, DeletedRowsOfATableThatFitsAreGoneFromTheTableAndItsFile)
 
 TEST_F(BackupRestore, RecordNumbersWithGapsAndNoDeletedRowSplitWithoutLosingARow)
 {
-    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("PROMGK");
     // Removed by another program: gaps in the record numbers, yet nothing for packing.
     ws->connection().exec(QStringLiteral("DELETE FROM %1 WHERE _recno BETWEEN 100 AND 400").arg(promgk()));
@@ -272,7 +269,6 @@ TEST_F(BackupRestore, RecordNumbersWithGapsAndNoDeletedRowSplitWithoutLosingARow
 
 TEST_F(BackupRestore, TheSameMediumPutInAgainIsNotReadTwice)
 {
-    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("PROMGK");
     const engine::TableFileShape shape = engine::tableFileShape(ws->connection().tableDef("GK", "PROMGK"));
     const std::int64_t rows = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(promgk()));
@@ -298,7 +294,6 @@ TEST_F(BackupRestore, TheSameMediumPutInAgainIsNotReadTwice)
 
 TEST_F(BackupRestore, AnEmptyTableYieldsAFileOfNoRowsAndRestoresEmpty)
 {
-    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("OBDO");
     ws->connection().exec(QStringLiteral("DELETE FROM %1").arg(ws->connection().qualified("GK", "OBDO")));
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
@@ -309,7 +304,7 @@ TEST_F(BackupRestore, AnEmptyTableYieldsAFileOfNoRowsAndRestoresEmpty)
 // The trail records a restore once a table, not every row it empties and writes again.
 TEST_F(BackupRestore, ARestoreLeavesOneSummaryInTheTrail)
 {
-    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
+    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     const domain::BackupTable& t = tableNamed("PROMGK");
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
     const QString trail = ws->connection().qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
@@ -318,7 +313,7 @@ TEST_F(BackupRestore, ARestoreLeavesOneSummaryInTheTrail)
     ASSERT_TRUE(out.restored) << out.problem.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail)), before + 1);
     engine::Statement st = ws->connection().prepare(
-        QStringLiteral("SELECT op, tabela, polja FROM %1 ORDER BY rowid DESC LIMIT 1").arg(trail));
+        QStringLiteral("SELECT op, tabela, polja FROM %1 ORDER BY id DESC LIMIT 1").arg(trail));
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.columnText(0), QString(engine::audit::Summary));
     EXPECT_EQ(st.columnText(1), QString("PROMGK"));
@@ -329,7 +324,6 @@ TEST_F(BackupRestore, ARestoreLeavesOneSummaryInTheTrail)
 
 TEST_F(BackupRestore, ADamagedOrForeignOrMissingFileIsRefusedAndTheTableKept)
 {
-    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("KOPL");
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
     ASSERT_TRUE(domain::backupTable(*ws, tableNamed("PART"), folder, {}));
@@ -364,7 +358,6 @@ TEST_F(BackupRestore, ADamagedOrForeignOrMissingFileIsRefusedAndTheTableKept)
 
 TEST_F(BackupRestore, ATableOpenElsewhereIsNeitherSavedNorRestored)
 {
-    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("KOPL");
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
     auto other = workspace();
@@ -377,7 +370,6 @@ TEST_F(BackupRestore, ATableOpenElsewhereIsNeitherSavedNorRestored)
 
 TEST_F(BackupRestore, ARestoreKilledMidwayLeavesTheTableAsItWas)
 {
-    GK_SERVER_GAP("the safety copy before a restore is made of SQLite files");
     const domain::BackupTable& t = tableNamed("PROMGK");
     addLines(100000);
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
@@ -386,7 +378,9 @@ TEST_F(BackupRestore, ARestoreKilledMidwayLeavesTheTableAsItWas)
     const std::string before = contents(promgk());
     ws.reset();
     const QString journal = gk + QStringLiteral("-journal");
-    ASSERT_TRUE(test::killedWhileWriting(journal, [&] {
+    const std::function<bool()> began =
+        test::onServer() ? test::writingOnServer(gk) : test::journalHasContent(journal);
+    ASSERT_TRUE(test::killedWhileWriting(began, [&] {
         auto own = workspace();
         domain::restoreTable(*own, t, folder, {});
     }));

@@ -68,18 +68,45 @@ TEST(Reindex, ADeletedCodeIsUsableAgainAfterPacking)
 
 TEST(Reindex, EveryIndexIsBuiltAnew)
 {
-    GK_SERVER_GAP("the safety copy and the index check read SQLite files");
     SmallLedger book;
     book.line(1, "1200", 100, 0);
     engine::Connection& c = book.connection();
     const QString index = engine::indexName("PROMGK", "sif_kon");
+    const auto built = [&] {
+        QStringList columns;
+        for (const auto& i : c.driver().indexes(c.unquotedSchema("GK"), "PROMGK"))
+            if (i.name.compare(index, Qt::CaseInsensitive) == 0)
+                columns << i.columns.join(",");
+        return columns;
+    };
+    ASSERT_EQ(built().size(), 1);
+    const QStringList before = built();
     c.exec(QStringLiteral("DROP INDEX %1.%2").arg(c.schemaOf("GK"), engine::quoteIdent(index)));
+    ASSERT_TRUE(built().isEmpty());
     EXPECT_TRUE(domain::packAndReindex(*book.ws, named("PROMGK")));
-    EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'index' AND name = '%2'")
-                            .arg(c.schemaOf("GK"), index)),
-              QList<QStringList>{{"1"}});
-    EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2 WHERE sif_kon = '1200      '")
-                            .arg(c.qualified("GK", "PROMGK"), engine::quoteIdent(index))),
+    EXPECT_EQ(built(), before);
+    if (!test::onServer()) { // the server chooses its plans itself
+        EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2 WHERE sif_kon = '1200      '")
+                                .arg(c.qualified("GK", "PROMGK"), engine::quoteIdent(index))),
+                  QList<QStringList>{{"1"}});
+    }
+}
+
+// A view that selects from a packed table answers as before, over the packed rows.
+TEST(Reindex, AViewOverThePackedTableStays)
+{
+    SmallLedger book;
+    book.add("SIFRANTI", "PART", {{"sif_pp", engine::Value("P2")}, {"naz_pp", engine::Value("Brisani")}}, true);
+    engine::Connection& c = book.connection();
+    c.exec(QStringLiteral("CREATE VIEW %1.%2 AS SELECT \"sif_pp\", \"_recno\" FROM %3 WHERE \"_del\" = 0")
+               .arg(c.schemaOf("SIFRANTI"), engine::quoteIdent("PARTVIEW"),
+                    // a view kept in a file names that file's tables only unqualified
+                    test::onServer() ? c.qualified("SIFRANTI", "PART") : engine::quoteIdent("PART")));
+    const QString view = c.qualified("SIFRANTI", "PARTVIEW");
+    EXPECT_TRUE(domain::packAndReindex(*book.ws, named("PART")));
+    EXPECT_EQ(book.rows(QStringLiteral("SELECT trim(sif_pp), _recno FROM %1 ORDER BY _recno").arg(view)),
+              (QList<QStringList>{{"P1", "1"}}));
+    EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1").arg(c.qualified("SIFRANTI", "PART"))),
               QList<QStringList>{{"1"}});
 }
 

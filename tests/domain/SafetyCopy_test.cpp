@@ -2,6 +2,8 @@
 #include "YearEndFixture.h"
 
 #include "domain/maintenance/SafetyCopy.h"
+#include "engine/AuditTrail.h"
+#include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "schema/Files.h"
 
@@ -36,44 +38,66 @@ struct SafetyCopy : ::testing::Test {
     }
 };
 
-// Every table of the copy against the same table of the original, row by row with the engine's
-// own columns, read through a connection of the test's own.
+QStringList bookTables(engine::Connection& c, const QString& alias)
+{
+    QStringList out;
+    for (const QString& t : c.tables(alias))
+        if (!engine::audit::isTrailTable(t))
+            out << t.toUpper();
+    out.sort();
+    return out;
+}
+
+// Every table of the copy against the same table of the original: its fields, tags and indexes,
+// and its rows with the engine's own columns in record order, read through connections of the
+// test's own. The copy is files whatever the original's storage.
 void expectSameTables(const QString& original, const QString& copy)
 {
-    engine::Connection a, b;
+    engine::Connection a;
+    engine::Connection b(engine::Storage::folders());
     a.attach(original, "A");
     b.attach(copy, "B");
-    ASSERT_EQ(a.tables("A"), b.tables("B"));
-    ASSERT_FALSE(a.tables("A").isEmpty());
-    for (const QString& t : a.tables("A")) {
+    ASSERT_EQ(bookTables(a, "A"), bookTables(b, "B"));
+    ASSERT_FALSE(bookTables(a, "A").isEmpty());
+    for (const QString& t : bookTables(a, "A")) {
         SCOPED_TRACE(t.toStdString());
+        const engine::TableDef def = a.tableDef("A", t);
+        const engine::TableDef copied = b.tableDef("B", t);
+        EXPECT_EQ(def.tags, copied.tags);
+        ASSERT_EQ(def.fields.size(), copied.fields.size());
         const auto read = [&](engine::Connection& c, const QString& alias) {
+            QStringList columns{"\"_recno\"", "\"_del\""};
+            for (const engine::FieldDef& f : def.fields)
+                columns << engine::quoteIdent(f.name);
             QList<QStringList> rows;
-            engine::Statement st = c.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(c.qualified(alias, t)));
+            engine::Statement st = c.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY \"_recno\"")
+                                                 .arg(columns.join(", "), c.qualified(alias, t)));
             while (st.step()) {
-                QStringList row;
-                for (int i = 0; i < st.columnCount(); ++i)
-                    row << (st.columnIsNull(i) ? QStringLiteral("NULL") : st.columnText(i));
+                QStringList row{QString::number(st.columnInt(0)), QString::number(st.columnInt(1))};
+                for (int i = 0; i < def.fields.size(); ++i)
+                    row << st.column(i + 2, def.fields[i]).toText();
                 rows << row;
             }
             return rows;
         };
         EXPECT_EQ(read(a, "A"), read(b, "B"));
+        // The indexes came along too.
+        const auto indexes = [&](engine::Connection& c, const QString& alias) {
+            QStringList out;
+            for (const auto& i : c.driver().indexes(c.unquotedSchema(alias), t))
+                out << QStringLiteral("%1 %2 %3").arg(i.name.toUpper()).arg(i.unique).arg(i.columns.join(",").toUpper());
+            out.sort();
+            return out;
+        };
+        EXPECT_EQ(indexes(a, "A"), indexes(b, "B"));
+        if (!def.tags.isEmpty()) {
+            EXPECT_FALSE(indexes(b, "B").isEmpty());
+        }
     }
-    // The indexes came along too.
-    engine::Statement ia = a.prepare("SELECT name, sql FROM sqlite_master ORDER BY name");
-    engine::Statement ib = b.prepare("SELECT name, sql FROM sqlite_master ORDER BY name");
-    while (ia.step()) {
-        ASSERT_TRUE(ib.step());
-        EXPECT_EQ(ia.columnText(0), ib.columnText(0));
-        EXPECT_EQ(ia.columnText(1), ib.columnText(1));
-    }
-    EXPECT_FALSE(ib.step());
 }
 
 TEST_F(SafetyCopy, EveryDatabaseCopiedTableByTableIntoAFolderBesideTheYear)
 {
-    GK_SERVER_GAP("the safety copy is made of SQLite files");
     QList<std::pair<qint64, qint64>> steps;
     const auto result = domain::makeSafetyCopy(request(), [&](qint64 done, qint64 total) { steps.append({done, total}); },
                                                domain::systemFreeSpace, when);
@@ -96,7 +120,6 @@ TEST_F(SafetyCopy, EveryDatabaseCopiedTableByTableIntoAFolderBesideTheYear)
 
 TEST_F(SafetyCopy, TheCodeListsToo)
 {
-    GK_SERVER_GAP("the safety copy is made of SQLite files");
     auto r = request();
     r.files << schema::databaseFile(book.common, schema::Database::Sifranti);
     const auto result = domain::makeSafetyCopy(r, {}, domain::systemFreeSpace, when);
@@ -107,7 +130,6 @@ TEST_F(SafetyCopy, TheCodeListsToo)
 
 TEST_F(SafetyCopy, TooLittleSpaceMakesNoCopyAndLeavesNothing)
 {
-    GK_SERVER_GAP("the safety copy is made of SQLite files");
     const QStringList before = leftBeside();
     qint64 asked = -1;
     const auto result = domain::makeSafetyCopy(request(), {}, [&](const QString& folder) {
@@ -125,7 +147,6 @@ TEST_F(SafetyCopy, TooLittleSpaceMakesNoCopyAndLeavesNothing)
 
 TEST_F(SafetyCopy, ATableInExclusiveUseElsewhereStopsTheCopyButTheCallersOwnDoesNot)
 {
-    GK_SERVER_GAP("the safety copy is made of SQLite files");
     const QString gk = schema::databaseFile(book.ledger, schema::Database::Gk);
     const QStringList before = leftBeside();
     {
@@ -143,6 +164,35 @@ TEST_F(SafetyCopy, ATableInExclusiveUseElsewhereStopsTheCopyButTheCallersOwnDoes
         ASSERT_TRUE(made.ok()) << made.refusal->text.toStdString();
         expectSameTables(gk, schema::databaseFile(made.folder, schema::Database::Gk));
     }
+}
+
+// On a server others go on writing while the copy is made; the copy holds the state it began in,
+// every table of it. (On folders their writes wait until the copy is done.)
+TEST_F(SafetyCopy, OnAServerWritesMadeMeanwhileStayOutOfTheCopy)
+{
+    if (!test::onServer())
+        GTEST_SKIP() << "on folders a writer waits for the copy";
+    const auto count = [](engine::Connection& c, const QString& alias, const QString& table) {
+        engine::Statement st = c.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(c.qualified(alias, table)));
+        return st.step() ? st.columnInt(0) : -1;
+    };
+    const std::int64_t lines = count(book.connection(), "GK", "PROMGK");
+    const std::int64_t items = count(book.connection(), "GK", "PROMSA");
+    bool wrote = false;
+    const auto result = domain::makeSafetyCopy(request(), [&](qint64, qint64) {
+        if (wrote)
+            return;
+        wrote = true;
+        book.line(3, "1000", 500, 0);
+        book.item(2, "1200", 8, 500, 0, false);
+    }, domain::systemFreeSpace, when);
+    ASSERT_TRUE(result.ok()) << result.refusal->text.toStdString();
+    ASSERT_TRUE(wrote);
+    EXPECT_EQ(count(book.connection(), "GK", "PROMGK"), lines + 1);
+    engine::Connection copy(engine::Storage::folders());
+    copy.attach(schema::databaseFile(result.folder, schema::Database::Gk), "GK");
+    EXPECT_EQ(count(copy, "GK", "PROMGK"), lines);
+    EXPECT_EQ(count(copy, "GK", "PROMSA"), items);
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST_F(YearEnd, OneLinePerAccountWithABalanceOnItsSide)
 // written; what the lines were before stays in the entries made when they were posted.
 TEST_F(YearEnd, TheTrailGetsOneSummaryATable)
 {
-    GK_SERVER_GAP("the safety copy and the temporary table tempsald are files");
+    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     book.line(1, "1200", 40000, 0);
     book.line(2, "1000", 0, 40000);
     const QString trail = book.connection().qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
@@ -100,8 +100,8 @@ TEST_F(YearEnd, TheTrailGetsOneSummaryATable)
     const int before = entries();
     ASSERT_GT(before, 0) << "the posted lines were recorded";
     EXPECT_EQ(domain::transferToNewPeriod(*book.ws, QDate(2026, 6, 15)), 2);
-    const QList<QStringList> added = book.rows(
-        QStringLiteral("SELECT op, tabela, polja FROM %1 ORDER BY rowid LIMIT -1 OFFSET %2").arg(trail).arg(before));
+    const QList<QStringList> added =
+        book.rows(QStringLiteral("SELECT op, tabela, polja FROM %1 ORDER BY id").arg(trail)).mid(before);
     ASSERT_EQ(added.size(), 2);
     EXPECT_EQ(added[0], (QStringList{engine::audit::Summary, "PROMGK",
                                      "Prenos v novo obdobje na dan 01.01.2026: 2 otvoritvenih knjižb"}));
@@ -127,7 +127,6 @@ TEST_F(YearEnd, DatedFirstJanuaryOfTheSystemDatesYear)
 
 TEST_F(YearEnd, ASecondRunGivesTheSameBalancesRenumberedAndDatedAnew)
 {
-    GK_SERVER_GAP("the safety copy and the temporary table tempsald are files");
     book.line(10, "1200", 40000, 0);
     book.line(20, "1200", 0, 90000);
     book.line(30, "1000", 12345, 0);
@@ -186,7 +185,6 @@ TEST_F(YearEnd, KeptTurnoverAgreesAndThePostingCheckStaysClean)
 
 TEST_F(YearEnd, LeavesNoTempsaldAndTouchesNeitherTheWorkingRecordNorTheVatBooks)
 {
-    GK_SERVER_GAP("the safety copy and the temporary table tempsald are files");
     book.line(1, "1000", 100, 0);
     book.connection().exec(QStringLiteral("UPDATE %1 SET salddebet = 123456, saldkredit = 654321")
                                .arg(book.connection().qualified("GK", "PROM")));
@@ -196,8 +194,9 @@ TEST_F(YearEnd, LeavesNoTempsaldAndTouchesNeitherTheWorkingRecordNorTheVatBooks)
 
     domain::transferToNewPeriod(*book.ws, QDate(2026, 3, 3));
 
-    EXPECT_FALSE(QFileInfo::exists(domain::tempsaldPath(book.ledger)));
-    EXPECT_EQ(bin.files(), QStringList{"tempsald.db"});
+    EXPECT_FALSE(engine::databaseExists(domain::tempsaldPath(book.ledger)));
+    // A file goes to the user's recycle bin; a server has none.
+    EXPECT_EQ(bin.files(), test::onServer() ? QStringList() : QStringList{"tempsald.db"});
     EXPECT_EQ(QDir(book.ledger).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     EXPECT_FALSE(book.connection().hasDatabase("TEMPSALD"));
     EXPECT_EQ(book.table("GK", "PROM"), prom);
@@ -218,7 +217,6 @@ TEST_F(YearEnd, RefusedWhileAnotherWindowHasTheLinesOpen)
 
 TEST_F(YearEnd, AKillInTheMiddleLeavesTheLedgerAsBefore)
 {
-    GK_SERVER_GAP("the safety copy and the temporary table tempsald are files");
     book.line(1, "1200", 40000, 0);
     book.line(2, "1200", 0, 90000);
     book.line(3, "1000", 7000, 0, true);
@@ -254,7 +252,7 @@ TEST_F(YearEnd, AKillInTheMiddleLeavesTheLedgerAsBefore)
     book.ws->attach(gk, "GK");
     EXPECT_EQ(domain::transferToNewPeriod(*book.ws, QDate(2026, 1, 5)), 1);
     EXPECT_EQ(balances(), (QList<QStringList>{{"1200", "-50000"}}));
-    EXPECT_FALSE(QFileInfo::exists(domain::tempsaldPath(book.ledger)));
+    EXPECT_FALSE(engine::databaseExists(domain::tempsaldPath(book.ledger)));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace gk::test {
@@ -18,6 +20,9 @@ bool testServerRequired();
 QString uniqueServerPath(const QString& stem);
 // True when the engine tests run on the test server (GK_TEST_STORAGE=server).
 bool onServer();
+// Tells, from a session of its own opened at the first call, whether some session holds the
+// writer lock of the database at `path` on the test server: a write transaction has begun.
+std::function<bool()> writingOnServer(const QString& path);
 // Drops the schemas a test made.
 void dropServerSchemas(const engine::ServerAddress& address, const QStringList& paths);
 

@@ -2,9 +2,11 @@
 
 #include "../domain/MoveFixture.h"
 #include "../engine/TestServer.h"
+#include "engine/Connection.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -178,6 +180,25 @@ TEST(Move, TheYearGoesToTheServerAndBackCheckedTableByTable)
     }
     const ToolResult onServer = t.run({QStringLiteral("preveri")});
     EXPECT_EQ(onServer.code, 0) << onServer.out.toStdString() << onServer.err.toStdString();
+    // A step that cannot be undone copies the server's year and code lists into files beside it,
+    // a folders database of their own.
+    const ToolResult packed = t.run({QStringLiteral("reindeksiraj")});
+    ASSERT_EQ(packed.code, 0) << packed.out.toStdString() << packed.err.toStdString();
+    const QStringList copies = QDir(QFileInfo(t.ledger).absolutePath())
+                                   .entryList({QFileInfo(t.ledger).fileName() + QStringLiteral("_kopija_*")}, QDir::Dirs);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(packed.out.contains(copies.first())) << packed.out.toStdString();
+    {
+        const QDir copy(QDir(QFileInfo(t.ledger).absolutePath()).filePath(copies.first()));
+        engine::Connection files(engine::Storage::folders());
+        files.attach(copy.filePath(QStringLiteral("GK.db")), QStringLiteral("GK"));
+        files.attach(copy.filePath(QStringLiteral("SIFRANTI.db")), QStringLiteral("SIFRANTI"));
+        engine::Statement st = files.prepare(QStringLiteral("SELECT count(*), sum(debet) FROM %1")
+                                                 .arg(files.qualified(QStringLiteral("GK"), QStringLiteral("PROMGK"))));
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.columnText(0) + u' ' + st.columnText(1), lines);
+        EXPECT_FALSE(files.tables(QStringLiteral("SIFRANTI")).isEmpty());
+    }
 
     // Back into folders where nothing is now: the old ones are put aside.
     ASSERT_TRUE(QDir().rename(t.ledger, t.ledger + QStringLiteral("_prej")));

@@ -1,6 +1,8 @@
 #include "domain/maintenance/SafetyCopy.h"
 
+#include "domain/maintenance/ServerSafetyCopy.h"
 #include "engine/AuditTrail.h"
+#include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/TableLock.h"
 #include "schema/Files.h"
@@ -25,12 +27,31 @@ namespace gk::domain {
 
 namespace {
 
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+} // namespace
+
+Refusal safetyCopyFailed(const QString& why)
+{
+    return {QStringLiteral("Varnostne kopije ni bilo mogoče narediti: ") + why, {}};
+}
+
+Refusal safetyCopyNoSpace(qint64 needed, const QString& folder, qint64 free)
+{
+    return {QStringLiteral("Za varnostno kopijo ni dovolj prostora: potrebnih je %1 MB, v mapi %2 je prostih %3 MB.")
+                .arg(megabytes(needed), QDir::toNativeSeparators(folder), megabytes(free < 0 ? 0 : free)),
+            {}};
+}
+
+namespace {
+
 // Pages copied between two reports of progress: small enough for a smooth bar, large enough
 // that the reports cost nothing.
 constexpr int StepPages = 1024;
 constexpr qint64 MappedBytes = qint64(1) << 30;
-// Room left over beyond the files' own size, for the copies' journals while they are written.
-constexpr qint64 SpareBytes = 1024 * 1024;
 
 // The copy's own handle: its busy handler waits for a writer that holds a file just now, as
 // the engine does, without limit.
@@ -76,23 +97,6 @@ QStringList tablesOf(const Handle& h, const QString& schema)
     sqlite3_finalize(st);
     check(h, rc, "SQL");
     return tables;
-}
-
-QString megabytes(qint64 bytes)
-{
-    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
-}
-
-Refusal failed(const QString& why)
-{
-    return {QStringLiteral("Varnostne kopije ni bilo mogoče narediti: ") + why, {}};
-}
-
-Refusal noSpace(qint64 needed, const QString& folder, qint64 free)
-{
-    return {QStringLiteral("Za varnostno kopijo ni dovolj prostora: potrebnih je %1 MB, v mapi %2 je prostih %3 MB.")
-                .arg(megabytes(needed), QDir::toNativeSeparators(folder), megabytes(free < 0 ? 0 : free)),
-            {}};
 }
 
 void syncFile(const QString& path)
@@ -154,7 +158,8 @@ QStringList businessYearDatabases(const QString& ledgerFolder)
                              schema::databaseFile(ledgerFolder, QString::fromLatin1(schema::ObrestiName)),
                              // The year's audit trail goes with the books it describes.
                              QDir(ledgerFolder).filePath(QString::fromLatin1(engine::audit::TrailFileName))})
-        if (QFileInfo::exists(f))
+        // On a server the trail may still be a file beside the year's place.
+        if (engine::databaseExists(f) || QFileInfo::exists(f))
             files << f;
     return files;
 }
@@ -186,17 +191,19 @@ SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProg
 {
     SafetyCopyResult result;
     if (request.files.isEmpty()) {
-        result.refusal = failed(QStringLiteral("ni datotek za kopiranje."));
+        result.refusal = safetyCopyFailed(QStringLiteral("ni datotek za kopiranje."));
         return result;
     }
+    if (engine::Storage::current().isServer())
+        return copyFromServer(request, progress, freeSpace, when);
     qint64 total = 0;
     for (const QString& f : request.files)
         total += QFileInfo(f).size();
     const QString folder = safetyCopyFolder(request.besideFolder, when);
     const QString parent = QFileInfo(folder).absolutePath();
     const qint64 free = freeSpace ? freeSpace(parent) : systemFreeSpace(parent);
-    if (free < total + SpareBytes) {
-        result.refusal = noSpace(total + SpareBytes, parent, free);
+    if (free < total + SafetyCopySpareBytes) {
+        result.refusal = safetyCopyNoSpace(total + SafetyCopySpareBytes, parent, free);
         return result;
     }
 
@@ -254,10 +261,11 @@ SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProg
             progress(total, total);
         result.folder = folder;
     } catch (const engine::SqlError& e) {
-        result.refusal = e.code() == SQLITE_FULL ? noSpace(total + SpareBytes, parent, systemFreeSpace(parent))
-                                                 : failed(e.message());
+        result.refusal = e.code() == SQLITE_FULL
+                             ? safetyCopyNoSpace(total + SafetyCopySpareBytes, parent, systemFreeSpace(parent))
+                             : safetyCopyFailed(e.message());
     } catch (const engine::EngineError& e) {
-        result.refusal = failed(e.message());
+        result.refusal = safetyCopyFailed(e.message());
     }
     if (!result.ok() && made)
         QDir(folder).removeRecursively();

@@ -14,14 +14,16 @@ namespace gk::domain {
 
 // The copy of a business year's databases that a tool makes before a step that cannot be
 // undone (the year-end transfer, reindexing, a restore, an upgrade). Every table of the copied
-// files is held in shared use while the copy runs, and all files are read inside one read
+// databases is held in shared use while the copy runs. Files are read inside one read
 // transaction through SQLite's backup interface, so the copy is one consistent state of the
-// year even while other workstations work: their writes wait until it is done.
+// year even while other workstations work: their writes wait until it is done. A server's
+// databases are copied table by table into SQLite files of the same names, read in one
+// REPEATABLE READ transaction: the others write on, and the copy holds the state it began in.
 
 struct SafetyCopyRequest {
     // The copy's folder is made beside this one, named after it and the date and time.
     QString besideFolder;
-    // The database files to copy, each under its own file name.
+    // The databases to copy (files, or places on the server), each under its own file name.
     QStringList files;
     // Tables the caller already holds exclusively (file path, table name): they need no lock.
     QList<QPair<QString, QString>> heldExclusively;
@@ -35,7 +37,7 @@ struct SafetyCopyResult {
     bool ok() const { return !refusal.has_value(); }
 };
 
-// Bytes copied so far and in all.
+// Bytes copied so far and in all (rows, when the databases are on a server).
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 // Free bytes on the drive of a folder.
 using FreeSpace = std::function<qint64(const QString& folder)>;

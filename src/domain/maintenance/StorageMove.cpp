@@ -182,7 +182,7 @@ struct StorageMove::Side {
 };
 
 StorageMove::StorageMove(const engine::Storage& from, const engine::Storage& to,
-                         const QList<MovedDatabase>& databases, const QString& holder)
+                         const QList<MovedDatabase>& databases, const QString& holder, const SourceUse& sourceUse)
     : m_source(std::make_unique<Side>(from)), m_target(std::make_unique<Side>(to)), m_databases(databases)
 {
     try {
@@ -195,16 +195,27 @@ StorageMove::StorageMove(const engine::Storage& from, const engine::Storage& to,
             for (const QString& t : m_source->c.tables(db.alias))
                 if (!engine::audit::isTrailTable(t))
                     tables << t;
-            for (const QString& t : tables)
-                held << qMakePair(db.alias, t);
+            for (const QString& t : tables) {
+                const bool callers = std::any_of(sourceUse.heldByCaller.begin(), sourceUse.heldByCaller.end(),
+                                                 [&](const QPair<QString, QString>& h) {
+                                                     return h.first.compare(db.alias, Qt::CaseInsensitive) == 0
+                                                            && h.second.compare(t, Qt::CaseInsensitive) == 0;
+                                                 });
+                if (!callers)
+                    held << qMakePair(db.alias, t);
+            }
         }
         try {
-            m_source->locks = std::make_unique<engine::TablesInUse>(m_source->c, held, engine::Use::Exclusive, holder);
+            m_source->locks = std::make_unique<engine::TablesInUse>(m_source->c, held, sourceUse.use, holder);
         } catch (const engine::LockError& e) {
+            if (!sourceUse.refuseAsMove)
+                throw;
             throw RefusedMove{{QStringLiteral("Namestitve ni mogoče prenesti, dokler kdo dela z njo: ") + e.message(), {}}};
         }
-        // The source stays one state from the first read to the check.
-        m_source->c.exec(QStringLiteral("BEGIN"));
+        // The source stays one state from the first read to the check, also while others write
+        // (a server's default would let each statement see the commits made meanwhile).
+        m_source->c.exec(from.isServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                                         : QStringLiteral("BEGIN"));
 
         for (const MovedDatabase& db : databases) {
             if (!to.isServer()) {

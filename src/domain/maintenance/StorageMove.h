@@ -3,8 +3,10 @@
 #include "domain/common/Refusal.h"
 #include "domain/maintenance/MoveCheck.h"
 #include "engine/Driver.h"
+#include "engine/TableLock.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -73,13 +75,26 @@ struct MoveResult {
     bool ok() const { return !refusal && check.equal(); }
 };
 
+// How the source is held while it is read. A move holds it exclusively; a copy that leaves the
+// source in use (the safety copy) holds it shared, as any form that reads it, and reads it as
+// one state while others write: on a server in one REPEATABLE READ transaction, on folders in
+// one SQLite read transaction.
+struct SourceUse {
+    engine::Use use = engine::Use::Exclusive;
+    // Tables (alias, name) the caller already holds exclusively: they take no lock of their own.
+    QList<QPair<QString, QString>> heldByCaller;
+    // A table another workstation holds throws the LockError as it is, instead of the move's
+    // refusal.
+    bool refuseAsMove = true;
+};
+
 class StorageMove {
 public:
     // Opens both sides, takes the source's tables exclusively and starts the target's
     // transaction. Throws RefusedMove when a source database is missing or in use, or the
     // target already holds one of the databases.
     StorageMove(const engine::Storage& from, const engine::Storage& to, const QList<MovedDatabase>& databases,
-                const QString& holder = QStringLiteral("Prenos namestitve"));
+                const QString& holder = QStringLiteral("Prenos namestitve"), const SourceUse& sourceUse = {});
     // Without commit(), everything written on the target is rolled back and the empty files
     // the move made are removed.
     ~StorageMove();

@@ -4,6 +4,7 @@
 #include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
+#include "engine/Error.h"
 #include "engine/TableTools.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
@@ -45,7 +46,9 @@ class TempsaldFile {
 public:
     TempsaldFile(Connection& c, const QString& path, const FieldDef& amount) : m_c(c), m_path(path)
     {
-        QFile::remove(path); // left by a run that was cut off: it holds nothing of value
+        // Left by a run that was cut off: it holds nothing of value.
+        if (engine::databaseExists(path, c.storage()))
+            engine::removeDatabase(path, c.storage());
         c.attach(path, Temp, engine::OpenMode::Create);
         m_attached = true;
         createTable(c, Temp, {Tempsald, {FieldDef::C(QStringLiteral("sif_kon"), 10), amount}, {}});
@@ -54,8 +57,15 @@ public:
     {
         if (m_attached)
             m_c.detach(Temp);
-        if (QFileInfo::exists(m_path) && !toRecycleBin(m_path))
-            QFile::remove(m_path); // no recycle bin for this drive: a temporary table need not be kept
+        try {
+            // Files go to the recycle bin, where the user looks for them; a server keeps no bin.
+            if (m_c.onServer())
+                engine::removeDatabase(m_path, m_c.storage());
+            else if (QFileInfo::exists(m_path) && !toRecycleBin(m_path))
+                QFile::remove(m_path); // no recycle bin for this drive: a temporary table need not be kept
+        } catch (const engine::EngineError&) {
+            // The next run removes what is left before it starts.
+        }
     }
     TempsaldFile(const TempsaldFile&) = delete;
     TempsaldFile& operator=(const TempsaldFile&) = delete;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "domain/maintenance/SafetyCopy.h"
+
+namespace gk::domain {
+
+// The safety copy of databases kept on a server: each one copied into an SQLite file of the
+// copy's folder, table by table, so that the copy is an ordinary folders database that can be
+// opened, checked or moved back to a server.
+SafetyCopyResult copyFromServer(const SafetyCopyRequest& request, const CopyProgress& progress,
+                                const FreeSpace& freeSpace, const QDateTime& when);
+
+// The refusals both kinds of copy give.
+Refusal safetyCopyFailed(const QString& why);
+Refusal safetyCopyNoSpace(qint64 needed, const QString& folder, qint64 free);
+// Room left over beyond the databases' own size, for the copies' journals while they are written.
+inline constexpr qint64 SafetyCopySpareBytes = 1024 * 1024;
+
+} // namespace gk::domain
