@@ -356,4 +356,11 @@ std::unique_ptr<StatementDriver> PgDriver::prepare(const QString& sql)
     return std::make_unique<PgStatement>(*this, sql);
 }
 
+void PgDriver::planChecking(bool checking)
+{
+    // A test's table of a few rows fits one page, which the server rightly reads whole; with
+    // sequential scans priced out, the plan shows the index it would take for a full table.
+    exec(checking ? QStringLiteral("SET enable_seqscan = off") : QStringLiteral("RESET enable_seqscan"));
+}
+
 } // namespace gk::engine::server
