@@ -49,6 +49,10 @@ bool isTrailAlias(const QString& alias);
 // Throws EngineError when the table is the trail's.
 void refuseChange(const QString& alias, const QString& table);
 
+// The trail table of a watched alias, qualified by the trail's alias in this connection;
+// throws EngineError when the trail is not attached.
+QString trailOf(Connection& c, const QString& alias);
+
 // Called by Connection::attach after a database is attached: attaches the trail and makes the
 // triggers when the alias is watched and writable.
 void afterAttach(Connection& c, const QString& alias);

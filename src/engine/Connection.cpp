@@ -54,8 +54,8 @@ void Connection::attach(const QString& path, const QString& alias, OpenMode mode
     if (!onServer()) {
         // WAL needs shared memory, which a network drive does not give; FULL makes a commit durable.
         exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL").arg(quoteIdent(schema)));
-        audit::afterAttach(*this, alias);
     }
+    audit::afterAttach(*this, alias);
 }
 
 bool Connection::isReadOnly(const QString& alias) const

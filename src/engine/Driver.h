@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -147,6 +150,12 @@ public:
     // engine fills it anew (other programs writing the files know nothing of the keys).
     virtual QString nameKeyTriggerSql(const QString& schema, const QString& trigger, const QString& table,
                                       const QString& field, const QString& keyColumn) const = 0;
+
+    // Values of the session that the storage's own triggers read (the audit trail's, on a
+    // server): asked for before every write and handed to the storage when they changed. A
+    // storage whose triggers call back into the program needs none.
+    using SessionValues = std::function<std::vector<std::pair<std::string, std::string>>()>;
+    virtual void setSessionValues(SessionValues values) { (void)values; }
 
     // The SQLite handle behind it, for SQLite's own features (backup API, functions); null on
     // any other storage.

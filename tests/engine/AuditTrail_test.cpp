@@ -38,11 +38,6 @@ struct AuditTrailTest : ::testing::Test {
     TestDb db;
     std::unique_ptr<Workspace> ws;
 
-    void SetUp() override
-    {
-        GK_FOLDERS_ONLY("the trail is kept by SQLite's temporary triggers and functions");
-    }
-
     AuditTrailTest()
     {
         audit::setActor(QStringLiteral("AB"), QStringLiteral("POSTAJA1"));
@@ -54,8 +49,9 @@ struct AuditTrailTest : ::testing::Test {
     {
         Connection c;
         c.attach(db.file(QString::fromLatin1(audit::TrailFileName)), QStringLiteral("R"), OpenMode::ReadOnly);
-        Statement st = c.prepare(
-            QStringLiteral("SELECT tabela, recno, op, sif_up, postaja, dokument, polja FROM revizija_gk ORDER BY id"));
+        Statement st = c.prepare(QStringLiteral("SELECT tabela, recno, op, sif_up, postaja, dokument, polja FROM %1 "
+                                                "ORDER BY id")
+                                     .arg(c.qualified(QStringLiteral("R"), QStringLiteral("revizija_gk"))));
         std::vector<Entry> out;
         while (st.step())
             out.push_back({st.columnText(0), st.columnInt(1), st.columnText(2), st.columnText(3), st.columnText(4),
@@ -260,10 +256,11 @@ TEST_F(AuditTrailTest, NothingOfTheProgramChangesTheTrail)
     Connection& c = ws->connection();
     const QString trail = c.aliases().filter(QString::fromLatin1(audit::TrailAlias)).value(0);
     ASSERT_FALSE(trail.isEmpty());
-    for (const char* sql : {"UPDATE revizija_gk SET sif_up = 'XY'", "DELETE FROM revizija_gk",
-                            "INSERT INTO revizija_gk (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+    const QString table = c.qualified(trail, QStringLiteral("revizija_gk"));
+    for (const char* sql : {"UPDATE %1 SET sif_up = 'XY'", "DELETE FROM %1",
+                            "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
                             "VALUES ('PROMGK', 1, 'D', 'XY', 'P', '2020-01-01 00:00:00', '', '{}')"})
-        EXPECT_THROW(c.exec(QString::fromLatin1(sql)), SqlError) << sql;
+        EXPECT_THROW(c.exec(QString::fromLatin1(sql).arg(table)), SqlError) << sql;
     const std::vector<std::function<void()>> tools{
         [&] { tabletools::pack(*ws, trail, "revizija_gk"); },
         [&] { tabletools::zap(*ws, trail, "revizija_gk"); },

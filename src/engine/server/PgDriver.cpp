@@ -303,7 +303,14 @@ void PgDriver::exec(const QString& sql)
             return;
         }
         releaseStatementSavepoint();
-        m_session.exec(t.sql);
+        if (word == QLatin1String("ROLLBACK"))
+            m_appliedValues.clear();
+        try {
+            m_session.exec(t.sql);
+        } catch (...) {
+            m_appliedValues.clear();
+            throw;
+        }
         afterTransactionControl(t.sql);
         return;
     }
@@ -330,25 +337,45 @@ void PgDriver::write(const std::function<Result()>& run, bool isInsert)
         m_session.exec(m_statementSavepoint ? "RELEASE gk_stmt; SAVEPOINT gk_stmt" : "SAVEPOINT gk_stmt");
         m_statementSavepoint = true;
         try {
+            applySessionValues();
             Result r = run();
             noteDone(r.get(), isInsert);
         } catch (const SqlError&) {
             if (PQstatus(m_session.handle()) == CONNECTION_OK)
                 PQclear(PQexec(m_session.handle(), "ROLLBACK TO gk_stmt"));
+            m_appliedValues.clear();
             throw;
         }
         return;
     }
     beginWriteTransaction();
     try {
+        applySessionValues();
         Result r = run();
         noteDone(r.get(), isInsert);
         commitOwn();
     } catch (...) {
         PQclear(PQexec(m_session.handle(), "ROLLBACK"));
         m_statementSavepoint = false;
+        m_appliedValues.clear();
         throw;
     }
+}
+
+void PgDriver::applySessionValues()
+{
+    if (!m_sessionValues)
+        return;
+    auto values = m_sessionValues();
+    if (values == m_appliedValues)
+        return;
+    // Session-wide (not local): they hold beyond this transaction once it commits.
+    std::string sql = "SELECT true";
+    for (const auto& [name, value] : values)
+        sql += ", set_config(" + literal(QString::fromStdString(name)) + ", " +
+               literal(QString::fromStdString(value)) + ", false)";
+    m_session.exec(sql);
+    m_appliedValues = std::move(values);
 }
 
 void PgDriver::noteDone(const pg_result* r, bool isInsert)

@@ -57,6 +57,7 @@ public:
     QString dropIndexSql(const QString& schema, const QString& index) const override;
     QString nameKeyTriggerSql(const QString& schema, const QString& trigger, const QString& table,
                               const QString& field, const QString& keyColumn) const override;
+    void setSessionValues(SessionValues values) override { m_sessionValues = std::move(values); }
 
     // The schema a path's database is kept in on the server.
     static QString schemaForPath(const QString& path);
@@ -92,6 +93,8 @@ private:
     std::string withRecnoNumbering(const std::string& translated) const;
     std::string spellingsSql(const TranslatedSql& t) const;
     void prepareSchema(const QString& schema);
+    // Inside the write's transaction: the session values that changed since they were last set.
+    void applySessionValues();
 
     Connection& m_owner;
     PgSession m_session;
@@ -107,6 +110,9 @@ private:
     bool m_writerLocksHeld = false; // taken by beginWriteTransaction, until the transaction ends
     std::thread::id m_writerThread; // the thread that took them
     bool m_transactionWhileBusy = false; // whether a streaming read runs inside a transaction
+    SessionValues m_sessionValues;
+    // As the server holds them; emptied by any rollback, which may have taken them back.
+    std::vector<std::pair<std::string, std::string>> m_appliedValues;
 };
 
 } // namespace gk::engine::server
