@@ -317,11 +317,16 @@ void refuseChange(const QString& alias, const QString& table)
 
 void afterAttach(Connection& c, const QString& alias)
 {
+    if (c.isReadOnly(alias))
+        return;
+    // The server's triggers fire whatever alias a writer gave their table: every writer tells
+    // who it is and whether it records.
+    if (c.onServer())
+        server::prepareSession(c);
     const QStringList tables = watchedTables(alias);
-    if (tables.isEmpty() || c.isReadOnly(alias))
+    if (tables.isEmpty())
         return;
     if (c.onServer()) {
-        server::prepareSession(c);
         const QString trail = trailAliasFor(c, alias);
         server::ensureTrailTable(c, trail, alias);
         for (const QString& t : tables)

@@ -16,7 +16,9 @@ class Connection;
 // file, and it runs inside the statement that fires it, so an entry is committed or rolled back
 // with its change, whatever wrote it: a cursor, a tool's SQL, a savepoint rolled back.
 // The trail table of a database is named after its alias (revizija_gk ...), so the triggers
-// find it unqualified, as SQLite asks of a trigger's INSERT.
+// find it unqualified, as SQLite asks of a trigger's INSERT. On a server the trail is a schema
+// beside each database's and the triggers are the server's own (AuditTrailServer.h), with the
+// same entries.
 namespace audit {
 
 inline constexpr const char* TrailFileName = "REVIZIJA.db";

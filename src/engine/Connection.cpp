@@ -254,6 +254,10 @@ void createTable(Connection& c, const QString& alias, const TableDef& def)
         sql += namekeys::indexSql(c, alias, def.name, t, def);
     c.exec(sql);
     c.forgetTableDef(alias, def.name);
+    // The server keeps the trail's triggers with the table: made with it, they need not be
+    // made by a later attach, which would wait for the writers of the whole folder.
+    if (c.onServer())
+        audit::reinstall(c, alias, def.name);
 }
 
 QString columnSql(Connection& c, const QString& alias, const FieldDef& field)
