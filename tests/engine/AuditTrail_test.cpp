@@ -192,6 +192,21 @@ TEST_F(AuditTrailTest, ASuspensionOutlivesAWriteRolledBack)
     EXPECT_EQ(e[1].dokument, "N4");
 }
 
+TEST_F(AuditTrailTest, ASuspensionOutlivesAStatementThatFailed)
+{
+    fill(1);
+    ws->atomically([&] {
+        audit::Suspended quiet(ws->connection());
+        Cursor c(*ws, "GK", "PROMGK");
+        EXPECT_THROW(c.appendRow(line(1, "N1", "DVOJNIK")), DuplicateKeyError);
+        c.appendRow(line(2, "N2", "TIHO"));
+        return true;
+    });
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].dokument, "N1");
+}
+
 TEST_F(AuditTrailTest, MarkingDeletedAndPackingAwayAreTheirOwnOperations)
 {
     fill(3);
