@@ -1,5 +1,6 @@
 #include "engine/AuditTrail.h"
 
+#include "engine/AuditTrailServer.h"
 #include "engine/Connection.h"
 #include "engine/Error.h"
 
@@ -102,15 +103,30 @@ QString trailColumns()
 
 // The trail's schema alias in this connection for the watched alias: the file beside the
 // database, attached once per folder.
+QString trailFileOf(Connection& c, const QString& alias)
+{
+    return QDir(QFileInfo(c.pathOf(alias)).absolutePath()).filePath(QString::fromLatin1(TrailFileName));
+}
+
+// The alias the trail of `alias` is attached under, empty while it is not.
+QString attachedTrail(Connection& c, const QString& alias)
+{
+    const QString file = QFileInfo(trailFileOf(c, alias)).absoluteFilePath();
+    for (const QString& a : c.aliases())
+        if (isTrailAlias(a) && QFileInfo(c.pathOf(a)).absoluteFilePath() == file)
+            return a;
+    return {};
+}
+
 QString trailAliasFor(Connection& c, const QString& alias)
 {
-    const QString folder = QFileInfo(c.pathOf(alias)).absolutePath();
-    const QString file = QDir(folder).filePath(QString::fromLatin1(TrailFileName));
-    for (const QString& a : c.aliases())
-        if (isTrailAlias(a) && QFileInfo(c.pathOf(a)).absoluteFilePath() == QFileInfo(file).absoluteFilePath())
-            return a;
+    if (const QString a = attachedTrail(c, alias); !a.isEmpty())
+        return a;
+    const QString file = trailFileOf(c, alias);
     const QString mine = QString::fromLatin1(TrailAlias) + u'_' + alias.toUpper();
     c.attach(file, mine, OpenMode::Create);
+    if (c.onServer())
+        return mine; // the server's own rights decide who may add to it
     // Every user who may write the books must be able to add to their trail; only the file's
     // owner can widen it, which is whoever made it.
     const QFile::Permissions wanted = QFile::permissions(file) | QFile::permissions(c.pathOf(alias));
@@ -301,9 +317,23 @@ void refuseChange(const QString& alias, const QString& table)
 
 void afterAttach(Connection& c, const QString& alias)
 {
-    const QStringList tables = watchedTables(alias);
-    if (tables.isEmpty() || c.isReadOnly(alias))
+    if (c.isReadOnly(alias))
         return;
+    // The server's triggers fire whatever alias a writer gave their table: every writer tells
+    // who it is and whether it records.
+    if (c.onServer())
+        server::prepareSession(c);
+    const QStringList tables = watchedTables(alias);
+    if (tables.isEmpty())
+        return;
+    if (c.onServer()) {
+        const QString trail = trailAliasFor(c, alias);
+        server::ensureTrailTable(c, trail, alias);
+        for (const QString& t : tables)
+            if (c.tableExists(alias, t))
+                server::makeTriggers(c, alias, t, trail);
+        return;
+    }
     registerFunctions(c);
     const QString trail = trailAliasFor(c, alias);
     ensureTrailTable(c, trail, alias);
@@ -315,20 +345,32 @@ void afterAttach(Connection& c, const QString& alias)
 
 void reinstall(Connection& c, const QString& alias, const QString& table)
 {
-    // Like afterAttach: the trail's triggers and functions are SQLite's own.
-    if (!c.onServer() && watchedTables(alias).contains(table, Qt::CaseInsensitive) && !c.isReadOnly(alias)
-        && c.tableExists(alias, table))
+    if (!watchedTables(alias).contains(table, Qt::CaseInsensitive) || c.isReadOnly(alias)
+        || !c.tableExists(alias, table))
+        return;
+    if (c.onServer())
+        server::makeTriggers(c, alias, table, trailAliasFor(c, alias));
+    else
         makeTriggers(c, alias, table);
+}
+
+QString trailOf(Connection& c, const QString& alias)
+{
+    const QString trail = attachedTrail(c, alias);
+    if (trail.isEmpty())
+        throw EngineError(QStringLiteral("Revizijska sled ni odprta."));
+    return c.qualified(trail, trailTable(alias));
 }
 
 void recordSummary(Connection& c, const QString& alias, const QString& table, const QString& text)
 {
-    if (c.onServer() || watchedTables(alias).isEmpty() || c.isReadOnly(alias))
+    if (watchedTables(alias).isEmpty() || c.isReadOnly(alias))
         return;
+    const QString now = c.onServer() ? server::localTimeSql()
+                                     : QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
     Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
-                                            "VALUES (?, 0, '%2', ?, ?, strftime('%Y-%m-%d %H:%M:%S', 'now', "
-                                            "'localtime'), '', ?)")
-                                 .arg(quoteIdent(trailTable(alias)), QLatin1String(Summary)));
+                                            "VALUES (?, 0, '%2', ?, ?, %3, '', ?)")
+                                 .arg(trailOf(c, alias), QLatin1String(Summary), now));
     st.bindText(1, table);
     st.bindText(2, actorUser());
     st.bindText(3, actorWorkstation());

@@ -16,7 +16,9 @@ class Connection;
 // file, and it runs inside the statement that fires it, so an entry is committed or rolled back
 // with its change, whatever wrote it: a cursor, a tool's SQL, a savepoint rolled back.
 // The trail table of a database is named after its alias (revizija_gk ...), so the triggers
-// find it unqualified, as SQLite asks of a trigger's INSERT.
+// find it unqualified, as SQLite asks of a trigger's INSERT. On a server the trail is a schema
+// beside each database's and the triggers are the server's own (AuditTrailServer.h), with the
+// same entries.
 namespace audit {
 
 inline constexpr const char* TrailFileName = "REVIZIJA.db";
@@ -48,6 +50,10 @@ bool isTrailTable(const QString& table);
 bool isTrailAlias(const QString& alias);
 // Throws EngineError when the table is the trail's.
 void refuseChange(const QString& alias, const QString& table);
+
+// The trail table of a watched alias, qualified by the trail's alias in this connection;
+// throws EngineError when the trail is not attached.
+QString trailOf(Connection& c, const QString& alias);
 
 // Called by Connection::attach after a database is attached: attaches the trail and makes the
 // triggers when the alias is watched and writable.

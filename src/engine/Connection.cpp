@@ -54,8 +54,8 @@ void Connection::attach(const QString& path, const QString& alias, OpenMode mode
     if (!onServer()) {
         // WAL needs shared memory, which a network drive does not give; FULL makes a commit durable.
         exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL").arg(quoteIdent(schema)));
-        audit::afterAttach(*this, alias);
     }
+    audit::afterAttach(*this, alias);
 }
 
 bool Connection::isReadOnly(const QString& alias) const
@@ -272,6 +272,10 @@ void createTable(Connection& c, const QString& alias, const TableDef& def)
         sql += namekeys::indexSql(c, alias, def.name, t, def);
     c.exec(sql);
     c.forgetTableDef(alias, def.name);
+    // The server keeps the trail's triggers with the table: made with it, they need not be
+    // made by a later attach, which would wait for the writers of the whole folder.
+    if (c.onServer())
+        audit::reinstall(c, alias, def.name);
 }
 
 QString columnSql(Connection& c, const QString& alias, const FieldDef& field)

@@ -6,9 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -156,6 +159,11 @@ public:
     virtual QString explainSql(const QString& sql) const = 0;
     virtual QueryPlan readPlan(const QStringList& rows) const = 0;
     virtual void planChecking(bool /*checking*/) {}
+    // Values of the session that the storage's own triggers read (the audit trail's, on a
+    // server): asked for before every write and handed to the storage when they changed. A
+    // storage whose triggers call back into the program needs none.
+    using SessionValues = std::function<std::vector<std::pair<std::string, std::string>>()>;
+    virtual void setSessionValues(SessionValues values) { (void)values; }
 
     // The SQLite handle behind it, for SQLite's own features (backup API, functions); null on
     // any other storage.

@@ -123,7 +123,7 @@ TEST_F(SafetyCopy, TheCodeListsToo)
     auto r = request();
     r.files << schema::databaseFile(book.common, schema::Database::Sifranti);
     const auto result = domain::makeSafetyCopy(r, {}, domain::systemFreeSpace, when);
-    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.ok()) << (result.refusal ? result.refusal->text.toStdString() : std::string());
     expectSameTables(schema::databaseFile(book.common, schema::Database::Sifranti),
                      schema::databaseFile(result.folder, schema::Database::Sifranti));
 }

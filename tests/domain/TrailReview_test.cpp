@@ -71,7 +71,6 @@ struct Trail : ::testing::Test {
 
 TEST_F(Trail, TheVatBooksAndTheCodeListsAreWatchedLikeTheBooks)
 {
-    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     add("KPI", "KNJIGAIR", {{"zap_st", Value::integer(1)}, {"naz_pp", Value("KUPEC D.O.O.")},
                             {"datum_dok", Value(QDate(2026, 3, 31))}});
     add("SIFRANTI", "PART", {{"sif_pp", Value("P1")}, {"naz_pp", Value("STARO IME")}});
@@ -91,7 +90,6 @@ TEST_F(Trail, TheVatBooksAndTheCodeListsAreWatchedLikeTheBooks)
 
 TEST_F(Trail, APasswordChangeIsRecordedWithoutItsHash)
 {
-    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     const QString first = domain::hashPassword("PRVO");
     const QString second = domain::hashPassword("DRUGO");
     add("SIFRANTI", "UPOR", {{"sif_up", Value("AB")}, {"naz_up", Value("ANA")}, {"ges_up", Value(first)},
@@ -104,9 +102,21 @@ TEST_F(Trail, APasswordChangeIsRecordedWithoutItsHash)
     EXPECT_EQ(shown(), (QStringList{"UPOR|dodan|sif_up: AB; naz_up: ANA; ges_up: *; sto_up: 4",
                                     "UPOR|spremenjen|ges_up: * → *"}));
     ws.reset();
-    QFile trail(QDir(common).filePath(QString::fromLatin1(engine::audit::TrailFileName)));
-    ASSERT_TRUE(trail.open(QIODevice::ReadOnly));
-    const QByteArray bytes = trail.readAll();
+    // What the trail keeps: the file's bytes, or on a server every entry's text.
+    const QString path = QDir(common).filePath(QString::fromLatin1(engine::audit::TrailFileName));
+    QByteArray bytes;
+    if (test::onServer()) {
+        engine::Connection c;
+        c.attach(path, "R", engine::OpenMode::ReadOnly);
+        engine::Statement st = c.prepare("SELECT polja FROM " + c.qualified("R", "revizija_sifranti"));
+        while (st.step())
+            bytes += st.columnText(0).toUtf8();
+        ASSERT_TRUE(bytes.contains("\"*\""));
+    } else {
+        QFile trail(path);
+        ASSERT_TRUE(trail.open(QIODevice::ReadOnly));
+        bytes = trail.readAll();
+    }
     EXPECT_FALSE(bytes.contains(first.toUtf8().mid(20, 20)));
     EXPECT_FALSE(bytes.contains(second.toUtf8().mid(20, 20)));
 }
@@ -121,7 +131,6 @@ class TrailFilterTest : public Trail, public ::testing::WithParamInterface<Filte
 
 TEST_P(TrailFilterTest, narrowsTheEntries)
 {
-    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     add("GK", "PROMGK", {{"zap_st", Value::integer(1)}, {"sif_nal", Value("N1")}});
     add("GK", "PROMGK", {{"zap_st", Value::integer(2)}, {"sif_nal", Value("N2")}});
     engine::audit::setActor("CD", "POSTAJA2");

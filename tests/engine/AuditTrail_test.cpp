@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "TestDb.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <functional>
 #include <QJsonArray>
@@ -26,6 +27,8 @@ struct Entry {
     QString station;
     QString dokument;
     QJsonObject polja;
+    QString raw; // polja as stored
+    QString cas;
 };
 
 QList<Value> line(int zap, const char* nal, const char* tekst)
@@ -38,11 +41,6 @@ struct AuditTrailTest : ::testing::Test {
     TestDb db;
     std::unique_ptr<Workspace> ws;
 
-    void SetUp() override
-    {
-        GK_FOLDERS_ONLY("the trail is kept by SQLite's temporary triggers and functions");
-    }
-
     AuditTrailTest()
     {
         audit::setActor(QStringLiteral("AB"), QStringLiteral("POSTAJA1"));
@@ -54,12 +52,14 @@ struct AuditTrailTest : ::testing::Test {
     {
         Connection c;
         c.attach(db.file(QString::fromLatin1(audit::TrailFileName)), QStringLiteral("R"), OpenMode::ReadOnly);
-        Statement st = c.prepare(
-            QStringLiteral("SELECT tabela, recno, op, sif_up, postaja, dokument, polja FROM revizija_gk ORDER BY id"));
+        Statement st = c.prepare(QStringLiteral("SELECT tabela, recno, op, sif_up, postaja, dokument, polja, cas FROM %1 "
+                                                "ORDER BY id")
+                                     .arg(c.qualified(QStringLiteral("R"), QStringLiteral("revizija_gk"))));
         std::vector<Entry> out;
         while (st.step())
             out.push_back({st.columnText(0), st.columnInt(1), st.columnText(2), st.columnText(3), st.columnText(4),
-                           st.columnText(5), named(QJsonDocument::fromJson(st.columnText(6).toUtf8()))});
+                           st.columnText(5), named(QJsonDocument::fromJson(st.columnText(6).toUtf8())),
+                           st.columnText(6), st.columnText(7)});
         return out;
     }
 
@@ -130,6 +130,81 @@ TEST_F(AuditTrailTest, AChangeRecordsOnlyTheChangedFieldsBeforeAndAfter)
     EXPECT_EQ(e[1].polja, (QJsonObject{{"tekst", pair("VRSTICA", "POPRAVEK")}}));
     EXPECT_EQ(e[2].op, audit::Changed);
     EXPECT_EQ(e[2].polja, (QJsonObject{{"debet", pair(100, 12345)}, {"sif_kon", pair("1200", "2200")}}));
+}
+
+// The review and any reader of the trail get the same text from either storage.
+TEST_F(AuditTrailTest, EntriesAreTheSameTextOnEveryStorage)
+{
+    fill(1);
+    Cursor c(*ws, "GK", "PROMGK");
+    ASSERT_TRUE(c.gotoRecord(1));
+    c.setBuffering(Buffering::Row);
+    c.setValue("debet", Decimal(12345, 2));
+    c.setValue("tekst", Value(QStringLiteral("ČŽ \"a\\b\"")));
+    ASSERT_TRUE(c.store().ok());
+    Cursor d(*ws, "GK", "PROMGK");
+    ASSERT_TRUE(d.gotoRecord(1));
+    d.deleteRow();
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].raw, QStringLiteral("[1,\"N1\",\"2026-03-01\",\"1200\",100,0,\"VRSTICA\",0,\"\"]"));
+    EXPECT_EQ(e[1].raw, QStringLiteral("{\"debet\":[100,12345],\"tekst\":[\"VRSTICA\",\"ČŽ \\\"a\\\\b\\\"\"]}"));
+    EXPECT_EQ(e[2].raw, QStringLiteral("[1,\"N1\",\"2026-03-01\",\"1200\",12345,0,\"ČŽ \\\"a\\\\b\\\"\",0,\"\"]"));
+    const QDateTime cas = QDateTime::fromString(e[0].cas, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(cas.isValid()) << e[0].cas.toStdString();
+    EXPECT_LT(std::abs(cas.secsTo(QDateTime::currentDateTime())), 120);
+}
+
+// Who writes is asked at each write, not when the books were opened (the login comes after).
+TEST_F(AuditTrailTest, TheUserLoggedInAfterTheBooksOpenedIsRecorded)
+{
+    fill(1);
+    audit::setActor(QStringLiteral("CD"), QStringLiteral("POSTAJA2"));
+    fill(0);
+    Cursor c(*ws, "GK", "PROMGK");
+    c.appendRow(line(2, "N2", "DRUGI"));
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].user, "AB");
+    EXPECT_EQ(e[1].user, "CD");
+    EXPECT_EQ(e[1].station, "POSTAJA2");
+}
+
+// A rolled-back transaction takes back what it told the storage; the suspension still holds after.
+TEST_F(AuditTrailTest, ASuspensionOutlivesAWriteRolledBack)
+{
+    fill(1);
+    {
+        audit::Suspended quiet(ws->connection());
+        ws->atomically([&] {
+            Cursor c(*ws, "GK", "PROMGK");
+            c.appendRow(line(2, "N2", "ZAVRŽENA"));
+            return false;
+        });
+        Cursor c(*ws, "GK", "PROMGK");
+        c.appendRow(line(3, "N3", "TIHO"));
+    }
+    Cursor c(*ws, "GK", "PROMGK");
+    c.appendRow(line(4, "N4", "SPET"));
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].dokument, "N1");
+    EXPECT_EQ(e[1].dokument, "N4");
+}
+
+TEST_F(AuditTrailTest, ASuspensionOutlivesAStatementThatFailed)
+{
+    fill(1);
+    ws->atomically([&] {
+        audit::Suspended quiet(ws->connection());
+        Cursor c(*ws, "GK", "PROMGK");
+        EXPECT_THROW(c.appendRow(line(1, "N1", "DVOJNIK")), DuplicateKeyError);
+        c.appendRow(line(2, "N2", "TIHO"));
+        return true;
+    });
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].dokument, "N1");
 }
 
 TEST_F(AuditTrailTest, MarkingDeletedAndPackingAwayAreTheirOwnOperations)
@@ -260,10 +335,11 @@ TEST_F(AuditTrailTest, NothingOfTheProgramChangesTheTrail)
     Connection& c = ws->connection();
     const QString trail = c.aliases().filter(QString::fromLatin1(audit::TrailAlias)).value(0);
     ASSERT_FALSE(trail.isEmpty());
-    for (const char* sql : {"UPDATE revizija_gk SET sif_up = 'XY'", "DELETE FROM revizija_gk",
-                            "INSERT INTO revizija_gk (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+    const QString table = c.qualified(trail, QStringLiteral("revizija_gk"));
+    for (const char* sql : {"UPDATE %1 SET sif_up = 'XY'", "DELETE FROM %1",
+                            "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
                             "VALUES ('PROMGK', 1, 'D', 'XY', 'P', '2020-01-01 00:00:00', '', '{}')"})
-        EXPECT_THROW(c.exec(QString::fromLatin1(sql)), SqlError) << sql;
+        EXPECT_THROW(c.exec(QString::fromLatin1(sql).arg(table)), SqlError) << sql;
     const std::vector<std::function<void()>> tools{
         [&] { tabletools::pack(*ws, trail, "revizija_gk"); },
         [&] { tabletools::zap(*ws, trail, "revizija_gk"); },

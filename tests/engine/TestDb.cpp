@@ -2,6 +2,7 @@
 
 #include "TestServer.h"
 
+#include "engine/AuditTrail.h"
 #include "engine/Error.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ TestDb::~TestDb()
     const Storage& storage = Storage::current();
     if (!storage.isServer())
         return;
-    QStringList paths{path};
+    QStringList paths{path, dir.filePath(QString::fromLatin1(audit::TrailFileName))};
     for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
         paths << dir.filePath(name);
     try {

@@ -49,9 +49,22 @@ void fillFieldNames(engine::Connection& c)
 }
 
 // "field: before → after; ..." for a change, "field: value; ..." over the non-blank values of
-// a whole row, a summary's own text as it is.
-QString changesInWords()
+// a whole row, a summary's own text as it is; in the JSON functions of the storage.
+QString changesInWords(const engine::Connection& c)
 {
+    if (c.onServer())
+        return QStringLiteral(
+                   "CASE op WHEN '%1' THEN (SELECT string_agg(j.key || ': ' || coalesce(j.value->>0, '') || ' → ' "
+                   "|| coalesce(j.value->>1, ''), '; ' ORDER BY j.n) "
+                   "FROM json_each(t.polja::json) WITH ORDINALITY AS j(key, value, n)) "
+                   "WHEN '%2' THEN polja "
+                   "ELSE (SELECT string_agg(coalesce(f.ime, (j.n - 1)::text) || ': ' || (j.e #>> '{}'), '; ' "
+                   "ORDER BY j.n) FROM json_array_elements(t.polja::json) WITH ORDINALITY AS j(e, n) "
+                   "LEFT JOIN %3 f ON f.tabela = t.tabela AND f.i = j.n - 1 "
+                   "WHERE NOT (json_typeof(j.e) = 'string' AND j.e #>> '{}' = '') "
+                   "AND NOT (json_typeof(j.e) = 'number' AND j.e::text = '0')) END")
+            .arg(QLatin1String(engine::audit::Changed), QLatin1String(engine::audit::Summary),
+                 QLatin1String(FieldNames));
     return QStringLiteral(
                "CASE op WHEN '%1' THEN (SELECT group_concat(key || ': ' || coalesce(json_extract(value, '$[0]'), '') "
                "|| ' → ' || coalesce(json_extract(value, '$[1]'), ''), '; ') FROM json_each(polja)) "
@@ -77,7 +90,7 @@ void createTrailView(engine::Connection& c)
             continue;
         parts << QStringLiteral("SELECT id, cas, sif_up, postaja, tabela, recno, op, %1 AS operacija, dokument, "
                                 "%2 AS spremembe FROM %3 AS t")
-                     .arg(operationCase(), changesInWords(), engine::quoteIdent(engine::audit::trailTable(alias)));
+                     .arg(operationCase(), changesInWords(c), engine::audit::trailOf(c, alias));
     }
     if (parts.isEmpty())
         throw engine::EngineError(QStringLiteral("Revizijska sled ni odprta."));

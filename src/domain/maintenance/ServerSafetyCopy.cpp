@@ -49,6 +49,9 @@ Plan planCopy(const engine::Storage& server, const SafetyCopyRequest& request, c
     QSet<QString> aliases;
     for (const QString& path : request.files) {
         const QString name = QFileInfo(path).fileName();
+        const bool trail = name.compare(QLatin1String(engine::audit::TrailFileName), Qt::CaseInsensitive) == 0;
+        if (trail && engine::databaseExists(path, server))
+            continue; // a trail kept on the server stays there, as a move leaves it: the copy is of the books
         if (!engine::databaseExists(path, server)) {
             if (!QFileInfo::exists(path))
                 throw engine::EngineError(QStringLiteral("baze %1 ni.").arg(QDir::toNativeSeparators(path)));

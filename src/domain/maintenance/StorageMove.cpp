@@ -216,6 +216,10 @@ StorageMove::StorageMove(const engine::Storage& from, const engine::Storage& to,
         // (a server's default would let each statement see the commits made meanwhile).
         m_source->c.exec(from.isServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
                                          : QStringLiteral("BEGIN"));
+        // The server takes the transaction's snapshot at its first statement, not at BEGIN: taken
+        // now, before anything else can happen in between.
+        if (from.isServer())
+            m_source->c.exec(QStringLiteral("SELECT 1"));
 
         for (const MovedDatabase& db : databases) {
             if (!to.isServer()) {

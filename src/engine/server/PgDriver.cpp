@@ -321,10 +321,14 @@ void PgDriver::exec(const QString& sql)
             // SQLite's BEGIN IMMEDIATE and EXCLUSIVE take the write lock at once.
             static const QRegularExpression writing(QStringLiteral("^\\s*BEGIN\\s+(IMMEDIATE|EXCLUSIVE)\\b"),
                                                     QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression sqliteDeferred(QStringLiteral("^\\s*BEGIN\\s+DEFERRED\\b"),
+                                                           QRegularExpression::CaseInsensitiveOption);
             if (writing.match(QString::fromStdString(t.sql)).hasMatch())
                 beginWriteTransaction();
+            else if (sqliteDeferred.match(QString::fromStdString(t.sql)).hasMatch())
+                m_session.exec("BEGIN"); // SQLite's word for what the server does anyway
             else
-                m_session.exec("BEGIN");
+                m_session.exec(t.sql); // as asked: a copy's REPEATABLE READ must stay one
             return;
         }
         // The statements' savepoint is always the innermost: a savepoint of the caller's must
@@ -332,7 +336,15 @@ void PgDriver::exec(const QString& sql)
         // as well.
         const bool standing = m_statementSavepoint && PQtransactionStatus(m_session.handle()) == PQTRANS_INTRANS;
         m_statementSavepoint = false;
-        m_session.exec(word == QLatin1String("SAVEPOINT") && standing ? "RELEASE gk_stmt; " + t.sql : t.sql);
+        // Values set inside what is rolled back are gone on the server too.
+        if (word == QLatin1String("ROLLBACK"))
+            m_appliedValues.clear();
+        try {
+            m_session.exec(word == QLatin1String("SAVEPOINT") && standing ? "RELEASE gk_stmt; " + t.sql : t.sql);
+        } catch (...) {
+            m_appliedValues.clear();
+            throw;
+        }
         return;
     }
     if (word == QLatin1String("SELECT") || word == QLatin1String("SHOW") || word == QLatin1String("VALUES")) {
@@ -354,6 +366,22 @@ std::unique_ptr<StatementDriver> PgDriver::prepare(const QString& sql)
 {
     claim(nullptr);
     return std::make_unique<PgStatement>(*this, sql);
+}
+
+void PgDriver::applySessionValues()
+{
+    if (!m_sessionValues)
+        return;
+    auto values = m_sessionValues();
+    if (values == m_appliedValues)
+        return;
+    // Session-wide (not local): they hold beyond this transaction once it commits.
+    std::string sql = "SELECT true";
+    for (const auto& [name, value] : values)
+        sql += ", set_config(" + literal(QString::fromStdString(name)) + ", " +
+               literal(QString::fromStdString(value)) + ", false)";
+    m_session.exec(sql);
+    m_appliedValues = std::move(values);
 }
 
 void PgDriver::planChecking(bool checking)

@@ -59,6 +59,7 @@ public:
     QString dropIndexSql(const QString& schema, const QString& index) const override;
     QString nameKeyTriggerSql(const QString& schema, const QString& trigger, const QString& table,
                               const QString& field, const QString& keyColumn) const override;
+    void setSessionValues(SessionValues values) override { m_sessionValues = std::move(values); }
 
     // The schema a path's database is kept in on the server.
     static QString schemaForPath(const QString& path);
@@ -108,6 +109,8 @@ private:
     // Unqualified names are looked for in the attached schemas in their order, as SQLite looks
     // through its attached databases.
     void setSearchPath();
+    // Inside the write's transaction: the session values that changed since they were last set.
+    void applySessionValues();
 
     Connection& m_owner;
     PgSession m_session;
@@ -125,6 +128,9 @@ private:
     bool m_writerLocksHeld = false; // taken by beginWriteTransaction, until the transaction ends
     std::thread::id m_writerThread; // the thread that took them
     bool m_transactionWhileBusy = false; // whether a streaming read runs inside a transaction
+    SessionValues m_sessionValues;
+    // As the server holds them; emptied by any rollback, which may have taken them back.
+    std::vector<std::pair<std::string, std::string>> m_appliedValues;
 };
 
 } // namespace gk::engine::server

@@ -50,23 +50,27 @@ void PgDriver::write(const std::function<Result()>& run, bool isInsert)
         m_session.exec(m_statementSavepoint ? "RELEASE gk_stmt; SAVEPOINT gk_stmt" : "SAVEPOINT gk_stmt");
         m_statementSavepoint = true;
         try {
+            applySessionValues();
             Result r = run();
             noteDone(r.get(), isInsert);
         } catch (const SqlError&) {
             if (PQstatus(m_session.handle()) == CONNECTION_OK)
                 PQclear(PQexec(m_session.handle(), "ROLLBACK TO gk_stmt"));
+            m_appliedValues.clear();
             throw;
         }
         return;
     }
     beginWriteTransaction();
     try {
+        applySessionValues();
         Result r = run();
         noteDone(r.get(), isInsert);
         commitOwn();
     } catch (...) {
         PQclear(PQexec(m_session.handle(), "ROLLBACK"));
         m_statementSavepoint = false;
+        m_appliedValues.clear();
         throw;
     }
 }
@@ -77,6 +81,14 @@ Result PgDriver::writePipelined(const std::function<int()>& send, const std::str
     const bool own = !inTransaction();
     if (own)
         beginWriteTransaction();
+    try {
+        applySessionValues(); // the trail's triggers read them; a round trip only when they changed
+    } catch (...) {
+        m_appliedValues.clear();
+        if (own)
+            PQclear(PQexec(m_session.handle(), "ROLLBACK"));
+        throw;
+    }
     pg_conn* conn = m_session.handle();
     const auto queue = [conn](const char* text) {
         return PQsendQueryParams(conn, text, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
@@ -132,6 +144,7 @@ Result PgDriver::writePipelined(const std::function<int()>& send, const std::str
         if (PQstatus(conn) == CONNECTION_OK)
             PQclear(PQexec(conn, own || !savepointHad ? "ROLLBACK" : "ROLLBACK TO gk_stmt"));
         m_statementSavepoint = !own && savepointHad;
+        m_appliedValues.clear();
         m_session.fail(failure.get(), sql);
     }
     m_statementSavepoint = !own;

@@ -1,0 +1,167 @@
+#include "engine/AuditTrailServer.h"
+
+#include "engine/AuditTrail.h"
+#include "engine/Connection.h"
+
+#include <QCryptographicHash>
+
+namespace gk::engine::audit::server {
+
+namespace {
+
+// The session values the triggers read.
+constexpr const char* UserSetting = "gk.sif_up";
+constexpr const char* StationSetting = "gk.postaja";
+constexpr const char* OnSetting = "gk.sled_on";
+// Set while the program itself writes a summary: the trail takes no other entry from outside
+// its triggers.
+constexpr const char* WritingSetting = "gk.sled_pisem";
+
+constexpr const char* TriggerName = "gk_sled";
+constexpr const char* GuardName = "gk_sled_varuh";
+
+QString literal(QString text)
+{
+    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString setting(const char* name)
+{
+    return QStringLiteral("current_setting('%1', true)").arg(QLatin1String(name));
+}
+
+// A field's value as JSON text, written as SQLite's json_array writes it: no spaces, text
+// without its padding, a password hash as "*".
+QString jsonValue(const QString& table, const FieldDef& f, const QString& row)
+{
+    if (isSecretField(table, f.name))
+        return QStringLiteral("'\"*\"'");
+    const QString col = row + u'.' + quoteIdent(f.name);
+    const QString value = f.type == FieldType::Char ? QStringLiteral("rtrim(%1)").arg(col) : col;
+    return QStringLiteral("coalesce(to_json(%1)::text, 'null')").arg(value);
+}
+
+QString rowValues(const TableDef& def, const QString& row)
+{
+    QStringList values;
+    for (const FieldDef& f : def.fields)
+        values << jsonValue(def.name, f, row);
+    return QStringLiteral("'[' || %1 || ']'").arg(values.join(QStringLiteral(" || ',' || ")));
+}
+
+// Appends "field":[before,after] to `polja` for each field that changed, in the order of
+// SQLite's json_group_object: the deletion mark first, then the fields.
+QString changedFields(const TableDef& def)
+{
+    const auto one = [](const QString& key, const QString& column, const QString& before, const QString& after) {
+        return QStringLiteral("IF OLD.%1 IS DISTINCT FROM NEW.%1 THEN polja := polja || ',' || %2 || ':[' || %3 "
+                              "|| ',' || %4 || ']'; END IF; ")
+            .arg(column, literal(u'"' + key + u'"'), before, after);
+    };
+    const QString del = quoteIdent(QStringLiteral("_del"));
+    QString sql = one(QStringLiteral("_del"), del, QStringLiteral("coalesce(to_json(OLD.%1)::text, 'null')").arg(del),
+                      QStringLiteral("coalesce(to_json(NEW.%1)::text, 'null')").arg(del));
+    for (const FieldDef& f : def.fields)
+        sql += one(f.name, quoteIdent(f.name), jsonValue(def.name, f, QStringLiteral("OLD")),
+                   jsonValue(def.name, f, QStringLiteral("NEW")));
+    return sql;
+}
+
+QString functionName(const QString& table)
+{
+    return QStringLiteral("gk_sled$") + table.toLower();
+}
+
+} // namespace
+
+void prepareSession(Connection& c)
+{
+    c.driver().setSessionValues([&c] {
+        return std::vector<std::pair<std::string, std::string>>{
+            {UserSetting, actorUser().toStdString()},
+            {StationSetting, actorWorkstation().toStdString()},
+            {OnSetting, c.auditSuspension() == 0 ? "1" : "0"},
+            {WritingSetting, c.auditWriting() > 0 ? "1" : ""},
+        };
+    });
+}
+
+QString localTimeSql()
+{
+    return QStringLiteral("to_char(statement_timestamp(), 'YYYY-MM-DD HH24:MI:SS')");
+}
+
+void ensureTrailTable(Connection& c, const QString& trailAlias, const QString& alias)
+{
+    const QString table = trailTable(alias);
+    if (c.tableExists(trailAlias, table))
+        return;
+    const QString schema = c.schemaOf(trailAlias);
+    const QString q = c.qualified(trailAlias, table);
+    const QString guard = schema + u'.' + quoteIdent(QLatin1String(GuardName));
+    // The guard lets in only what a trigger of the trail adds, or a summary of the program's.
+    c.exec(QStringLiteral(
+               "CREATE TABLE IF NOT EXISTS %1 (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+               "tabela text NOT NULL, recno bigint NOT NULL, op text NOT NULL, sif_up text NOT NULL, "
+               "postaja text NOT NULL, cas text NOT NULL, dokument text NOT NULL, polja text NOT NULL); "
+               "CREATE INDEX IF NOT EXISTS %2 ON %1 (dokument); CREATE INDEX IF NOT EXISTS %3 ON %1 (cas); "
+               "CREATE OR REPLACE FUNCTION %4() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
+               "IF TG_OP = 'INSERT' AND (pg_trigger_depth() > 1 OR %5 = '1') THEN RETURN NEW; END IF; "
+               "RAISE EXCEPTION 'Revizijske sledi ni mogoče spreminjati.'; END $gk$; "
+               "CREATE OR REPLACE TRIGGER %6 BEFORE INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
+               "EXECUTE FUNCTION %4(); "
+               "CREATE OR REPLACE TRIGGER %7 BEFORE TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION %4()")
+               .arg(q, quoteIdent(table + QStringLiteral("_dok")), quoteIdent(table + QStringLiteral("_cas")), guard,
+                    setting(WritingSetting), quoteIdent(QLatin1String(GuardName)),
+                    quoteIdent(QLatin1String(GuardName) + QStringLiteral("_t"))));
+}
+
+void makeTriggers(Connection& c, const QString& alias, const QString& table, const QString& trailAlias)
+{
+    const TableDef def = c.tableDef(alias, table);
+    const QString on = c.qualified(alias, def.name);
+    const QString function = c.schemaOf(alias) + u'.' + quoteIdent(functionName(def.name));
+    const QString into = c.qualified(trailAlias, trailTable(alias));
+    const bool hasDocument = def.fieldIndex(QStringLiteral("sif_nal")) >= 0;
+    const auto doc = [hasDocument](const char* row) {
+        return hasDocument ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(QLatin1String(row)) : QStringLiteral("''");
+    };
+    const QString body = QStringLiteral(
+        "DECLARE op text; polja text; rn bigint; doc text; BEGIN "
+        "IF %1 = '0' THEN RETURN NULL; END IF; "
+        "IF TG_OP = 'INSERT' THEN rn := NEW.\"_recno\"; doc := %2; polja := %3; "
+        "op := CASE WHEN NEW.\"_del\" <> 0 THEN '%4' ELSE '%5' END; "
+        "ELSIF TG_OP = 'UPDATE' THEN rn := NEW.\"_recno\"; doc := %2; "
+        "IF NEW.\"_del\" <> 0 AND OLD.\"_del\" = 0 THEN op := '%4'; polja := %6; "
+        "ELSE polja := ''; %7"
+        "IF polja = '' THEN RETURN NULL; END IF; op := '%8'; polja := '{' || substr(polja, 2) || '}'; END IF; "
+        "ELSE rn := OLD.\"_recno\"; doc := %9; polja := %6; op := '%10'; END IF; "
+        "INSERT INTO %11 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) VALUES (%12, rn, op, "
+        "coalesce(%13, ''), coalesce(%14, ''), %15, doc, polja); RETURN NULL; END")
+        .arg(setting(OnSetting), doc("NEW"), rowValues(def, QStringLiteral("NEW")), QLatin1String(MarkedDeleted),
+             QLatin1String(Added), rowValues(def, QStringLiteral("OLD")), changedFields(def), QLatin1String(Changed),
+             doc("OLD"))
+        .arg(QLatin1String(PackedAway), into, literal(def.name), setting(UserSetting), setting(StationSetting),
+             localTimeSql());
+    // The triggers stay with the table: they are made anew only when the table lost them
+    // (rebuilt under its name) or its fields changed, which the stamp in the body tells.
+    const QString stamp = QString::fromLatin1(
+        QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha1).toHex());
+    Statement st = c.prepare(QStringLiteral(
+        "SELECT (SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(?) AND tgname = '%1') "
+        "+ (SELECT count(*) FROM pg_proc WHERE oid = to_regprocedure(?) AND position(? IN prosrc) > 0)")
+                                 .arg(QLatin1String(TriggerName)));
+    st.bindText(1, on.toLower());
+    st.bindText(2, function.toLower() + QStringLiteral("()"));
+    st.bindText(3, stamp);
+    const bool current = st.step() && st.columnInt(0) == 2;
+    st.reset();
+    if (current)
+        return;
+    c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $gk$ /* %2 */ %3 $gk$; "
+                          "CREATE OR REPLACE TRIGGER %4 AFTER INSERT OR UPDATE OR DELETE ON %5 FOR EACH ROW "
+                          "EXECUTE FUNCTION %1()")
+               .arg(function, stamp, body, quoteIdent(QLatin1String(TriggerName)), on));
+}
+
+} // namespace gk::engine::audit::server
