@@ -304,7 +304,6 @@ TEST_F(BackupRestore, AnEmptyTableYieldsAFileOfNoRowsAndRestoresEmpty)
 // The trail records a restore once a table, not every row it empties and writes again.
 TEST_F(BackupRestore, ARestoreLeavesOneSummaryInTheTrail)
 {
-    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     const domain::BackupTable& t = tableNamed("PROMGK");
     ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
     const QString trail = ws->connection().qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));

@@ -90,7 +90,6 @@ TEST_F(YearEnd, OneLinePerAccountWithABalanceOnItsSide)
 // written; what the lines were before stays in the entries made when they were posted.
 TEST_F(YearEnd, TheTrailGetsOneSummaryATable)
 {
-    GK_SERVER_GAP("the trail is kept by SQLite's temporary triggers");
     book.line(1, "1200", 40000, 0);
     book.line(2, "1000", 0, 40000);
     const QString trail = book.connection().qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
