@@ -162,6 +162,8 @@ private slots:
         QCOMPARE(run.prompter.kinds().mid(0, 2), (QStringList{"password", "locate"}));
         QCOMPARE(run.events.last(), QString("login"));
         QVERIFY(engine::Storage::current().isServer());
+        QVERIFY(run.events.contains("caption:Glavna knjiga DEMO PODJETJE D.O.O. (strežnik " + host + ", baza "
+                                    + server.database + ": " + schema::databaseFile(ledger, schema::Database::Gk) + ")"));
         QVERIFY(run.session.workspace->connection().onServer());
         engine::Cursor users(*run.session.workspace, "SIFRANTI", "UPOR");
         QCOMPARE(users.count(), 1);

@@ -258,7 +258,12 @@ bool Startup::openDatabases()
     if (gk.isEmpty())
         return false;
     m_session.gkPath = gk;
-    m_windows.setCaption(QStringLiteral("Glavna knjiga ") + m_session.companyName + QStringLiteral(" (") + gk
+    // On a server the path names no file: the caption says whose database it is.
+    const engine::Storage& storage = engine::Storage::current();
+    const QString place = storage.isServer() ? QStringLiteral("strežnik %1, baza %2: %3")
+                                                   .arg(storage.server.host, storage.server.database, gk)
+                                             : gk;
+    m_windows.setCaption(QStringLiteral("Glavna knjiga ") + m_session.companyName + QStringLiteral(" (") + place
                          + QStringLiteral(")"));
     const QString sifranti = locate(schema::Database::Sifranti);
     if (sifranti.isEmpty())
