@@ -96,6 +96,28 @@ RecordEncoder::RecordEncoder(const TableDef& def) : m_def(def)
     m_offsets = fieldOffsets(def, &m_recordLength);
 }
 
+namespace {
+
+// Where a run ended before a record was begun, so that a record that cannot be made leaves
+// nothing of itself behind.
+struct RunEnd {
+    qsizetype records, memo, memoAt;
+};
+
+RunEnd endOf(const RecordRun& run)
+{
+    return {run.records.size(), run.memo.size(), run.memoAt.size()};
+}
+
+void cutBackTo(RecordRun& run, const RunEnd& end)
+{
+    run.records.truncate(end.records);
+    run.memo.truncate(end.memo);
+    run.memoAt.resize(end.memoAt);
+}
+
+} // namespace
+
 char* RecordEncoder::newRecord(RecordRun& run, bool deleted) const
 {
     const qsizetype at = run.records.size();
@@ -132,15 +154,14 @@ void RecordEncoder::append(RecordRun& run, const QList<Value>& values, bool dele
 {
     if (values.size() != m_def.fields.size())
         throw EngineError(QStringLiteral("Zapis za tabelo %1 mora imeti %2 polj.").arg(m_def.name).arg(m_def.fields.size()));
-    const qsizetype start = run.records.size(), memoStart = run.memo.size(), memos = run.memoAt.size();
+    const RunEnd before = endOf(run);
+    const qsizetype start = before.records;
     newRecord(run, deleted);
     try {
         for (int i = 0; i < values.size(); ++i)
             encode(run, i, normalize(m_def.fields[i], values[i]), start + m_offsets[i]);
     } catch (const EngineError&) {
-        run.records.truncate(start);
-        run.memo.truncate(memoStart);
-        run.memoAt.resize(memos);
+        cutBackTo(run, before);
         throw;
     }
     ++run.rows;
@@ -148,7 +169,8 @@ void RecordEncoder::append(RecordRun& run, const QList<Value>& values, bool dele
 
 void RecordEncoder::appendStored(RecordRun& run, sqlite3_stmt* h, int firstColumn, bool deleted) const
 {
-    const qsizetype start = run.records.size(), memoStart = run.memo.size(), memos = run.memoAt.size();
+    const RunEnd before = endOf(run);
+    const qsizetype start = before.records;
     char* r = newRecord(run, deleted);
     try {
         for (int i = 0; i < m_def.fields.size(); ++i) {
@@ -197,9 +219,7 @@ void RecordEncoder::appendStored(RecordRun& run, sqlite3_stmt* h, int firstColum
             encode(run, i, normalize(f, v), start + m_offsets[i]);
         }
     } catch (const EngineError&) {
-        run.records.truncate(start);
-        run.memo.truncate(memoStart);
-        run.memoAt.resize(memos);
+        cutBackTo(run, before);
         throw;
     }
     ++run.rows;

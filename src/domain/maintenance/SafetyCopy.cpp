@@ -25,6 +25,12 @@
 
 namespace gk::domain {
 
+Refusal safetyCopyWriteFailed(const engine::SqlError& e, qint64 needed, const QString& folder)
+{
+    return e.code() == SQLITE_FULL ? safetyCopyNoSpace(needed, folder, systemFreeSpace(folder))
+                                   : safetyCopyFailed(e.message());
+}
+
 namespace {
 
 QString megabytes(qint64 bytes)
@@ -261,9 +267,7 @@ SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProg
             progress(total, total);
         result.folder = folder;
     } catch (const engine::SqlError& e) {
-        result.refusal = e.code() == SQLITE_FULL
-                             ? safetyCopyNoSpace(total + SafetyCopySpareBytes, parent, systemFreeSpace(parent))
-                             : safetyCopyFailed(e.message());
+        result.refusal = safetyCopyWriteFailed(e, total + SafetyCopySpareBytes, parent);
     } catch (const engine::EngineError& e) {
         result.refusal = safetyCopyFailed(e.message());
     }

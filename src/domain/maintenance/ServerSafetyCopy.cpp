@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace gk::domain {
@@ -143,9 +141,7 @@ SafetyCopyResult copyFromServer(const SafetyCopyRequest& request, const CopyProg
         result.refusal = safetyCopyFailed(r.refusal.text);
     } catch (const engine::SqlError& e) {
         // The copy's files are SQLite's: a full drive is told as before a copy on folders.
-        result.refusal = e.code() == SQLITE_FULL ? safetyCopyNoSpace(plannedBytes + SafetyCopySpareBytes, parent,
-                                                                     systemFreeSpace(parent))
-                                                 : safetyCopyFailed(e.message());
+        result.refusal = safetyCopyWriteFailed(e, plannedBytes + SafetyCopySpareBytes, parent);
     } catch (const engine::EngineError& e) {
         result.refusal = safetyCopyFailed(e.message());
     }

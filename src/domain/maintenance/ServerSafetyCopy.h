@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/maintenance/SafetyCopy.h"
+#include "engine/Error.h"
 
 namespace gk::domain {
 
@@ -13,6 +14,8 @@ SafetyCopyResult copyFromServer(const SafetyCopyRequest& request, const CopyProg
 // The refusals both kinds of copy give.
 Refusal safetyCopyFailed(const QString& why);
 Refusal safetyCopyNoSpace(qint64 needed, const QString& folder, qint64 free);
+// A write of the copy's SQLite files that failed: a full drive is told as too little room.
+Refusal safetyCopyWriteFailed(const engine::SqlError& e, qint64 needed, const QString& folder);
 // Room left over beyond the databases' own size, for the copies' journals while they are written.
 inline constexpr qint64 SafetyCopySpareBytes = 1024 * 1024;
 
