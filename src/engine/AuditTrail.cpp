@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QSysInfo>
 
+#include <ctime>
+
 namespace gk::engine::audit {
 
 namespace {
@@ -20,6 +22,9 @@ struct Actor {
     QMutex mutex;
     QString user;
     QString workstation;
+    // As the triggers hand them out with every entry, converted once.
+    QByteArray userUtf8;
+    QByteArray workstationUtf8;
 };
 
 Actor& actor()
@@ -45,10 +50,101 @@ const QList<Watched>& watched()
 
 const QString TrailPrefix = QStringLiteral("revizija_");
 
-void textResult(sqlite3_context* ctx, const QString& text)
+void actorResult(sqlite3_context* ctx, QByteArray Actor::*field)
 {
-    const QByteArray utf8 = text.toUtf8();
+    actorWorkstation(); // the default workstation is settled before it is handed out
+    Actor& a = actor();
+    QMutexLocker lock(&a.mutex);
+    const QByteArray& utf8 = a.*field;
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// The local time of an entry, 'YYYY-MM-DD HH:MM:SS', formatted once a second: a bulk write
+// records many entries in the same second.
+void timeResult(sqlite3_context* ctx)
+{
+    thread_local std::time_t second = -1;
+    thread_local char text[32] = {};
+    const std::time_t now = std::time(nullptr);
+    if (now != second) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
+            text[0] = '\0';
+        second = now;
+    }
+    sqlite3_result_text(ctx, text, -1, SQLITE_TRANSIENT);
+}
+
+void appendJsonString(QByteArray& out, const char* p, int n)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (int i = 0; i < n; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(p[i]);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += char(ch);
+        } else if (ch < 0x20) {
+            const char* named = ch == '\b' ? "\\b" : ch == '\f' ? "\\f" : ch == '\n' ? "\\n" : ch == '\r' ? "\\r"
+                              : ch == '\t' ? "\\t" : nullptr;
+            if (named) {
+                out += named;
+            } else {
+                out += "\\u00";
+                out += hex[ch >> 4];
+                out += hex[ch & 0xf];
+            }
+        } else {
+            out += char(ch);
+        }
+    }
+    out += '"';
+}
+
+// gk_sled_values(shape, v1, v2, ...): the JSON array of the values, as json_array() writes it,
+// text whose letter in `shape` is 't' without its trailing spaces. One pass over the values
+// where json_array(rtrim(..), ..) made a string per field.
+void valuesResult(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const auto* shape = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int shapeLength = sqlite3_value_bytes(argv[0]);
+    thread_local QByteArray out;
+    out.resize(0);
+    out += '[';
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            out += ',';
+        sqlite3_value* v = argv[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            out += "null";
+            break;
+        case SQLITE_INTEGER:
+            out += QByteArray::number(qlonglong(sqlite3_value_int64(v)));
+            break;
+        case SQLITE_FLOAT: {
+            char number[64];
+            sqlite3_snprintf(sizeof number, number, "%!0.15g", sqlite3_value_double(v));
+            out += number;
+            break;
+        }
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            int n = sqlite3_value_bytes(v);
+            if (shape && i - 1 < shapeLength && shape[i - 1] == 't')
+                while (n > 0 && p[n - 1] == ' ')
+                    --n;
+            appendJsonString(out, p, n);
+            break;
+        }
+        default:
+            sqlite3_result_error(ctx, "JSON cannot hold BLOB values", -1);
+            return;
+        }
+    }
+    out += ']';
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
 // The functions the triggers call: who writes, and whether the connection records at all.
@@ -57,11 +153,15 @@ void registerFunctions(Connection& c)
     sqlite3* db = c.handle();
     const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
     sqlite3_create_function(db, "gk_sled_user", 0, flags, nullptr,
-                            [](sqlite3_context* ctx, int, sqlite3_value**) { textResult(ctx, actorUser()); }, nullptr,
-                            nullptr);
-    sqlite3_create_function(db, "gk_sled_station", 0, flags, nullptr,
-                            [](sqlite3_context* ctx, int, sqlite3_value**) { textResult(ctx, actorWorkstation()); },
+                            [](sqlite3_context* ctx, int, sqlite3_value**) { actorResult(ctx, &Actor::userUtf8); },
                             nullptr, nullptr);
+    sqlite3_create_function(
+        db, "gk_sled_station", 0, flags, nullptr,
+        [](sqlite3_context* ctx, int, sqlite3_value**) { actorResult(ctx, &Actor::workstationUtf8); }, nullptr,
+        nullptr);
+    sqlite3_create_function(db, "gk_sled_time", 0, flags, nullptr,
+                            [](sqlite3_context* ctx, int, sqlite3_value**) { timeResult(ctx); }, nullptr, nullptr);
+    sqlite3_create_function(db, "gk_sled_values", -1, flags, nullptr, &valuesResult, nullptr, nullptr);
     sqlite3_create_function(
         db, "gk_sled_on", 0, flags, &c,
         [](sqlite3_context* ctx, int, sqlite3_value**) {
@@ -183,9 +283,13 @@ QString valueOf(const QString& table, const FieldDef& f, const QString& row)
 QString rowValues(const QString& table, const TableDef& def, const QString& row)
 {
     QStringList values;
-    for (const FieldDef& f : def.fields)
-        values << valueOf(table, f, row);
-    return QStringLiteral("json_array(%1)").arg(values.join(QStringLiteral(", ")));
+    QString shape;
+    for (const FieldDef& f : def.fields) {
+        const bool trimmed = f.type == FieldType::Char && !isSecretField(table, f.name);
+        values << (trimmed ? row + u'.' + quoteIdent(f.name) : valueOf(table, f, row));
+        shape += trimmed ? u't' : u'.';
+    }
+    return QStringLiteral("gk_sled_values('%1', %2)").arg(shape, values.join(QStringLiteral(", ")));
 }
 
 // {"field": [before, after], ...} over the fields that changed; a row taken back from its
@@ -227,8 +331,7 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
     const QString head = QStringLiteral(
         "SELECT gk_sled_enter(); "
         "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
-        "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), "
-        "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), %5, %6); "
+        "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), gk_sled_time(), %5, %6); "
         "SELECT gk_sled_leave(); END; ");
     const QString ins = triggerName(alias, def.name, "I");
     const QString upd = triggerName(alias, def.name, "U");
@@ -262,6 +365,8 @@ void setActor(const QString& userCode, const QString& workstation)
     QMutexLocker lock(&a.mutex);
     a.user = userCode.trimmed();
     a.workstation = workstation.trimmed();
+    a.userUtf8 = a.user.toUtf8();
+    a.workstationUtf8 = a.workstation.toUtf8();
 }
 
 QString actorUser()
@@ -275,8 +380,10 @@ QString actorWorkstation()
 {
     Actor& a = actor();
     QMutexLocker lock(&a.mutex);
-    if (a.workstation.isEmpty())
+    if (a.workstation.isEmpty()) {
         a.workstation = QSysInfo::machineHostName();
+        a.workstationUtf8 = a.workstation.toUtf8();
+    }
     return a.workstation;
 }
 
@@ -366,8 +473,7 @@ void recordSummary(Connection& c, const QString& alias, const QString& table, co
 {
     if (watchedTables(alias).isEmpty() || c.isReadOnly(alias))
         return;
-    const QString now = c.onServer() ? server::localTimeSql()
-                                     : QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+    const QString now = c.onServer() ? server::localTimeSql() : QStringLiteral("gk_sled_time()");
     Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
                                             "VALUES (?, 0, '%2', ?, ?, %3, '', ?)")
                                  .arg(trailOf(c, alias), QLatin1String(Summary), now));
