@@ -12,7 +12,11 @@
 #include <QMutex>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace gk::engine::audit {
 
@@ -52,9 +56,12 @@ const QString TrailPrefix = QStringLiteral("revizija_");
 
 void actorResult(sqlite3_context* ctx, QByteArray Actor::*field)
 {
-    actorWorkstation(); // the default workstation is settled before it is handed out
     Actor& a = actor();
     QMutexLocker lock(&a.mutex);
+    if (a.workstation.isEmpty()) {
+        a.workstation = QSysInfo::machineHostName();
+        a.workstationUtf8 = a.workstation.toUtf8();
+    }
     const QByteArray& utf8 = a.*field;
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
@@ -76,30 +83,35 @@ void timeResult(sqlite3_context* ctx)
     sqlite3_result_text(ctx, text, -1, SQLITE_TRANSIENT);
 }
 
-void appendJsonString(QByteArray& out, const char* p, int n)
+// Appends JSON text of a string to `out` at `n`, as json_array() escapes it; `out` has room.
+char* appendJsonString(char* out, const char* p, int n)
 {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
+    *out++ = '"';
     for (int i = 0; i < n; ++i) {
         const unsigned char ch = static_cast<unsigned char>(p[i]);
         if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += char(ch);
+            *out++ = '\\';
+            *out++ = char(ch);
         } else if (ch < 0x20) {
-            const char* named = ch == '\b' ? "\\b" : ch == '\f' ? "\\f" : ch == '\n' ? "\\n" : ch == '\r' ? "\\r"
-                              : ch == '\t' ? "\\t" : nullptr;
+            const char named = ch == '\b' ? 'b' : ch == '\f' ? 'f' : ch == '\n' ? 'n' : ch == '\r' ? 'r'
+                             : ch == '\t' ? 't' : 0;
+            *out++ = '\\';
             if (named) {
-                out += named;
+                *out++ = named;
             } else {
-                out += "\\u00";
-                out += hex[ch >> 4];
-                out += hex[ch & 0xf];
+                *out++ = 'u';
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = hex[ch >> 4];
+                *out++ = hex[ch & 0xf];
             }
         } else {
-            out += char(ch);
+            *out++ = char(ch);
         }
     }
-    out += '"';
+    *out++ = '"';
+    return out;
 }
 
 // gk_sled_values(shape, v1, v2, ...): the JSON array of the values, as json_array() writes it,
@@ -109,33 +121,37 @@ void valuesResult(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const auto* shape = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int shapeLength = sqlite3_value_bytes(argv[0]);
-    thread_local QByteArray out;
-    out.resize(0);
-    out += '[';
+    // The longest a value can grow: six bytes a character escaped, or a number.
+    std::size_t room = 2;
+    for (int i = 1; i < argc; ++i)
+        room += 32 + 6 * std::size_t(std::max(0, sqlite3_value_bytes(argv[i])));
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < room)
+        buffer.resize(room);
+    char* out = buffer.data();
+    *out++ = '[';
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
-            out += ',';
+            *out++ = ',';
         sqlite3_value* v = argv[i];
         switch (sqlite3_value_type(v)) {
         case SQLITE_NULL:
-            out += "null";
+            out = std::copy_n("null", 4, out);
             break;
         case SQLITE_INTEGER:
-            out += QByteArray::number(qlonglong(sqlite3_value_int64(v)));
+            out = std::to_chars(out, out + 32, sqlite3_value_int64(v)).ptr;
             break;
-        case SQLITE_FLOAT: {
-            char number[64];
-            sqlite3_snprintf(sizeof number, number, "%!0.15g", sqlite3_value_double(v));
-            out += number;
+        case SQLITE_FLOAT:
+            sqlite3_snprintf(32, out, "%!0.15g", sqlite3_value_double(v));
+            out += std::strlen(out);
             break;
-        }
         case SQLITE_TEXT: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             int n = sqlite3_value_bytes(v);
             if (shape && i - 1 < shapeLength && shape[i - 1] == 't')
                 while (n > 0 && p[n - 1] == ' ')
                     --n;
-            appendJsonString(out, p, n);
+            out = appendJsonString(out, p, n);
             break;
         }
         default:
@@ -143,8 +159,8 @@ void valuesResult(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
     }
-    out += ']';
-    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+    *out++ = ']';
+    sqlite3_result_text(ctx, buffer.data(), int(out - buffer.data()), SQLITE_TRANSIENT);
 }
 
 // The functions the triggers call: who writes, and whether the connection records at all.
@@ -319,15 +335,26 @@ QString triggerName(const QString& alias, const QString& table, const char* even
     return quoteIdent(QStringLiteral("gk_sled_%1_%2_%3").arg(alias.toUpper(), table, QLatin1String(event)));
 }
 
+// The document an entry names: the row's sif_nal where the table has one.
+QString documentOf(const TableDef& def, const QString& row)
+{
+    return def.fieldIndex(QStringLiteral("sif_nal")) >= 0 ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(row)
+                                                          : QStringLiteral("''");
+}
+
+// The operation of a row's first entry: added, or added already marked deleted.
+QString addedOp(const QString& row)
+{
+    return QStringLiteral("CASE WHEN %1.\"_del\" THEN '%2' ELSE '%3' END")
+        .arg(row, QLatin1String(MarkedDeleted), QLatin1String(Added));
+}
+
 void makeTriggers(Connection& c, const QString& alias, const QString& table)
 {
     const TableDef def = c.tableDef(alias, table);
     const QString on = c.qualified(alias, def.name);
     const QString into = quoteIdent(trailTable(alias)); // unqualified: SQLite finds it in its file
-    const bool hasDocument = def.fieldIndex(QStringLiteral("sif_nal")) >= 0;
-    const auto doc = [hasDocument](const char* row) {
-        return hasDocument ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(QLatin1String(row)) : QStringLiteral("''");
-    };
+    const auto doc = [&def](const char* row) { return documentOf(def, QLatin1String(row)); };
     const QString head = QStringLiteral(
         "SELECT gk_sled_enter(); "
         "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
@@ -336,8 +363,6 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
     const QString ins = triggerName(alias, def.name, "I");
     const QString upd = triggerName(alias, def.name, "U");
     const QString del = triggerName(alias, def.name, "D");
-    const QString addedOp = QStringLiteral("CASE WHEN NEW.\"_del\" THEN '%1' ELSE '%2' END")
-                                .arg(QLatin1String(MarkedDeleted), QLatin1String(Added));
     const QString changedOp = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN '%1' ELSE '%2' END")
                                   .arg(QLatin1String(MarkedDeleted), QLatin1String(Changed));
     const QString changed = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN %1 ELSE %2 END")
@@ -346,7 +371,7 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
     for (const QString& name : {ins, upd, del})
         sql += QStringLiteral("DROP TRIGGER IF EXISTS temp.%1;").arg(name);
     sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON %2 WHEN gk_sled_on() BEGIN ").arg(ins, on)
-           + head.arg(into, def.name, QStringLiteral("NEW"), addedOp, doc("NEW"),
+           + head.arg(into, def.name, QStringLiteral("NEW"), addedOp(QStringLiteral("NEW")), doc("NEW"),
                       rowValues(def.name, def, QStringLiteral("NEW")));
     sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER UPDATE ON %2 WHEN gk_sled_on() AND (%3) BEGIN ")
                .arg(upd, on, anyFieldChanged(def))
