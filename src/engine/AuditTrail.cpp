@@ -185,29 +185,18 @@ void registerFunctions(Connection& c)
             sqlite3_result_int(ctx, conn->auditSuspension() == 0 ? 1 : 0);
         },
         nullptr, nullptr);
-    // The trail's own triggers bracket their entry with these, and the trail refuses an entry
-    // that comes from anywhere else.
-    sqlite3_create_function(
-        db, "gk_sled_enter", 0, flags, &c,
-        [](sqlite3_context* ctx, int, sqlite3_value**) {
-            ++static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting();
-            sqlite3_result_null(ctx);
+    // The trail takes an entry only from its own triggers and from recordSummary. Asked when a
+    // statement is prepared (a trigger's statements with it), so an entry costs nothing more.
+    sqlite3_set_authorizer(
+        db,
+        [](void* data, int action, const char* table, const char*, const char*, const char* trigger) {
+            if (action != SQLITE_INSERT || !table || !isTrailTable(QString::fromUtf8(table)))
+                return SQLITE_OK;
+            const bool ours = (trigger && std::strncmp(trigger, "gk_sled_", 8) == 0)
+                              || static_cast<Connection*>(data)->auditWriting() > 0;
+            return ours ? SQLITE_OK : SQLITE_DENY;
         },
-        nullptr, nullptr);
-    sqlite3_create_function(
-        db, "gk_sled_leave", 0, flags, &c,
-        [](sqlite3_context* ctx, int, sqlite3_value**) {
-            int& n = static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting();
-            n = n > 0 ? n - 1 : 0;
-            sqlite3_result_null(ctx);
-        },
-        nullptr, nullptr);
-    sqlite3_create_function(
-        db, "gk_sled_inside", 0, flags, &c,
-        [](sqlite3_context* ctx, int, sqlite3_value**) {
-            sqlite3_result_int(ctx, static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting() > 0);
-        },
-        nullptr, nullptr);
+        &c);
 }
 
 QString trailColumns()
@@ -266,19 +255,17 @@ void ensureTrailTable(Connection& c, const QString& trailAlias, const QString& a
                     quoteIdent(table + QStringLiteral("_cas"))));
 }
 
-// The trail takes only the entries its own triggers add: any other SQL of the connection that
-// would add, change or remove one is refused.
+// No SQL of the connection changes or removes an entry; which may add one, the authorizer of
+// registerFunctions decides.
 void guardTrail(Connection& c, const QString& trailAlias, const QString& alias)
 {
     const QString table = trailTable(alias);
     const QString on = c.qualified(trailAlias, table);
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+    for (const char* event : {"UPDATE", "DELETE"}) {
         const QString name = quoteIdent(table + QStringLiteral("_guard_") + QLatin1String(event));
-        const bool insert = QLatin1String(event) == QLatin1String("INSERT");
-        const QString when = insert ? QStringLiteral("WHEN NOT gk_sled_inside() ") : QString();
-        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 %4BEGIN "
+        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 BEGIN "
                               "SELECT RAISE(ABORT, 'Revizijske sledi ni mogoče spreminjati.'); END")
-                   .arg(name, QLatin1String(event), on, when));
+                   .arg(name, QLatin1String(event), on));
     }
 }
 
@@ -356,10 +343,8 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
     const QString into = quoteIdent(trailTable(alias)); // unqualified: SQLite finds it in its file
     const auto doc = [&def](const char* row) { return documentOf(def, QLatin1String(row)); };
     const QString head = QStringLiteral(
-        "SELECT gk_sled_enter(); "
         "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
-        "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), gk_sled_time(), %5, %6); "
-        "SELECT gk_sled_leave(); END; ");
+        "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), gk_sled_time(), %5, %6); END; ");
     const QString ins = triggerName(alias, def.name, "I");
     const QString upd = triggerName(alias, def.name, "U");
     const QString del = triggerName(alias, def.name, "D");
@@ -499,15 +484,16 @@ void recordSummary(Connection& c, const QString& alias, const QString& table, co
     if (watchedTables(alias).isEmpty() || c.isReadOnly(alias))
         return;
     const QString now = c.onServer() ? server::localTimeSql() : QStringLiteral("gk_sled_time()");
-    Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
-                                            "VALUES (?, 0, '%2', ?, ?, %3, '', ?)")
-                                 .arg(trailOf(c, alias), QLatin1String(Summary), now));
-    st.bindText(1, table);
-    st.bindText(2, actorUser());
-    st.bindText(3, actorWorkstation());
-    st.bindText(4, text);
+    // The trail's authorizer lets the entry in while this is raised, from its preparing on.
     ++c.auditWriting();
     try {
+        Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+                                                "VALUES (?, 0, '%2', ?, ?, %3, '', ?)")
+                                     .arg(trailOf(c, alias), QLatin1String(Summary), now));
+        st.bindText(1, table);
+        st.bindText(2, actorUser());
+        st.bindText(3, actorWorkstation());
+        st.bindText(4, text);
         st.run();
     } catch (...) {
         c.auditWriting() = 0;
