@@ -321,6 +321,51 @@ TEST_F(BackupRestore, ARestoreLeavesOneSummaryInTheTrail)
         << st.columnText(2).toStdString();
 }
 
+// A restored table is the table it was: its tags and name keys, its rows in their record
+// numbers, the views over it, and the trail's triggers that record the next change.
+TEST_F(BackupRestore, ARestoredTableKeepsItsTagsKeysViewsAndTrail)
+{
+    struct Case {
+        const char* table;
+        const char* field; // a text field the change after the restore writes
+    };
+    for (const Case& k : {Case{"PROMGK", "tekst"}, Case{"KOPL", "naz_kon"}}) {
+        SCOPED_TRACE(k.table);
+        const domain::BackupTable& t = tableNamed(k.table);
+        engine::Connection& c = ws->connection();
+        const QString table = c.qualified(t.alias, t.table);
+        const QString recnos = QStringLiteral("SELECT group_concat(_recno) FROM %1").arg(table);
+        ASSERT_GT(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)), 0);
+        ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
+        const QList<engine::TagDef> tags = c.tableDef(t.alias, t.table).tags;
+        const std::string rows = contents(table); // the name keys' columns with the rest
+        engine::Statement st = c.prepare(recnos);
+        ASSERT_TRUE(st.step());
+        const QString numbers = st.columnText(0);
+        st.reset();
+        QStringList views;
+        engine::Statement list = c.prepare(
+            QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'view' AND sql LIKE '%%2%'")
+                .arg(c.schemaOf(t.alias), t.table));
+        while (list.step())
+            views << list.columnText(0);
+
+        ASSERT_TRUE(domain::restoreTable(*ws, t, folder, {}).restored);
+        EXPECT_EQ(c.tableDef(t.alias, t.table).tags, tags);
+        EXPECT_EQ(contents(table), rows);
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.columnText(0), numbers);
+        st.reset();
+        for (const QString& v : views)
+            EXPECT_NO_THROW(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(c.qualified(t.alias, v)))) << v.toStdString();
+        const QString trail = engine::audit::trailOf(c, t.alias);
+        const std::int64_t entries = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail));
+        c.exec(QStringLiteral("UPDATE %1 SET %2 = 'PO RESTAVRIRANJU' WHERE _recno = (SELECT min(_recno) FROM %1)")
+                   .arg(table, QLatin1String(k.field)));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail)), entries + 1);
+    }
+}
+
 TEST_F(BackupRestore, ADamagedOrForeignOrMissingFileIsRefusedAndTheTableKept)
 {
     const domain::BackupTable& t = tableNamed("KOPL");
