@@ -177,8 +177,10 @@ TEST_F(AuditTrailTest, AnAddedRowsValuesAreWhatJsonArrayMakesOfThem)
     }
     const auto e = entries();
     ASSERT_EQ(e.size(), std::size_t(texts.size()));
+    Connection sqlite(Storage::folders()); // json_array as SQLite has it, whatever the storage
+    sqlite.attach(db.file(QStringLiteral("json.db")), QStringLiteral("J"), OpenMode::Create);
     for (int i = 0; i < texts.size(); ++i) {
-        Statement st = ws->connection().prepare(
+        Statement st = sqlite.prepare(
             QStringLiteral("SELECT json_array(?, 'N1', '2026-03-01', '1200', ?, 0, rtrim(?), 0, ?)"));
         st.bindInt(1, i + 1);
         st.bindInt(2, (i + 1) * 100);
