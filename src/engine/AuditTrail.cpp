@@ -1,6 +1,7 @@
 #include "engine/AuditTrail.h"
 
 #include "engine/AuditTrailServer.h"
+#include "engine/AuditTrailValues.h"
 #include "engine/Connection.h"
 #include "engine/Error.h"
 
@@ -12,6 +13,8 @@
 #include <QMutex>
 #include <QSysInfo>
 
+#include <cstring>
+
 namespace gk::engine::audit {
 
 namespace {
@@ -20,6 +23,9 @@ struct Actor {
     QMutex mutex;
     QString user;
     QString workstation;
+    // As the triggers hand them out with every entry, converted once.
+    QByteArray userUtf8;
+    QByteArray workstationUtf8;
 };
 
 Actor& actor()
@@ -45,9 +51,15 @@ const QList<Watched>& watched()
 
 const QString TrailPrefix = QStringLiteral("revizija_");
 
-void textResult(sqlite3_context* ctx, const QString& text)
+void actorResult(sqlite3_context* ctx, QByteArray Actor::*field)
 {
-    const QByteArray utf8 = text.toUtf8();
+    Actor& a = actor();
+    QMutexLocker lock(&a.mutex);
+    if (a.workstation.isEmpty()) {
+        a.workstation = QSysInfo::machineHostName();
+        a.workstationUtf8 = a.workstation.toUtf8();
+    }
+    const QByteArray& utf8 = a.*field;
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
@@ -57,11 +69,13 @@ void registerFunctions(Connection& c)
     sqlite3* db = c.handle();
     const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
     sqlite3_create_function(db, "gk_sled_user", 0, flags, nullptr,
-                            [](sqlite3_context* ctx, int, sqlite3_value**) { textResult(ctx, actorUser()); }, nullptr,
-                            nullptr);
-    sqlite3_create_function(db, "gk_sled_station", 0, flags, nullptr,
-                            [](sqlite3_context* ctx, int, sqlite3_value**) { textResult(ctx, actorWorkstation()); },
+                            [](sqlite3_context* ctx, int, sqlite3_value**) { actorResult(ctx, &Actor::userUtf8); },
                             nullptr, nullptr);
+    sqlite3_create_function(
+        db, "gk_sled_station", 0, flags, nullptr,
+        [](sqlite3_context* ctx, int, sqlite3_value**) { actorResult(ctx, &Actor::workstationUtf8); }, nullptr,
+        nullptr);
+    registerEntryFunctions(db, flags);
     sqlite3_create_function(
         db, "gk_sled_on", 0, flags, &c,
         [](sqlite3_context* ctx, int, sqlite3_value**) {
@@ -69,29 +83,18 @@ void registerFunctions(Connection& c)
             sqlite3_result_int(ctx, conn->auditSuspension() == 0 ? 1 : 0);
         },
         nullptr, nullptr);
-    // The trail's own triggers bracket their entry with these, and the trail refuses an entry
-    // that comes from anywhere else.
-    sqlite3_create_function(
-        db, "gk_sled_enter", 0, flags, &c,
-        [](sqlite3_context* ctx, int, sqlite3_value**) {
-            ++static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting();
-            sqlite3_result_null(ctx);
+    // The trail takes an entry only from its own triggers and from recordSummary. Asked when a
+    // statement is prepared (a trigger's statements with it), so an entry costs nothing more.
+    sqlite3_set_authorizer(
+        db,
+        [](void* data, int action, const char* table, const char*, const char*, const char* trigger) {
+            if (action != SQLITE_INSERT || !table || !isTrailTable(QString::fromUtf8(table)))
+                return SQLITE_OK;
+            const bool ours = (trigger && std::strncmp(trigger, "gk_sled_", 8) == 0)
+                              || static_cast<Connection*>(data)->auditWriting() > 0;
+            return ours ? SQLITE_OK : SQLITE_DENY;
         },
-        nullptr, nullptr);
-    sqlite3_create_function(
-        db, "gk_sled_leave", 0, flags, &c,
-        [](sqlite3_context* ctx, int, sqlite3_value**) {
-            int& n = static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting();
-            n = n > 0 ? n - 1 : 0;
-            sqlite3_result_null(ctx);
-        },
-        nullptr, nullptr);
-    sqlite3_create_function(
-        db, "gk_sled_inside", 0, flags, &c,
-        [](sqlite3_context* ctx, int, sqlite3_value**) {
-            sqlite3_result_int(ctx, static_cast<Connection*>(sqlite3_user_data(ctx))->auditWriting() > 0);
-        },
-        nullptr, nullptr);
+        &c);
 }
 
 QString trailColumns()
@@ -150,19 +153,17 @@ void ensureTrailTable(Connection& c, const QString& trailAlias, const QString& a
                     quoteIdent(table + QStringLiteral("_cas"))));
 }
 
-// The trail takes only the entries its own triggers add: any other SQL of the connection that
-// would add, change or remove one is refused.
+// No SQL of the connection changes or removes an entry; which may add one, the authorizer of
+// registerFunctions decides.
 void guardTrail(Connection& c, const QString& trailAlias, const QString& alias)
 {
     const QString table = trailTable(alias);
     const QString on = c.qualified(trailAlias, table);
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+    for (const char* event : {"UPDATE", "DELETE"}) {
         const QString name = quoteIdent(table + QStringLiteral("_guard_") + QLatin1String(event));
-        const bool insert = QLatin1String(event) == QLatin1String("INSERT");
-        const QString when = insert ? QStringLiteral("WHEN NOT gk_sled_inside() ") : QString();
-        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 %4BEGIN "
+        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 BEGIN "
                               "SELECT RAISE(ABORT, 'Revizijske sledi ni mogoče spreminjati.'); END")
-                   .arg(name, QLatin1String(event), on, when));
+                   .arg(name, QLatin1String(event), on));
     }
 }
 
@@ -183,9 +184,13 @@ QString valueOf(const QString& table, const FieldDef& f, const QString& row)
 QString rowValues(const QString& table, const TableDef& def, const QString& row)
 {
     QStringList values;
-    for (const FieldDef& f : def.fields)
-        values << valueOf(table, f, row);
-    return QStringLiteral("json_array(%1)").arg(values.join(QStringLiteral(", ")));
+    QString shape;
+    for (const FieldDef& f : def.fields) {
+        const bool trimmed = f.type == FieldType::Char && !isSecretField(table, f.name);
+        values << (trimmed ? row + u'.' + quoteIdent(f.name) : valueOf(table, f, row));
+        shape += trimmed ? u't' : u'.';
+    }
+    return QStringLiteral("gk_sled_values('%1', %2)").arg(shape, values.join(QStringLiteral(", ")));
 }
 
 // {"field": [before, after], ...} over the fields that changed; a row taken back from its
@@ -215,26 +220,32 @@ QString triggerName(const QString& alias, const QString& table, const char* even
     return quoteIdent(QStringLiteral("gk_sled_%1_%2_%3").arg(alias.toUpper(), table, QLatin1String(event)));
 }
 
+// The document an entry names: the row's sif_nal where the table has one.
+QString documentOf(const TableDef& def, const QString& row)
+{
+    return def.fieldIndex(QStringLiteral("sif_nal")) >= 0 ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(row)
+                                                          : QStringLiteral("''");
+}
+
+// The operation of a row's first entry: added, or added already marked deleted.
+QString addedOp(const QString& row)
+{
+    return QStringLiteral("CASE WHEN %1.\"_del\" THEN '%2' ELSE '%3' END")
+        .arg(row, QLatin1String(MarkedDeleted), QLatin1String(Added));
+}
+
 void makeTriggers(Connection& c, const QString& alias, const QString& table)
 {
     const TableDef def = c.tableDef(alias, table);
     const QString on = c.qualified(alias, def.name);
     const QString into = quoteIdent(trailTable(alias)); // unqualified: SQLite finds it in its file
-    const bool hasDocument = def.fieldIndex(QStringLiteral("sif_nal")) >= 0;
-    const auto doc = [hasDocument](const char* row) {
-        return hasDocument ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(QLatin1String(row)) : QStringLiteral("''");
-    };
+    const auto doc = [&def](const char* row) { return documentOf(def, QLatin1String(row)); };
     const QString head = QStringLiteral(
-        "SELECT gk_sled_enter(); "
         "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
-        "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), "
-        "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'), %5, %6); "
-        "SELECT gk_sled_leave(); END; ");
+        "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), gk_sled_time(), %5, %6); END; ");
     const QString ins = triggerName(alias, def.name, "I");
     const QString upd = triggerName(alias, def.name, "U");
     const QString del = triggerName(alias, def.name, "D");
-    const QString addedOp = QStringLiteral("CASE WHEN NEW.\"_del\" THEN '%1' ELSE '%2' END")
-                                .arg(QLatin1String(MarkedDeleted), QLatin1String(Added));
     const QString changedOp = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN '%1' ELSE '%2' END")
                                   .arg(QLatin1String(MarkedDeleted), QLatin1String(Changed));
     const QString changed = QStringLiteral("CASE WHEN NEW.\"_del\" AND NOT OLD.\"_del\" THEN %1 ELSE %2 END")
@@ -243,7 +254,7 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
     for (const QString& name : {ins, upd, del})
         sql += QStringLiteral("DROP TRIGGER IF EXISTS temp.%1;").arg(name);
     sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON %2 WHEN gk_sled_on() BEGIN ").arg(ins, on)
-           + head.arg(into, def.name, QStringLiteral("NEW"), addedOp, doc("NEW"),
+           + head.arg(into, def.name, QStringLiteral("NEW"), addedOp(QStringLiteral("NEW")), doc("NEW"),
                       rowValues(def.name, def, QStringLiteral("NEW")));
     sql += QStringLiteral("CREATE TEMP TRIGGER %1 AFTER UPDATE ON %2 WHEN gk_sled_on() AND (%3) BEGIN ")
                .arg(upd, on, anyFieldChanged(def))
@@ -262,6 +273,8 @@ void setActor(const QString& userCode, const QString& workstation)
     QMutexLocker lock(&a.mutex);
     a.user = userCode.trimmed();
     a.workstation = workstation.trimmed();
+    a.userUtf8 = a.user.toUtf8();
+    a.workstationUtf8 = a.workstation.toUtf8();
 }
 
 QString actorUser()
@@ -275,8 +288,10 @@ QString actorWorkstation()
 {
     Actor& a = actor();
     QMutexLocker lock(&a.mutex);
-    if (a.workstation.isEmpty())
+    if (a.workstation.isEmpty()) {
         a.workstation = QSysInfo::machineHostName();
+        a.workstationUtf8 = a.workstation.toUtf8();
+    }
     return a.workstation;
 }
 
@@ -366,17 +381,17 @@ void recordSummary(Connection& c, const QString& alias, const QString& table, co
 {
     if (watchedTables(alias).isEmpty() || c.isReadOnly(alias))
         return;
-    const QString now = c.onServer() ? server::localTimeSql()
-                                     : QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
-    Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
-                                            "VALUES (?, 0, '%2', ?, ?, %3, '', ?)")
-                                 .arg(trailOf(c, alias), QLatin1String(Summary), now));
-    st.bindText(1, table);
-    st.bindText(2, actorUser());
-    st.bindText(3, actorWorkstation());
-    st.bindText(4, text);
+    const QString now = c.onServer() ? server::localTimeSql() : QStringLiteral("gk_sled_time()");
+    // The trail's authorizer lets the entry in while this is raised, from its preparing on.
     ++c.auditWriting();
     try {
+        Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+                                                "VALUES (?, 0, '%2', ?, ?, %3, '', ?)")
+                                     .arg(trailOf(c, alias), QLatin1String(Summary), now));
+        st.bindText(1, table);
+        st.bindText(2, actorUser());
+        st.bindText(3, actorWorkstation());
+        st.bindText(4, text);
         st.run();
     } catch (...) {
         c.auditWriting() = 0;

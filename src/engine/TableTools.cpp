@@ -40,10 +40,13 @@ QString tagSql(Connection& c, const QString& alias, const QString& table, const 
     return namekeys::indexSql(c, alias, table, t, def);
 }
 
-// Copies the table into a new one of layout `target`, through `expressions` (one SQL
-// expression per target field over the old table), keeping or renumbering record numbers.
-void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const QStringList& expressions,
-             bool dropDeleted)
+// Puts a new table of layout `target` in the place of the old one, in one transaction: `fill`
+// writes the rows into the new table (named by its argument, still without tags), then the old
+// one is dropped and the new one takes its name, name keys, tags and trail triggers. The rows
+// go into pages the transaction took from the freelist or the file's end, which the rollback
+// journal need not keep, where emptying the table and filling it again would journal every page.
+void replaceTable(Workspace& ws, const QString& alias, const TableDef& target,
+                  const std::function<void(const QString& twin)>& fill)
 {
     Connection& c = ws.connection();
     const QString schema = c.schemaOf(alias);
@@ -51,22 +54,14 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
     TableDef tempDef = target;
     tempDef.name = temp;
     tempDef.tags.clear();
-    QStringList cols{QStringLiteral("\"_recno\""), QStringLiteral("\"_del\"")};
-    for (const FieldDef& f : target.fields)
-        cols << quoteIdent(f.name);
-    const QString recno = dropDeleted ? QStringLiteral("row_number() OVER (ORDER BY \"_recno\")")
-                                      : QStringLiteral("\"_recno\"");
     c.clearStatementCache(); // prepared statements on the old table would hold it open
     ws.atomically([&] {
         ws.ensureWriting();
         c.exec(QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(schema, quoteIdent(temp)));
-        // Rows packed away are removed one by one first, so the trail has each of them.
-        if (dropDeleted)
-            c.exec(QStringLiteral("DELETE FROM %1.%2 WHERE \"_del\" <> 0").arg(schema, quoteIdent(target.name)));
         createTable(c, alias, tempDef);
-        c.exec(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %4, \"_del\", %5 FROM %1.%6 %7 ORDER BY \"_recno\"")
-                   .arg(schema, quoteIdent(temp), cols.join(u", "), recno, expressions.join(u", "),
-                        quoteIdent(target.name), dropDeleted ? QStringLiteral("WHERE \"_del\" = 0") : QString()));
+        fill(temp);
+        c.forgetTableDef(alias, temp);
+        c.clearStatementCache();
         c.exec(QStringLiteral("DROP TABLE %1.%2").arg(schema, quoteIdent(target.name)));
         // Views naming the table keep their text; the legacy rename does not try to rewrite them.
         if (!c.onServer())
@@ -90,6 +85,32 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
         return true;
     });
     c.forgetTableDef(alias, target.name);
+}
+
+// Copies the table into a new one of layout `target`, through `expressions` (one SQL
+// expression per target field over the old table), keeping or renumbering record numbers.
+void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const QStringList& expressions,
+             bool dropDeleted)
+{
+    Connection& c = ws.connection();
+    const QString schema = c.schemaOf(alias);
+    QStringList cols{QStringLiteral("\"_recno\""), QStringLiteral("\"_del\"")};
+    for (const FieldDef& f : target.fields)
+        cols << quoteIdent(f.name);
+    const QString recno = dropDeleted ? QStringLiteral("row_number() OVER (ORDER BY \"_recno\")")
+                                      : QStringLiteral("\"_recno\"");
+    ws.atomically([&] {
+        ws.ensureWriting();
+        // Rows packed away are removed one by one first, so the trail has each of them.
+        if (dropDeleted)
+            c.exec(QStringLiteral("DELETE FROM %1.%2 WHERE \"_del\" <> 0").arg(schema, quoteIdent(target.name)));
+        replaceTable(ws, alias, target, [&](const QString& twin) {
+            c.exec(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %4, \"_del\", %5 FROM %1.%6 %7 ORDER BY \"_recno\"")
+                       .arg(schema, quoteIdent(twin), cols.join(u", "), recno, expressions.join(u", "),
+                            quoteIdent(target.name), dropDeleted ? QStringLiteral("WHERE \"_del\" = 0") : QString()));
+        });
+        return true;
+    });
 }
 
 // Runs SQL that changes a table's structure as one transaction. Prepared statements would
@@ -217,6 +238,24 @@ void zap(Workspace& ws, const QString& alias, const QString& table)
     const TableDef def = toolTable(ws, alias, table);
     ExclusiveUse use(ws, alias, def.name);
     runStructural(ws, alias, def.name, QStringLiteral("DELETE FROM %1").arg(c.qualified(alias, def.name)));
+}
+
+void refill(Workspace& ws, const QString& alias, const QString& table,
+            const std::function<void(const QString& into)>& fill)
+{
+    const TableDef def = toolTable(ws, alias, table);
+    ExclusiveUse use(ws, alias, def.name);
+    if (!ws.connection().onServer()) {
+        replaceTable(ws, alias, def, fill);
+        return;
+    }
+    // A server keeps a table from being dropped under the views of other sessions.
+    ws.atomically([&] {
+        ws.ensureWriting();
+        zap(ws, alias, def.name);
+        fill(def.name);
+        return true;
+    });
 }
 
 void addTag(Workspace& ws, const QString& alias, const QString& table, const TagDef& tag)

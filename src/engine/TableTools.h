@@ -3,6 +3,7 @@
 #include "engine/Field.h"
 
 #include <QString>
+#include <functional>
 
 namespace gk::engine {
 
@@ -22,6 +23,12 @@ void pack(Workspace& ws, const QString& alias, const QString& table);
 void reindex(Workspace& ws, const QString& alias, const QString& table);
 // Removes every row, keeping the structure.
 void zap(Workspace& ws, const QString& alias, const QString& table);
+// Replaces every row by those `fill` appends to the table it is given: on folders a new table
+// of the same layout that then takes the old one's place with its tags, name keys and trail
+// triggers (much less to journal than emptying and refilling the old one); on a server the
+// table itself, emptied first.
+void refill(Workspace& ws, const QString& alias, const QString& table,
+            const std::function<void(const QString& into)>& fill);
 void addTag(Workspace& ws, const QString& alias, const QString& table, const TagDef& tag);
 void dropTag(Workspace& ws, const QString& alias, const QString& table, const QString& tag);
 

@@ -321,6 +321,60 @@ TEST_F(BackupRestore, ARestoreLeavesOneSummaryInTheTrail)
         << st.columnText(2).toStdString();
 }
 
+// A restored table is the table it was: its tags and name keys, its rows in their record
+// numbers, the views over it, and the trail's triggers that record the next change.
+TEST_F(BackupRestore, ARestoredTableKeepsItsTagsKeysViewsAndTrail)
+{
+    struct Case {
+        const char* table;
+        const char* field; // a text field the change after the restore writes
+    };
+    for (const Case& k : {Case{"PROMGK", "tekst"}, Case{"KOPL", "naz_kon"}}) {
+        SCOPED_TRACE(k.table);
+        const domain::BackupTable& t = tableNamed(k.table);
+        engine::Connection& c = ws->connection();
+        const QString table = c.qualified(t.alias, t.table);
+        const auto recnos = [&] {
+            std::vector<std::int64_t> out;
+            engine::Statement st = c.prepare(QStringLiteral("SELECT _recno FROM %1 ORDER BY _recno").arg(table));
+            while (st.step())
+                out.push_back(st.columnInt(0));
+            return out;
+        };
+        ASSERT_GT(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)), 0);
+        ASSERT_TRUE(domain::backupTable(*ws, t, folder, {}));
+        const QList<engine::TagDef> tags = c.tableDef(t.alias, t.table).tags;
+        const std::string rows = contents(table); // the name keys' columns with the rest
+        const std::vector<std::int64_t> numbers = recnos();
+        QStringList views; // on folders the table is dropped and its successor renamed under them
+        if (!test::onServer()) {
+            engine::Statement list = c.prepare(
+                QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'view' AND sql LIKE '%%2%'")
+                    .arg(c.schemaOf(t.alias), t.table));
+            while (list.step())
+                views << c.qualified(t.alias, list.columnText(0));
+            // The forms' views over the books are the connection's own.
+            c.exec(QStringLiteral("CREATE TEMP VIEW \"pogled_%1\" AS SELECT * FROM %2").arg(t.table, table));
+        }
+
+        ASSERT_TRUE(domain::restoreTable(*ws, t, folder, {}).restored);
+        EXPECT_EQ(c.tableDef(t.alias, t.table).tags, tags);
+        EXPECT_EQ(contents(table), rows);
+        EXPECT_EQ(recnos(), numbers);
+        for (const QString& v : views)
+            EXPECT_NO_THROW(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(v))) << v.toStdString();
+        if (!test::onServer()) {
+            EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM temp.\"pogled_%1\"").arg(t.table)),
+                      std::int64_t(numbers.size()));
+        }
+        const QString trail = engine::audit::trailOf(c, t.alias);
+        const std::int64_t entries = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail));
+        c.exec(QStringLiteral("UPDATE %1 SET %2 = 'PO RESTAVRIRANJU' WHERE _recno = (SELECT min(_recno) FROM %1)")
+                   .arg(table, QLatin1String(k.field)));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail)), entries + 1);
+    }
+}
+
 TEST_F(BackupRestore, ADamagedOrForeignOrMissingFileIsRefusedAndTheTableKept)
 {
     const domain::BackupTable& t = tableNamed("KOPL");

@@ -155,6 +155,42 @@ TEST_F(AuditTrailTest, EntriesAreTheSameTextOnEveryStorage)
     EXPECT_LT(std::abs(cas.secsTo(QDateTime::currentDateTime())), 120);
 }
 
+// An added row's values are what SQLite's json_array() makes of them: text without its padding
+// (a memo keeps its spaces), every character escaped as json_array escapes it.
+TEST_F(AuditTrailTest, AnAddedRowsValuesAreWhatJsonArrayMakesOfThem)
+{
+    const QStringList texts{QStringLiteral("VRSTICA   "),
+                            QStringLiteral("  ČŽš"),
+                            QStringLiteral("\"a\\b\" /"),
+                            QStringLiteral("tab\there"),
+                            QStringLiteral("nova\nvrsta\r"),
+                            QString(QChar(1)) + QChar(0x1f) + QChar(8) + QChar(12) + QChar(0x7f),
+                            QString()};
+    {
+        Cursor c(*ws, "GK", "PROMGK");
+        for (int i = 0; i < texts.size(); ++i) {
+            QList<Value> row = line(i + 1, "N1", "");
+            row[6] = Value(texts[i]);
+            row[8] = Value(texts[i] + QStringLiteral("  "));
+            c.appendRow(row);
+        }
+    }
+    const auto e = entries();
+    ASSERT_EQ(e.size(), std::size_t(texts.size()));
+    Connection sqlite(Storage::folders()); // json_array as SQLite has it, whatever the storage
+    sqlite.attach(db.file(QStringLiteral("json.db")), QStringLiteral("J"), OpenMode::Create);
+    for (int i = 0; i < texts.size(); ++i) {
+        Statement st = sqlite.prepare(
+            QStringLiteral("SELECT json_array(?, 'N1', '2026-03-01', '1200', ?, 0, rtrim(?), 0, ?)"));
+        st.bindInt(1, i + 1);
+        st.bindInt(2, (i + 1) * 100);
+        st.bindText(3, texts[i]);
+        st.bindText(4, texts[i] + QStringLiteral("  "));
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(e[std::size_t(i)].raw, st.columnText(0)) << i;
+    }
+}
+
 // Who writes is asked at each write, not when the books were opened (the login comes after).
 TEST_F(AuditTrailTest, TheUserLoggedInAfterTheBooksOpenedIsRecorded)
 {

@@ -200,9 +200,10 @@ RestoreOutcome restoreTable(engine::Workspace& ws, const BackupTable& t, const Q
             // The trail records the restore once, not every row it empties and writes: what
             // the rows were stays in the entries made when they were written.
             const engine::audit::Suspended quiet(ws.connection());
-            engine::tabletools::zap(ws, t.alias, t.table);
-            for (const QString& part : parts)
-                engine::appendFromTableFile(ws, t.alias, t.table, part);
+            engine::tabletools::refill(ws, t.alias, t.table, [&](const QString& into) {
+                for (const QString& part : parts)
+                    engine::appendFromTableFile(ws, t.alias, into, part);
+            });
             if (t.table == PostingLines)
                 turnoverFromRestoredLines(ws);
         }

@@ -42,7 +42,7 @@ struct RestoreOutcome {
 
 // Replaces the table's rows by those of its backup in `folder`, read from all media of a
 // split table in order. Every part is checked whole before the table is touched, and the
-// table is emptied and refilled in one transaction, so any failure leaves it as it was.
+// table is replaced by its backup in one transaction, so any failure leaves it as it was.
 // Restoring the posting lines rebuilds their kept turnover and the overall turnover of PROM
 // in the same transaction.
 RestoreOutcome restoreTable(engine::Workspace& ws, const BackupTable& t, const QString& folder,

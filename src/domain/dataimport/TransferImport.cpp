@@ -243,8 +243,9 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
         into << engine::quoteIdent(ledgerName);
         from << intoLedger(source.field(n), ledger.field(ledgerName));
     }
-    // zap_st is the number of rows the table holds once the row is in.
-    c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT %3 + row_number() OVER (ORDER BY \"_recno\"), %4 "
+    // zap_st is the number of rows the table holds once the row is in (the renumbering after
+    // puts right any the sequence would miss).
+    c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT gk_sequence(%3), %4 "
                           "FROM %5 WHERE %6 ORDER BY \"_recno\"")
                .arg(table, into.join(u", "))
                .arg(held)

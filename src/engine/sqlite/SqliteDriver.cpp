@@ -36,6 +36,29 @@ Registry& registry()
     return r;
 }
 
+// gk_sequence(start): start + 1, start + 2, ... over the rows of one statement, in the order
+// they are produced. A bulk INSERT ... SELECT numbers its rows with it, where row_number()
+// would first copy every row into a temporary table. `start` must be a constant.
+void sequenceFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* next = static_cast<sqlite3_int64*>(sqlite3_get_auxdata(ctx, 0));
+    if (!next) {
+        next = static_cast<sqlite3_int64*>(sqlite3_malloc64(sizeof(sqlite3_int64)));
+        if (!next) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+        *next = sqlite3_value_int64(argv[0]);
+        sqlite3_set_auxdata(ctx, 0, next, sqlite3_free);
+        next = static_cast<sqlite3_int64*>(sqlite3_get_auxdata(ctx, 0));
+        if (!next) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    sqlite3_result_int64(ctx, ++*next);
+}
+
 QStringList attachedFiles(sqlite3* db)
 {
     QStringList files;
@@ -118,6 +141,8 @@ QString SqliteDriver::attach(const QString& path, const QString& alias, OpenMode
             throw SqlError(msg, rc);
         }
         sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_create_function(m_db, "gk_sequence", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, &sequenceFunction,
+                                nullptr, nullptr);
         sqlite3_busy_handler(m_db, &sqliteBusyHandler, this);
         // A write transaction's end, however it ends, gives the next writer its turn.
         sqlite3_commit_hook(m_db, [](void* q) { static_cast<WriterQueue*>(q)->ended(); return 0; }, &m_writers);
