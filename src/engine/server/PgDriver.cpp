@@ -396,9 +396,11 @@ void PgDriver::applySessionValues()
 
 void PgDriver::planChecking(bool checking)
 {
-    // A test's table of a few rows fits one page, which the server rightly reads whole; with
-    // sequential scans priced out, the plan shows the index it would take for a full table.
-    exec(checking ? QStringLiteral("SET enable_seqscan = off") : QStringLiteral("RESET enable_seqscan"));
+    // A test's table of a few rows fits one page, which the server rightly reads whole (or
+    // gathers through a bitmap and sorts); with those priced out, the plan shows the index it
+    // would take for a full table.
+    exec(checking ? QStringLiteral("SET enable_seqscan = off; SET enable_bitmapscan = off")
+                  : QStringLiteral("RESET enable_seqscan; RESET enable_bitmapscan"));
 }
 
 } // namespace gk::engine::server
