@@ -1,5 +1,6 @@
-// Statements prepared on a server session are kept by their text for the next statement of the
-// same text; a change of a table's structure must not leave one answering as the table was.
+// What a server session keeps: statements prepared, by their text, for the next statement of
+// the same text (a change of a table's structure must not leave one answering as the table
+// was), and the session that checks which databases exist.
 #include "ServerFixture.h"
 
 #include "engine/server/PgStatement.h"
@@ -63,6 +64,26 @@ TEST_F(ServerPrepared, AStatementPreparedAgainAfterTheTableChangedReadsTheTableA
     auto st = d.prepare(all);
     ASSERT_TRUE(st->step());
     EXPECT_EQ(st->columnCount(), columns + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Whether a database exists is asked on a session the thread keeps: the answer is the server's
+// at the moment of asking, never one remembered.
+TEST_F(ServerPrepared, WhetherADatabaseExistsIsTheServersAnswerAtTheMomentOfAsking)
+{
+    const Storage server = Storage::onServer(address());
+    const QString other = anotherPath(QStringLiteral("NOVA"));
+    EXPECT_FALSE(databaseExists(other, server));
+    {
+        Connection c(server);
+        c.attach(other, QStringLiteral("N"), OpenMode::Create);
+    }
+    EXPECT_TRUE(databaseExists(other, server));
+    removeDatabase(other, server);
+    EXPECT_FALSE(databaseExists(other, server));
 }
 
 } // namespace
