@@ -172,6 +172,7 @@ private:
     std::vector<Candidate> fetchRows(Statement& st, const std::function<int(Statement&, int)>& bindMore, int limit);
     std::vector<Candidate> storedRowValueRange(Direction dir, const QList<Value>& keys, std::int64_t recno,
                                                bool inclusive, int limit);
+    std::vector<Candidate> storedFirst(int limit);
     bool readsAhead() const;
     bool aheadValid() const;
     bool moveAhead(const QList<Value>* keys, std::int64_t recno);

@@ -67,6 +67,16 @@ std::vector<Cursor::Candidate> Cursor::storedRowValueRange(Direction dir, const 
     }, limit);
 }
 
+std::vector<Cursor::Candidate> Cursor::storedFirst(int limit)
+{
+    const QStringList cols = orderFields();
+    Statement& st = statement(slot(Purpose::End, std::uint32_t(std::bit_width(unsigned(limit))) << 18 | 1), [&] {
+        return selectWhere() + QStringLiteral(" ORDER BY ") + cols.join(QStringLiteral(", ")) +
+               QStringLiteral(" LIMIT %1").arg(limit);
+    });
+    return fetchRows(st, {}, limit);
+}
+
 bool Cursor::readsAhead() const
 {
     // Buffered rows and a parent's row take part in what the reads give: those read each row.
@@ -91,8 +101,8 @@ bool Cursor::landAhead(std::size_t index)
 
 bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
 {
-    // The first step past a row reads a few rows on, a longer walk more at a time; the first
-    // row alone is read as itself (a seeker wants no more), and read again from here.
+    // The first rows, or the first step past a row, read a few rows on (a grid's page of a
+    // short document is then one question); a longer walk reads more at a time.
     constexpr int FirstRun = 16;
     std::optional<std::size_t> index;
     if (aheadValid()) {
@@ -103,14 +113,10 @@ bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
     }
     if (index && (*index < m_ahead.rows.size() || m_ahead.complete))
         return landAhead(*index);
-    const int limit = !keys ? 1 : (index && m_ahead.rows.size() >= FirstRun ? conn().driver().readAhead() : FirstRun);
+    const int limit = index && m_ahead.rows.size() >= FirstRun ? conn().driver().readAhead() : FirstRun;
     const std::uint64_t writes = Connection::writesInProcess();
-    std::vector<Candidate> rows;
-    if (keys) {
-        rows = storedRowValueRange(Direction::Forward, *keys, recno, false, limit);
-    } else if (std::optional<Candidate> c = storedAfter(Direction::Forward, nullptr, 0, true)) {
-        rows.push_back(std::move(*c));
-    }
+    std::vector<Candidate> rows = keys ? storedRowValueRange(Direction::Forward, *keys, recno, false, limit)
+                                       : storedFirst(limit);
     m_ahead = ReadAhead{true, keys ? recno : 0, std::move(rows), false, 0, m_drops, writes};
     m_ahead.complete = int(m_ahead.rows.size()) < limit;
     return landAhead(0);
