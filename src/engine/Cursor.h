@@ -169,10 +169,12 @@ private:
     QString selectWhere() const;
     QString selectByRecno() const;
     std::optional<Candidate> fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore);
-    std::vector<Candidate> fetchRows(Statement& st, const std::function<int(Statement&, int)>& bindMore, int limit);
+    // `cut`: whether the rows end early at one that cannot be read (without `cut`, it throws).
+    std::vector<Candidate> fetchRows(Statement& st, const std::function<int(Statement&, int)>& bindMore, int limit,
+                                     bool* cut = nullptr);
     std::vector<Candidate> storedRowValueRange(Direction dir, const QList<Value>& keys, std::int64_t recno,
-                                               bool inclusive, int limit);
-    std::vector<Candidate> storedFirst(int limit);
+                                               bool inclusive, int limit, bool* cut = nullptr);
+    std::vector<Candidate> storedFirst(int limit, bool* cut);
     bool readsAhead() const;
     bool aheadValid() const;
     bool moveAhead(const QList<Value>* keys, std::int64_t recno);

@@ -3,6 +3,8 @@
 // rather than one a row.
 #include "engine/Cursor.h"
 
+#include "engine/Error.h"
+
 #include "engine/Workspace.h"
 
 #include <bit>
@@ -10,19 +12,29 @@
 namespace gk::engine {
 
 std::vector<Cursor::Candidate> Cursor::fetchRows(Statement& st, const std::function<int(Statement&, int)>& bindMore,
-                                                 int limit)
+                                                 int limit, bool* cut)
 {
     conn().holdRead();
     const int next = bindBase(st);
     if (bindMore)
         bindMore(st, next);
     std::vector<Candidate> rows;
+    if (cut)
+        *cut = false;
     while (int(rows.size()) < limit && st.step()) {
         Candidate c;
         c.recno = st.columnInt(0);
         c.values.reserve(m_def.fields.size());
-        for (int i = 0; i < m_def.fields.size(); ++i)
-            c.values << st.column(i + 1, m_def.fields[i]);
+        try {
+            for (int i = 0; i < m_def.fields.size(); ++i)
+                c.values << st.column(i + 1, m_def.fields[i]);
+        } catch (const EngineError&) {
+            // A row that cannot be read fails when the cursor comes to it, not a step before.
+            if (rows.empty() || !cut)
+                throw;
+            *cut = true;
+            break;
+        }
         if (auto it = m_pending.find(c.recno); it != m_pending.end())
             c.values = it->second.current;
         rows.push_back(std::move(c));
@@ -32,7 +44,7 @@ std::vector<Cursor::Candidate> Cursor::fetchRows(Statement& st, const std::funct
 }
 
 std::vector<Cursor::Candidate> Cursor::storedRowValueRange(Direction dir, const QList<Value>& keys,
-                                                           std::int64_t recno, bool inclusive, int limit)
+                                                           std::int64_t recno, bool inclusive, int limit, bool* cut)
 {
     const bool fwd = dir == Direction::Forward;
     const QStringList cols = orderFields();
@@ -64,17 +76,17 @@ std::vector<Cursor::Candidate> Cursor::storedRowValueRange(Direction dir, const 
         if (recno)
             s.bindInt(i++, sortRecno(recno));
         return i;
-    }, limit);
+    }, limit, cut);
 }
 
-std::vector<Cursor::Candidate> Cursor::storedFirst(int limit)
+std::vector<Cursor::Candidate> Cursor::storedFirst(int limit, bool* cut)
 {
     const QStringList cols = orderFields();
     Statement& st = statement(slot(Purpose::End, std::uint32_t(std::bit_width(unsigned(limit))) << 18 | 1), [&] {
         return selectWhere() + QStringLiteral(" ORDER BY ") + cols.join(QStringLiteral(", ")) +
                QStringLiteral(" LIMIT %1").arg(limit);
     });
-    return fetchRows(st, {}, limit);
+    return fetchRows(st, {}, limit, cut);
 }
 
 bool Cursor::readsAhead() const
@@ -115,10 +127,11 @@ bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
         return landAhead(*index);
     const int limit = index && m_ahead.rows.size() >= FirstRun ? conn().driver().readAhead() : FirstRun;
     const std::uint64_t writes = Connection::writesInProcess();
-    std::vector<Candidate> rows = keys ? storedRowValueRange(Direction::Forward, *keys, recno, false, limit)
-                                       : storedFirst(limit);
+    bool cut = false;
+    std::vector<Candidate> rows = keys ? storedRowValueRange(Direction::Forward, *keys, recno, false, limit, &cut)
+                                       : storedFirst(limit, &cut);
     m_ahead = ReadAhead{true, keys ? recno : 0, std::move(rows), false, 0, m_drops, writes};
-    m_ahead.complete = int(m_ahead.rows.size()) < limit;
+    m_ahead.complete = int(m_ahead.rows.size()) < limit && !cut;
     return landAhead(0);
 }
 
