@@ -18,6 +18,7 @@ constexpr const char* OnSetting = "gk.sled_on";
 constexpr const char* WritingSetting = "gk.sled_pisem";
 
 constexpr const char* TriggerName = "gk_sled";
+constexpr const char* AddedTriggerName = "gk_sled_dodane";
 constexpr const char* GuardName = "gk_sled_varuh";
 
 QString literal(QString text)
@@ -143,25 +144,42 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table, con
              doc("OLD"))
         .arg(QLatin1String(PackedAway), into, literal(def.name), setting(UserSetting), setting(StationSetting),
              localTimeSql());
+    // The rows an insert adds are entered by one statement of the trail for all of them, in
+    // the order they were added: a document's lines go in several to a statement.
+    const QString added = QStringLiteral(
+        "BEGIN IF %1 = '0' THEN RETURN NULL; END IF; "
+        "INSERT INTO %2 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) SELECT %3, n.\"_recno\", "
+        "CASE WHEN n.\"_del\" <> 0 THEN '%4' ELSE '%5' END, coalesce(%6, ''), coalesce(%7, ''), %8, %9, %10 "
+        "FROM gk_dodane AS n; RETURN NULL; END")
+        .arg(setting(OnSetting), into, literal(def.name), QLatin1String(MarkedDeleted), QLatin1String(Added),
+             setting(UserSetting), setting(StationSetting), localTimeSql(), doc("n"))
+        .arg(rowValues(def, QStringLiteral("n")));
+    const QString addedFunction = c.schemaOf(alias) + u'.' + quoteIdent(functionName(def.name) + QStringLiteral("$dodane"));
     // The triggers stay with the table: they are made anew only when the table lost them
-    // (rebuilt under its name) or its fields changed, which the stamp in the body tells.
+    // (rebuilt under its name) or its fields changed, which the stamp in the bodies tells.
     const QString stamp = QString::fromLatin1(
-        QCryptographicHash::hash(body.toUtf8(), QCryptographicHash::Sha1).toHex());
+        QCryptographicHash::hash((body + added).toUtf8(), QCryptographicHash::Sha1).toHex());
     Statement st = c.prepare(QStringLiteral(
-        "SELECT (SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(?) AND tgname = '%1') "
-        "+ (SELECT count(*) FROM pg_proc WHERE oid = to_regprocedure(?) AND position(? IN prosrc) > 0)")
-                                 .arg(QLatin1String(TriggerName)));
+        "SELECT (SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(?) AND tgname IN ('%1', '%2')) "
+        "+ (SELECT count(*) FROM pg_proc WHERE oid IN (to_regprocedure(?), to_regprocedure(?)) "
+        "AND position(? IN prosrc) > 0)")
+                                 .arg(QLatin1String(TriggerName), QLatin1String(AddedTriggerName)));
     st.bindText(1, on.toLower());
     st.bindText(2, function.toLower() + QStringLiteral("()"));
-    st.bindText(3, stamp);
-    const bool current = st.step() && st.columnInt(0) == 2;
+    st.bindText(3, addedFunction.toLower() + QStringLiteral("()"));
+    st.bindText(4, stamp);
+    const bool current = st.step() && st.columnInt(0) == 4;
     st.reset();
     if (current)
         return;
     c.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $gk$ /* %2 */ %3 $gk$; "
-                          "CREATE OR REPLACE TRIGGER %4 AFTER INSERT OR UPDATE OR DELETE ON %5 FOR EACH ROW "
-                          "EXECUTE FUNCTION %1()")
-               .arg(function, stamp, body, quoteIdent(QLatin1String(TriggerName)), on));
+                          "CREATE OR REPLACE TRIGGER %4 AFTER UPDATE OR DELETE ON %5 FOR EACH ROW "
+                          "EXECUTE FUNCTION %1(); "
+                          "CREATE OR REPLACE FUNCTION %6() RETURNS trigger LANGUAGE plpgsql AS $gk$ /* %2 */ %7 $gk$; "
+                          "CREATE OR REPLACE TRIGGER %8 AFTER INSERT ON %5 REFERENCING NEW TABLE AS gk_dodane "
+                          "FOR EACH STATEMENT EXECUTE FUNCTION %6()")
+               .arg(function, stamp, body, quoteIdent(QLatin1String(TriggerName)), on, addedFunction, added,
+                    quoteIdent(QLatin1String(AddedTriggerName))));
 }
 
 } // namespace gk::engine::audit::server

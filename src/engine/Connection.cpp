@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace gk::engine {
 
 namespace {
@@ -108,8 +110,23 @@ QString Connection::qualified(const QString& alias, const QString& table) const
     return schemaOf(alias) + u'.' + quoteIdent(table);
 }
 
+namespace {
+std::atomic<std::uint64_t> processWrites{0};
+}
+
+std::uint64_t Connection::writesInProcess()
+{
+    return processWrites.load(std::memory_order_relaxed);
+}
+
+void Connection::noteWrite()
+{
+    processWrites.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Connection::exec(const QString& sql)
 {
+    noteWrite(); // a structure, a write or a transaction's end alike
     m_driver->exec(sql);
 }
 

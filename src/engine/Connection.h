@@ -83,6 +83,11 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Grows with every write and transaction end through any connection of this process: rows
+    // read ahead before it grew may be stale.
+    static std::uint64_t writesInProcess();
+    static void noteWrite();
+
     // Opens a database file under an alias (GK, SIFRANTI, PODA ...).
     void attach(const QString& path, const QString& alias, OpenMode mode = OpenMode::Existing);
     // True when the alias's file was opened for reading only; every write to it is refused.

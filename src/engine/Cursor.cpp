@@ -157,6 +157,7 @@ Statement& Cursor::statement(std::uint32_t slotId, const std::function<QString()
 {
     if (m_statementGeneration != conn().structureGeneration()) {
         m_statements.clear();
+        ++m_drops;
         m_statementGeneration = conn().structureGeneration();
     }
     auto it = m_statements.find(slotId);
@@ -169,6 +170,7 @@ Statement& Cursor::statement(std::uint32_t slotId, const std::function<QString()
 void Cursor::dropStatements()
 {
     m_statements.clear();
+    ++m_drops;
 }
 
 QString Cursor::selectWhere() const
@@ -229,6 +231,10 @@ std::optional<Cursor::Candidate> Cursor::storedAfter(Direction dir, const QList<
         else
             st.bindInt(index, sortRecno(recno));
     };
+    if (components > 0 && conn().driver().rangesOverRowValues()) {
+        std::vector<Candidate> rows = storedRowValueRange(dir, *keys, recno, inclusive, 1);
+        return rows.empty() ? std::nullopt : std::optional<Candidate>(std::move(rows.front()));
+    }
     // Part components+1 is "every component equal" (only when the position itself counts);
     // part p <= components is "the first p-1 equal, component p beyond".
     for (int part = inclusive ? components + 1 : components; part >= 1; --part) {
@@ -358,6 +364,9 @@ std::optional<Cursor::Candidate> Cursor::pendingAfter(Direction dir, const QList
 
 bool Cursor::moveTo(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive)
 {
+    // first() and next() step on through rows read ahead, where the storage wants it.
+    if (dir == Direction::Forward && (keys ? !inclusive && recno != 0 : inclusive) && readsAhead())
+        return moveAhead(keys, recno);
     std::optional<Candidate> stored = storedAfter(dir, keys, recno, inclusive);
     std::optional<Candidate> fresh;
     if (!m_pending.empty())

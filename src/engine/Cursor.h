@@ -5,12 +5,14 @@
 #include "engine/TableLock.h"
 #include "engine/Value.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <map>
 #include <unordered_map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace gk::engine {
 
@@ -160,13 +162,23 @@ private:
     int bindBase(Statement& st) const;
     // The cursor's own prepared statements, by purpose; built once, dropped when the order,
     // filter, relation, the buffered deletions or the table's structure change.
-    enum class Purpose : std::uint32_t { End = 1, After, Goto, Insert, Update, Delete, Add, NextRecno };
+    enum class Purpose : std::uint32_t { End = 1, After, Goto, Insert, Update, Delete, Add };
     Statement& statement(std::uint32_t slot, const std::function<QString()>& sql);
     static std::uint32_t slot(Purpose p, std::uint32_t detail = 0) { return std::uint32_t(p) << 24 | detail; }
     void dropStatements();
     QString selectWhere() const;
     QString selectByRecno() const;
     std::optional<Candidate> fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore);
+    // `cut`: whether the rows end early at one that cannot be read (without `cut`, it throws).
+    std::vector<Candidate> fetchRows(Statement& st, const std::function<int(Statement&, int)>& bindMore, int limit,
+                                     bool* cut = nullptr);
+    std::vector<Candidate> storedRowValueRange(Direction dir, const QList<Value>& keys, std::int64_t recno,
+                                               bool inclusive, int limit, bool* cut = nullptr);
+    std::vector<Candidate> storedFirst(int limit, bool* cut);
+    bool readsAhead() const;
+    bool aheadValid() const;
+    bool moveAhead(const QList<Value>* keys, std::int64_t recno);
+    bool landAhead(std::size_t index);
     std::optional<Candidate> storedAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
     std::optional<Candidate> pendingAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive) const;
     bool moveFrom(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
@@ -185,7 +197,8 @@ private:
     StoreResult storeRows(const QList<std::int64_t>& recnos);
     void writeUnbuffered(int fieldIndex, const Value& v);
     std::int64_t insertRow(const QList<Value>& values);
-    std::int64_t insertPlain(const QList<Value>& values, std::int64_t recno);
+    std::int64_t insertPlain(const QList<Value>& values);
+    void insertNew(const QList<std::int64_t>& recnos, QHash<std::int64_t, std::int64_t>& assigned);
     QString excludedRecnos(bool modifiedToo) const;
 
     Workspace* m_workspace;
@@ -208,6 +221,20 @@ private:
 
     std::unordered_map<std::uint32_t, std::unique_ptr<Statement>> m_statements;
     std::uint64_t m_statementGeneration = 0;
+    std::uint64_t m_drops = 0; // grows whenever the statements go: what they read is past
+
+    // Rows read in order past a row (`after`, 0 for the first), while neither the statements
+    // nor anything written in the process changed since.
+    struct ReadAhead {
+        bool valid = false;
+        std::int64_t after = 0;
+        std::vector<Candidate> rows;
+        bool complete = false; // no row follows the last one
+        std::size_t at = 0;    // the current row's index, when it is one of them
+        std::uint64_t drops = 0;
+        std::uint64_t writes = 0;
+    };
+    ReadAhead m_ahead;
 
     std::int64_t m_recno = 0;
     QList<Value> m_values;

@@ -108,35 +108,43 @@ void Cursor::setPositionField(const QString& field)
 std::int64_t Cursor::insertRow(const QList<Value>& values)
 {
     if (m_positionField < 0)
-        return insertPlain(values, 0);
-    // The number is the next record number, read and used under the database's write lock,
-    // so the row goes in with its final number in one statement.
-    std::int64_t recno = 0;
-    workspace().atomically([&] {
-        beginWrite();
-        Statement& next = statement(slot(Purpose::NextRecno), [this] {
-            return QStringLiteral("SELECT coalesce(max(\"_recno\"), 0) + 1 FROM %1").arg(qualifiedTable());
-        });
-        next.step();
-        recno = next.columnInt(0);
-        next.reset();
-        QList<Value> numbered = values;
-        numbered[m_positionField] = Decimal(recno, 0).rescaled(m_def.fields[m_positionField].scale);
-        insertPlain(numbered, recno);
-        return true;
-    });
-    return recno;
-}
-
-std::int64_t Cursor::insertPlain(const QList<Value>& values, std::int64_t recno)
-{
+        return insertPlain(values);
+    // The row is numbered by the statement that writes it, with the next record number in its
+    // position field too: read and used under the one statement's write lock, so that rows
+    // written at once by several stations never share a number.
     beginWrite();
-    Statement& st = statement(slot(Purpose::Insert, recno ? 1 : 0), [this, recno] {
-        QStringList cols, marks;
-        if (recno) {
-            cols << QStringLiteral("\"_recno\"");
+    const FieldDef& position = m_def.fields[m_positionField];
+    Statement& st = statement(slot(Purpose::Insert, 1), [&] {
+        const QString next = QStringLiteral("(SELECT coalesce(max(\"_recno\"), 0) + 1 FROM %1)").arg(qualifiedTable());
+        QStringList cols{QStringLiteral("\"_recno\"")}, marks{next};
+        for (int f = 0; f < m_def.fields.size(); ++f) {
+            cols << quoteIdent(m_def.fields[f].name);
+            // Stored as the units of the field's scale, as a bound number would be.
+            marks << (f == m_positionField
+                          ? next + QStringLiteral(" * ") + QString::number(Decimal(1, 0).rescaled(position.scale).units())
+                          : QStringLiteral("?"));
+        }
+        for (int f : m_keyedFields) {
+            cols << quoteIdent(sortKeyColumn(m_def.fields[f].name));
             marks << QStringLiteral("?");
         }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedTable(), cols.join(u", "), marks.join(u", "));
+    });
+    int i = 1;
+    for (int f = 0; f < m_def.fields.size(); ++f)
+        if (f != m_positionField)
+            st.bindStored(i++, m_def.fields[f], values[f]);
+    for (int f : m_keyedFields)
+        st.bindText(i++, sortKey(values[f].toText()));
+    st.run();
+    return conn().lastInsertRowid();
+}
+
+std::int64_t Cursor::insertPlain(const QList<Value>& values)
+{
+    beginWrite();
+    Statement& st = statement(slot(Purpose::Insert), [this] {
+        QStringList cols, marks;
         for (const FieldDef& f : m_def.fields) {
             cols << quoteIdent(f.name);
             marks << QStringLiteral("?");
@@ -148,8 +156,6 @@ std::int64_t Cursor::insertPlain(const QList<Value>& values, std::int64_t recno)
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedTable(), cols.join(u", "), marks.join(u", "));
     });
     int i = 1;
-    if (recno)
-        st.bindInt(i++, recno);
     // Every caller hands rows already brought to the fields' types.
     for (int f = 0; f < m_def.fields.size(); ++f)
         st.bindStored(i++, m_def.fields[f], values[f]);
@@ -157,6 +163,48 @@ std::int64_t Cursor::insertPlain(const QList<Value>& values, std::int64_t recno)
         st.bindText(i++, sortKey(values[f].toText()));
     st.run();
     return conn().lastInsertRowid();
+}
+
+void Cursor::insertNew(const QList<std::int64_t>& recnos, QHash<std::int64_t, std::int64_t>& assigned)
+{
+    if (recnos.isEmpty())
+        return;
+    // Numbered on from the table's last record number, which holds still under the write lock
+    // the store runs in, and written several rows to a statement: on a server each statement
+    // is a round trip.
+    beginWrite();
+    const std::int64_t last = recordCount();
+    QStringList cols{QStringLiteral("\"_recno\"")};
+    for (const FieldDef& f : m_def.fields)
+        cols << quoteIdent(f.name);
+    for (int f : m_keyedFields)
+        cols << quoteIdent(sortKeyColumn(m_def.fields[f].name));
+    const QString row = u'(' + QStringList(cols.size(), QStringLiteral("?")).join(u", ") + u')';
+    // Whole powers of two, so that a few statements serve every store; well inside the
+    // storages' limits of bound values.
+    const qsizetype most = std::clamp<qsizetype>(30000 / cols.size(), 1, 64);
+    for (qsizetype done = 0; done < recnos.size();) {
+        qsizetype rows = 1;
+        while (rows * 2 <= std::min(most, recnos.size() - done))
+            rows *= 2;
+        Statement& st = conn().cached(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                          .arg(qualifiedTable(), cols.join(u", "), QStringList(rows, row).join(u", ")));
+        int i = 1;
+        for (qsizetype r = 0; r < rows; ++r) {
+            const std::int64_t recno = last + done + r + 1;
+            const QList<Value>& values = m_pending.at(recnos[done + r]).current;
+            st.bindInt(i++, recno);
+            for (int f = 0; f < m_def.fields.size(); ++f) {
+                const FieldDef& field = m_def.fields[f];
+                st.bindStored(i++, field, f == m_positionField ? Value(Decimal(recno, 0).rescaled(field.scale)) : values[f]);
+            }
+            for (int f : m_keyedFields)
+                st.bindText(i++, sortKey(values[f].toText()));
+            assigned.insert(recnos[done + r], recno);
+        }
+        st.run();
+        done += rows;
+    }
 }
 
 void Cursor::append()
@@ -253,11 +301,12 @@ StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
     const int n = static_cast<int>(m_def.fields.size());
     try {
         workspace().atomically([&] {
+            QList<std::int64_t> fresh;
             for (std::int64_t recno : ordered) {
                 const PendingRow& row = m_pending.at(recno);
                 if (row.isNew()) {
                     if (!row.deleted)
-                        assigned.insert(recno, insertRow(row.current));
+                        fresh << recno;
                     continue;
                 }
                 beginWrite();
@@ -282,6 +331,7 @@ StoreResult Cursor::storeRows(const QList<std::int64_t>& recnos)
                     return false;
                 }
             }
+            insertNew(fresh, assigned);
             return true;
         });
     } catch (const DuplicateKeyError& e) {

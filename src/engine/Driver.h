@@ -159,6 +159,12 @@ public:
     virtual QString explainSql(const QString& sql) const = 0;
     virtual QueryPlan readPlan(const QStringList& rows) const = 0;
     virtual void planChecking(bool /*checking*/) {}
+    // Whether a range on a row of values, (a, b) > (?, ?), is read from an index on (a, b) as
+    // one range: then a cursor's step is one question rather than one per key component.
+    virtual bool rangesOverRowValues() const { return false; }
+    // Rows a cursor's step may read past the one it asks for, where every question is a round
+    // trip (such a storage answers row-value ranges): a grid's page then costs a few questions.
+    virtual int readAhead() const { return 0; }
     // Values of the session that the storage's own triggers read (the audit trail's, on a
     // server): asked for before every write and handed to the storage when they changed. A
     // storage whose triggers call back into the program needs none.

@@ -80,6 +80,8 @@ void Statement::bindAny(int index, const Value& value)
 
 bool Statement::step()
 {
+    if (!m_driver->readOnly())
+        Connection::noteWrite();
     return m_driver->step();
 }
 

@@ -4,6 +4,9 @@
 #include "engine/server/PgDriver.h"
 #include "engine/sqlite/SqliteDriver.h"
 
+#include <sqlite3.h>
+
+#include <memory>
 #include <mutex>
 
 namespace gk::engine {
@@ -37,10 +40,38 @@ void Storage::setCurrent(const Storage& storage)
     c.storage = storage;
 }
 
+namespace {
+
+// The session this thread asks a server which databases it holds: the start-up asks about
+// each of its databases, and each new session is a login of its own on the server. `fresh`
+// lets go of a session the server lost.
+Connection& checkingConnection(const Storage& storage, bool fresh)
+{
+    thread_local std::unique_ptr<Connection> kept;
+    thread_local ServerAddress keptFor;
+    if (fresh || !kept || !(keptFor == storage.server)) {
+        kept.reset();
+        kept = std::make_unique<Connection>(storage);
+        keptFor = storage.server;
+    }
+    return *kept;
+}
+
+} // namespace
+
 bool databaseExists(const QString& path, const Storage& storage)
 {
-    Connection c(storage);
-    return c.driver().databaseExists(path);
+    if (!storage.isServer()) {
+        Connection c(storage);
+        return c.driver().databaseExists(path);
+    }
+    try {
+        return checkingConnection(storage, false).driver().databaseExists(path);
+    } catch (const SqlError& e) {
+        if (e.code() != SQLITE_IOERR)
+            throw;
+    }
+    return checkingConnection(storage, true).driver().databaseExists(path);
 }
 
 void removeDatabase(const QString& path, const Storage& storage)

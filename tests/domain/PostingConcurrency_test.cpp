@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -136,34 +137,48 @@ GK_ON_EACH_STORAGE(ConcurrentPosting);
 // A workstation killed at any moment while it enters documents (lines accepted and pending,
 // a save adding some and deleting the document saved before) leaves the overall turnover
 // equal to the stored lines: the turnover changes only in the transaction that stores them.
-TEST(PostingConcurrency, StationKilledWhileEnteringLeavesTheTurnoverEqualToTheStoredLines)
+class PostingConcurrency : public gk::test::OnEachStorage {};
+
+TEST_P(PostingConcurrency, StationKilledWhileEnteringLeavesTheTurnoverEqualToTheStoredLines)
 {
-    GK_SERVER_GAP("the stations and the check take their storage apart");
     constexpr int Kills = 80;
     const std::uint64_t seed = killSeed();
     std::cout << "[ seed     ] GK_CRASH_SEED=" << seed << " replays the kill delays\n";
     std::mt19937_64 rng(seed);
-    QTemporaryDir dir;
-    const QString gk = installedLedger(dir.path());
-    int journals = 0, stored = 0;
+    const QString gk = installedLedger(folder());
+    int insideSaves = 0, stored = 0;
     for (int k = 0; k < Kills; ++k) {
         const int savesFirst = std::uniform_int_distribution<int>(0, 2)(rng);
         const int delayUs = std::uniform_int_distribution<int>(0, 20000)(rng);
         SCOPED_TRACE(testing::Message() << "GK_CRASH_SEED=" << seed << ", kill " << k << " after " << savesFirst
                                         << " saves and " << delayUs << " us");
-        // Every third save also deletes the document saved before it.
-        ChildProcess station(GK_POSTING_CHILD, {gk, QStringLiteral("K%1").arg(k), QStringLiteral("0"), "3"});
-        for (int s = 0; s < savesFirst; ++s)
-            ASSERT_TRUE(station.line(10000).has_value()) << "the station stopped saving";
+        // Every third save also deletes the document saved before it. Until killed, the
+        // station says "saving" before each save and "stored" after it.
+        ChildProcess station(GK_POSTING_CHILD,
+                             storageArguments() + QStringList{gk, QStringLiteral("K%1").arg(k), QStringLiteral("0"), "3"});
+        for (int s = 0; s < savesFirst; ++s) {
+            std::optional<std::string> said;
+            while ((said = station.line(10000)) && said->rfind("stored", 0) != 0) {
+            }
+            ASSERT_TRUE(said.has_value()) << "the station stopped saving";
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         const int status = station.kill();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the station stopped by itself";
-        stored += savesFirst + static_cast<int>(station.rest(1000).size());
-        journals += QFile::exists(gk + QStringLiteral("-journal"));
+        const std::vector<std::string> rest = station.rest(1000);
+        stored += savesFirst + static_cast<int>(std::count_if(rest.begin(), rest.end(), [](const std::string& l) {
+                      return l.rfind("stored", 0) == 0;
+                  }));
+        // On the folders a rollback journal left behind shows a write cut off; on a server the
+        // station's word that it was saving does.
+        insideSaves += onServer() ? !rest.empty() && rest.back().rfind("saving", 0) == 0
+                                  : QFile::exists(gk + QStringLiteral("-journal"));
         ASSERT_NO_FATAL_FAILURE(expectTurnoverMatchesTheStoredLines(gk));
     }
-    std::cout << "[ kills    ] " << Kills << " kills, " << journals << " inside a write, " << stored
+    std::cout << "[ kills    ] " << Kills << " kills, " << insideSaves << " inside a save, " << stored
               << " documents saved\n";
     // Without this the kills proved nothing: none landed inside a save.
-    EXPECT_GT(journals, 0);
+    EXPECT_GT(insideSaves, 0);
 }
+
+GK_ON_EACH_STORAGE(PostingConcurrency);

@@ -113,6 +113,27 @@ TEST_F(AuditTrailTest, AnAddedRowIsRecordedOnceWithItsValuesAndWho)
     EXPECT_FALSE(e[0].polja.contains("opombe"));
 }
 
+TEST_F(AuditTrailTest, ALargeStoreRecordsEveryAddedRowOnceInTheOrderAdded)
+{
+    // Written several rows to a statement, entered by the trail several to a statement.
+    Cursor c(*ws, "GK", "PROMGK");
+    c.setBuffering(Buffering::Table);
+    for (int zap = 1; zap <= 100; ++zap)
+        c.appendRow(line(zap, zap % 2 ? "N1" : "N2", "VRSTICA"));
+    ASSERT_TRUE(c.store().ok());
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 100u);
+    for (int zap = 1; zap <= 100; ++zap) {
+        SCOPED_TRACE(zap);
+        const Entry& entry = e[std::size_t(zap - 1)];
+        EXPECT_EQ(entry.recno, zap);
+        EXPECT_EQ(entry.op, audit::Added);
+        EXPECT_EQ(entry.dokument, zap % 2 ? "N1" : "N2");
+        EXPECT_EQ(entry.polja.value("debet").toInteger(), zap * 100);
+        EXPECT_EQ(entry.user, "AB");
+    }
+}
+
 TEST_F(AuditTrailTest, AChangeRecordsOnlyTheChangedFieldsBeforeAndAfter)
 {
     fill(1);

@@ -160,7 +160,6 @@ TEST_F(CursorTest, ChildCursorFollowsItsParent)
 
 TEST_F(CursorTest, NavigationQueriesUseTheTagIndex)
 {
-    GK_SERVER_GAP("a tag's index on the server lacks the record number, so the next row in tag order is sorted");
     Cursor c(*ws, "GK", "PROMGK");
     fill(c);
     const QueryPlan plan = ws->connection().queryPlan(

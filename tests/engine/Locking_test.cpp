@@ -1,9 +1,13 @@
 #include "engine/Error.h"
 #include "engine/TableLock.h"
+#include "engine/server/PgDriver.h"
+#include "engine/server/PgSession.h"
+#include "engine/server/ServerTableLock.h"
 #include "ChildProcess.h"
 #include "TestDb.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -51,6 +55,42 @@ std::optional<QString> refusal(Workspace& ws, const QString& table, Use use)
 }
 
 const QString OtherStation = QStringLiteral("na drugi delovni postaji");
+
+// On a server: the sessions holding the table's lock, which the process holding it opened.
+std::vector<std::string> lockSessions(const QString& path, const QString& table)
+{
+    const auto [first, second] = server::ServerTableLock::keyOf(server::PgDriver::schemaForPath(path), table);
+    server::PgSession session(*gk::test::testServerAddress());
+    const std::string a = std::to_string(first), b = std::to_string(second);
+    const char* values[] = {a.c_str(), b.c_str()};
+    const server::Result r = session.execParams(
+        "SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 AND granted "
+        "AND classid = ($1::bigint & 4294967295)::oid AND objid = ($2::bigint & 4294967295)::oid",
+        2, values);
+    std::vector<std::string> pids;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        pids.emplace_back(PQgetvalue(r.get(), i, 0));
+    return pids;
+}
+
+// Waits, as long as a session of a process killed under load may take, for those sessions to
+// have ended on the server; false when they have not.
+bool sessionsEnded(const std::vector<std::string>& pids)
+{
+    server::PgSession session(*gk::test::testServerAddress());
+    std::string list;
+    for (const std::string& pid : pids)
+        list += (list.empty() ? "" : ",") + pid;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const server::Result r =
+            session.exec("SELECT count(*) FROM pg_stat_activity WHERE pid IN (" + list + ")");
+        if (std::string(PQgetvalue(r.get(), 0, 0)) == "0")
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 } // namespace
 
@@ -133,12 +173,23 @@ TEST(Locking, AnotherProcessHoldingTheTableSharesOrExcludesAndLetsGoWhenItEnds)
             auto ws = db.workspace("Temeljnica");
             EXPECT_EQ(refusal(*ws, "PROMGK", c.parentWants), c.allowed ? std::nullopt : std::optional(c.refusal));
             if (killed) {
+                // A server ends the session of a killed process once it notices, which under
+                // load may take longer than a workstation waits for a dying holder: the lock
+                // must be gone when the session is.
+                const std::vector<std::string> holders =
+                    gk::test::onServer() ? lockSessions(db.path, "PROMGK") : std::vector<std::string>{};
+                if (gk::test::onServer()) {
+                    ASSERT_EQ(holders.size(), 1u) << "the child's lock session";
+                }
                 child.kill();
+                if (gk::test::onServer()) {
+                    ASSERT_TRUE(sessionsEnded(holders)) << "the killed process's session stayed on the server";
+                }
             } else {
                 ASSERT_TRUE(child.send("stop"));
                 ASSERT_EQ(child.wait(), std::optional<int>(0));
             }
-            // No waiting and no retry: the lock is gone with the process that held it.
+            // No retry: the lock is gone with the process (on a server, its session) that held it.
             EXPECT_EQ(refusal(*ws, "PROMGK", Use::Exclusive), std::nullopt);
         }
     }

@@ -151,6 +151,9 @@ QList<ConnectionDriver::Index> PgDriver::indexes(const QString& schema, const QS
         index.unique = PQgetvalue(r.get(), i, 1)[0] == 't';
         for (const QString& column : text(r.get(), i, 2).split(u',', Qt::SkipEmptyParts))
             index.columns << column;
+        // The record number that ends a tag's index is the storage's, not a field of the tag.
+        if (!index.unique && index.columns.size() > 1 && index.columns.constLast() == QLatin1String("_recno"))
+            index.columns.removeLast();
         list << index;
     }
     return list;
@@ -198,9 +201,12 @@ QString PgDriver::columnTypeSql(const QString& schema, const QString& declared)
 QString PgDriver::createIndexSql(const QString& schema, const QString& index, const QString& table, bool unique,
                                  const QString& columns) const
 {
-    return QStringLiteral("CREATE %1INDEX %2 ON %3.%4 (%5);")
+    // SQLite ends every index with the rowid: a tag's order is its fields and then the record
+    // number, which the cursors step along. A unique tag's fields alone decide its order.
+    return QStringLiteral("CREATE %1INDEX %2 ON %3.%4 (%5%6);")
         .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdent(index),
-             quoteIdent(schema), quoteIdent(table), columns);
+             quoteIdent(schema), quoteIdent(table), columns,
+             unique ? QString() : QStringLiteral(", \"_recno\""));
 }
 
 QString PgDriver::dropIndexSql(const QString& schema, const QString& index) const

@@ -148,6 +148,7 @@ void PgDriver::removeDatabase(const QString& path)
     claim(nullptr);
     const QString schema = schemaForPath(path);
     m_session.exec("DROP SCHEMA IF EXISTS " + quoted(schema) + " CASCADE");
+    structureChanged();
     detach(schema);
 }
 
@@ -176,11 +177,22 @@ std::string PgDriver::nextStatementName()
     return "gk" + std::to_string(++m_statements);
 }
 
-void PgDriver::deallocate(const std::string& name)
+void PgDriver::letGo(const std::string& sql, const std::string& name)
+{
+    deallocate(m_prepared.release(sql, name));
+}
+
+void PgDriver::structureChanged()
+{
+    m_declaredTypes.clear();
+    deallocate(m_prepared.clear());
+}
+
+void PgDriver::deallocate(std::vector<std::string> names)
 {
     // One round trip for many: the names are unique, so a late DEALLOCATE harms nothing.
     constexpr std::size_t Batch = 32;
-    m_unused.push_back(name);
+    m_unused.insert(m_unused.end(), names.begin(), names.end());
     if (m_unused.size() < Batch || m_streaming || PQstatus(m_session.handle()) != CONNECTION_OK)
         return;
     std::string sql;
@@ -353,12 +365,10 @@ void PgDriver::exec(const QString& sql)
     }
     checkWritable(t.sql);
     std::string text = withRecnoNumbering(t.sql);
-    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER")) {
+    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER"))
         text += spellingsSql(t);
-        m_declaredTypes.clear();
-    } else if (word == QLatin1String("DROP")) {
-        m_declaredTypes.clear();
-    }
+    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
+        structureChanged();
     write([&] { return m_session.exec(text); }, word == QLatin1String("INSERT"));
 }
 
@@ -386,9 +396,11 @@ void PgDriver::applySessionValues()
 
 void PgDriver::planChecking(bool checking)
 {
-    // A test's table of a few rows fits one page, which the server rightly reads whole; with
-    // sequential scans priced out, the plan shows the index it would take for a full table.
-    exec(checking ? QStringLiteral("SET enable_seqscan = off") : QStringLiteral("RESET enable_seqscan"));
+    // A test's table of a few rows fits one page, which the server rightly reads whole (or
+    // gathers through a bitmap and sorts); with those priced out, the plan shows the index it
+    // would take for a full table.
+    exec(checking ? QStringLiteral("SET enable_seqscan = off; SET enable_bitmapscan = off")
+                  : QStringLiteral("RESET enable_seqscan; RESET enable_bitmapscan"));
 }
 
 } // namespace gk::engine::server

@@ -2,6 +2,7 @@
 
 #include "engine/Driver.h"
 #include "engine/server/PgSession.h"
+#include "engine/server/PreparedCache.h"
 
 #include <QHash>
 #include <QMap>
@@ -76,8 +77,12 @@ public:
     void streaming(PgStatement* self) { m_streaming = self; }
     void forget(PgStatement* self);
     std::string nextStatementName();
-    // A prepared statement no longer used; they are let go on the server a batch at a time.
-    void deallocate(const std::string& name);
+    // The statements prepared on this session, kept by their text.
+    PreparedCache& prepared() { return m_prepared; }
+    // A statement no longer uses `name`, prepared for `sql`.
+    void letGo(const std::string& sql, const std::string& name);
+    // A structure statement ran: what was read of the structure is read anew.
+    void structureChanged();
     // Refuses a write that names a schema opened for reading.
     void checkWritable(const std::string& translatedSql) const;
     // A write runs in a caller's transaction behind a savepoint of its own, so that its failure
@@ -94,6 +99,8 @@ public:
     QString explainSql(const QString& sql) const override { return QStringLiteral("EXPLAIN (FORMAT JSON) ") + sql; }
     QueryPlan readPlan(const QStringList& rows) const override { return serverPlan(rows.join(QString())); }
     void planChecking(bool checking) override;
+    bool rangesOverRowValues() const override { return true; }
+    int readAhead() const override { return 64; }
 
 private:
     void commitOwn();
@@ -105,6 +112,8 @@ private:
     bool sameThreadWritesHere() const;
     std::string withRecnoNumbering(const std::string& translated) const;
     std::string spellingsSql(const TranslatedSql& t) const;
+    // Prepared statements no longer used; they are let go on the server a batch at a time.
+    void deallocate(std::vector<std::string> names);
     void prepareSchema(const QString& schema);
     // Unqualified names are looked for in the attached schemas in their order, as SQLite looks
     // through its attached databases.
@@ -118,6 +127,7 @@ private:
     QStringList m_searchOrder;      // the schemas in the order they were attached
     PgStatement* m_streaming = nullptr;
     std::uint64_t m_statements = 0;
+    PreparedCache m_prepared;
     std::vector<std::string> m_unused; // prepared statements to let go
     int m_changes = 0;
     std::int64_t m_totalChanges = 0;

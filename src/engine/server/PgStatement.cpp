@@ -32,14 +32,29 @@ bool startsInsert(const std::string& sql)
     return word.match(QString::fromStdString(sql.substr(0, 16))).hasMatch();
 }
 
+bool startsStructure(const std::string& sql)
+{
+    static const QRegularExpression word(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return word.match(QString::fromStdString(sql.substr(0, 16))).hasMatch();
+}
+
 } // namespace
 
 PgStatement::PgStatement(PgDriver& driver, const QString& sql)
-    : m_driver(driver), m_original(sql), m_t(translateSql(sql.toStdString())), m_name(driver.nextStatementName()),
+    : m_driver(driver), m_original(sql), m_t(translateSql(sql.toStdString())),
       m_readOnly(startsRead(m_t.sql)), m_values(static_cast<std::size_t>(m_t.parameters)),
       m_null(static_cast<std::size_t>(m_t.parameters), 1), m_int(static_cast<std::size_t>(m_t.parameters), 0)
 {
+    m_name = driver.prepared().take(m_t.sql);
+    if (!m_name.empty()) {
+        m_prepared = true;
+        return;
+    }
+    m_name = driver.nextStatementName();
     prepareOnServer(false);
+    if (m_prepared)
+        driver.prepared().add(m_t.sql, m_name);
 }
 
 PgStatement::~PgStatement()
@@ -48,7 +63,7 @@ PgStatement::~PgStatement()
     if (m_state == State::Streaming)
         finishStream();
     if (m_prepared)
-        m_driver.deallocate(m_name);
+        m_driver.letGo(m_t.sql, m_name);
 }
 
 void PgStatement::prepareOnServer(bool typed)
@@ -144,6 +159,8 @@ void PgStatement::execute()
         return;
     }
     m_driver.checkWritable(m_t.sql);
+    if (startsStructure(m_t.sql))
+        m_driver.structureChanged();
     Result r = m_driver.writePipelined(
         [&] { return PQsendQueryPrepared(session.handle(), m_name.c_str(), count, values.data(), nullptr, nullptr, 0); },
         m_t.sql, startsInsert(m_t.sql));

@@ -3,7 +3,8 @@
 // through the form's store path. Arguments: the GK database, a station name, the number of
 // documents (0: until killed) and, optionally, every how many documents the save also deletes
 // the lines of the document saved before; a first argument --server works on the server the
-// environment names. Prints "stored <n>" after each save; exit code 0 when all were stored.
+// environment names. Prints "stored <n>" after each save (and "saving <n>" before it, when it
+// posts until killed); exit code 0 when all were stored.
 
 #include "domain/posting/Document.h"
 #include "engine/Cursor.h"
@@ -103,6 +104,10 @@ int main(int argc, char** argv)
             items->setValue("sif_pp", Value("1"));
             items->setValue("veznidok", Value::integer(n));
             acceptLine(ws, *lines, document, document + QStringLiteral(" K"), zero, amount);
+            if (count == 0) {
+                std::printf("saving %d\n", n);
+                std::fflush(stdout);
+            }
             const engine::StoreResult r = domain::storeDocument(ws, *items, *lines);
             if (!r.ok()) {
                 std::fprintf(stderr, "%s\n", qPrintable(r.message));

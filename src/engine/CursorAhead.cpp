@@ -1,0 +1,138 @@
+// The reading half of Cursor that a server wants: a row-value range read from the tag's index
+// in one question, and rows read ahead in order, so that a grid's page is a few round trips
+// rather than one a row.
+#include "engine/Cursor.h"
+
+#include "engine/Error.h"
+
+#include "engine/Workspace.h"
+
+#include <bit>
+
+namespace gk::engine {
+
+std::vector<Cursor::Candidate> Cursor::fetchRows(Statement& st, const std::function<int(Statement&, int)>& bindMore,
+                                                 int limit, bool* cut)
+{
+    conn().holdRead();
+    const int next = bindBase(st);
+    if (bindMore)
+        bindMore(st, next);
+    std::vector<Candidate> rows;
+    if (cut)
+        *cut = false;
+    while (int(rows.size()) < limit && st.step()) {
+        Candidate c;
+        c.recno = st.columnInt(0);
+        c.values.reserve(m_def.fields.size());
+        try {
+            for (int i = 0; i < m_def.fields.size(); ++i)
+                c.values << st.column(i + 1, m_def.fields[i]);
+        } catch (const EngineError&) {
+            // A row that cannot be read fails when the cursor comes to it, not a step before.
+            if (rows.empty() || !cut)
+                throw;
+            *cut = true;
+            break;
+        }
+        if (auto it = m_pending.find(c.recno); it != m_pending.end())
+            c.values = it->second.current;
+        rows.push_back(std::move(c));
+    }
+    st.reset();
+    return rows;
+}
+
+std::vector<Cursor::Candidate> Cursor::storedRowValueRange(Direction dir, const QList<Value>& keys,
+                                                           std::int64_t recno, bool inclusive, int limit, bool* cut)
+{
+    const bool fwd = dir == Direction::Forward;
+    const QStringList cols = orderFields();
+    const int fieldCount = static_cast<int>(std::min(keys.size(), m_orderIndexes.size()));
+    const int components = fieldCount + (recno ? 1 : 0);
+    const std::uint32_t detail = std::uint32_t(fwd) | std::uint32_t(recno ? 2 : 0) | std::uint32_t(components) << 2 |
+                                 std::uint32_t(inclusive ? 1 : 2) << 16 |
+                                 std::uint32_t(std::bit_width(unsigned(limit))) << 18;
+    Statement& st = statement(slot(Purpose::After, detail), [&] {
+        QStringList left, marks;
+        for (int c = 0; c < components; ++c) {
+            left << (c < fieldCount ? cols[c] : QStringLiteral("\"_recno\""));
+            marks << QStringLiteral("?");
+        }
+        const QString dirWord = fwd ? QString() : QStringLiteral(" DESC");
+        const QString op = QString(fwd ? u'>' : u'<') + (inclusive ? QStringLiteral("=") : QString());
+        return selectWhere() + QStringLiteral(" AND (%1) %2 (%3)").arg(left.join(u", "), op, marks.join(u", ")) +
+               QStringLiteral(" ORDER BY ") + cols.join(dirWord + QStringLiteral(", ")) + dirWord +
+               QStringLiteral(" LIMIT %1").arg(limit);
+    });
+    return fetchRows(st, [&](Statement& s, int i) {
+        for (int c = 0; c < fieldCount; ++c) {
+            const FieldDef& f = m_def.fields[m_orderIndexes[c]];
+            if (f.type == FieldType::Char || f.type == FieldType::Memo)
+                s.bindText(i++, keys[c].toText()); // as given: a prefix seek binds unpadded text
+            else
+                s.bind(i++, f, keys[c]);
+        }
+        if (recno)
+            s.bindInt(i++, sortRecno(recno));
+        return i;
+    }, limit, cut);
+}
+
+std::vector<Cursor::Candidate> Cursor::storedFirst(int limit, bool* cut)
+{
+    const QStringList cols = orderFields();
+    Statement& st = statement(slot(Purpose::End, std::uint32_t(std::bit_width(unsigned(limit))) << 18 | 1), [&] {
+        return selectWhere() + QStringLiteral(" ORDER BY ") + cols.join(QStringLiteral(", ")) +
+               QStringLiteral(" LIMIT %1").arg(limit);
+    });
+    return fetchRows(st, {}, limit, cut);
+}
+
+bool Cursor::readsAhead() const
+{
+    // Buffered rows and a parent's row take part in what the reads give: those read each row.
+    return m_pending.empty() && !m_parent && conn().driver().readAhead() > 0;
+}
+
+bool Cursor::aheadValid() const
+{
+    return m_ahead.valid && m_ahead.drops == m_drops && m_ahead.writes == Connection::writesInProcess();
+}
+
+bool Cursor::landAhead(std::size_t index)
+{
+    if (index >= m_ahead.rows.size()) {
+        land(std::nullopt, Direction::Forward);
+        return false;
+    }
+    m_ahead.at = index;
+    land(m_ahead.rows[index], Direction::Forward);
+    return true;
+}
+
+bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
+{
+    // The first rows, or the first step past a row, read a few rows on (a grid's page of a
+    // short document is then one question); a longer walk reads more at a time.
+    constexpr int FirstRun = 16;
+    std::optional<std::size_t> index;
+    if (aheadValid()) {
+        if (recno == m_ahead.after)
+            index = 0;
+        else if (m_ahead.at < m_ahead.rows.size() && m_ahead.rows[m_ahead.at].recno == recno)
+            index = m_ahead.at + 1;
+    }
+    if (index && (*index < m_ahead.rows.size() || m_ahead.complete))
+        return landAhead(*index);
+    const int limit = index && m_ahead.rows.size() >= FirstRun ? conn().driver().readAhead() : FirstRun;
+    const std::uint64_t writes = Connection::writesInProcess();
+    bool cut = false;
+    std::vector<Candidate> rows = keys ? storedRowValueRange(Direction::Forward, *keys, recno, false, limit, &cut)
+                                       : storedFirst(limit, &cut);
+    m_ahead = ReadAhead{true, keys ? recno : 0, std::move(rows), false, 0, m_drops, writes};
+    m_ahead.complete = int(m_ahead.rows.size()) < limit && !cut;
+    return landAhead(0);
+}
+
+} // namespace gk::engine
