@@ -2,6 +2,7 @@
 
 #include "domain/posting/AccountTurnover.h"
 #include "domain/posting/LedgerTools.h"
+#include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/TablesInUse.h"
@@ -245,12 +246,14 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
     }
     // zap_st is the number of rows the table holds once the row is in (the renumbering after
     // puts right any the sequence would miss).
-    c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT gk_sequence(%3), %4 "
-                          "FROM %5 WHERE %6 ORDER BY \"_recno\"")
-               .arg(table, into.join(u", "))
-               .arg(held)
-               .arg(from.join(u", "), file, pending));
-    *appended += c.changes();
+    engine::audit::appendRecorded(c, Gk, target, [&] {
+        c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT gk_sequence(%3), %4 "
+                              "FROM %5 WHERE %6 ORDER BY \"_recno\"")
+                   .arg(table, into.join(u", "))
+                   .arg(held)
+                   .arg(from.join(u", "), file, pending));
+        *appended += c.changes();
+    });
     markImported(files, alias);
     return std::nullopt;
 }
