@@ -188,50 +188,24 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
     const QString pending = QStringLiteral("\"_del\" = 0 AND \"zap_st\" = 0");
 
     // The first row that fails any check, in stored order; the checks then name the first
-    // of its faults. The general-ledger file finds it in the pass that sums its turnover.
+    // of its faults.
     QString faulty = QStringLiteral("trim(\"sif_kon\") = '' OR trim(\"sif_proti\") = '' OR trim(\"tekst\") = '' OR "
                                     "(\"debet\" = 0) = (\"kredit\" = 0)");
     if (openItems)
         faulty += QStringLiteral(" OR trim(\"sif_pp\") = '' OR \"veznidok\" = 0");
-    const QString firstFaulty = QStringLiteral("ifnull(min(CASE WHEN %1 THEN \"_recno\" END), 0)").arg(faulty);
-    std::int64_t faultyRecno = 0;
-    if (turnover) { // a refusal drops it with the transaction
-        const FieldDef& account = ledger.field(QStringLiteral("sif_kon"));
-        const QString noPeriod = engine::fitText(QString(), ledger.field(QStringLiteral("sif_ob")).width);
-        const QString noCentre = engine::fitText(QString(), ledger.field(QStringLiteral("sif_sm")).width);
-        Statement pass = files.prepare(QStringLiteral("SELECT %1, sum(%2), sum(%3), count(*), %4 FROM %5 WHERE %6 GROUP BY 1")
-                                           .arg(intoLedger(source.field(QStringLiteral("sif_kon")), account),
-                                                intoLedger(source.field(QStringLiteral("debet")), ledger.field(QStringLiteral("debet"))),
-                                                intoLedger(source.field(QStringLiteral("kredit")), ledger.field(QStringLiteral("kredit"))),
-                                                firstFaulty, file, pending));
-        while (pass.step()) {
-            KeptTurnover& kept = (*turnover)[{engine::fitText(pass.columnText(0), account.width), noPeriod, noCentre}];
-            kept.debit = kept.debit + Decimal(pass.columnInt(1), 2);
-            kept.credit = kept.credit + Decimal(pass.columnInt(2), 2);
-            kept.lines += pass.columnInt(3);
-            const std::int64_t faultyHere = pass.columnInt(4);
-            if (faultyHere != 0 && (faultyRecno == 0 || faultyHere < faultyRecno))
-                faultyRecno = faultyHere;
-        }
-    } else {
-        Statement first = files.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(firstFaulty, file, pending));
-        if (first.step())
-            faultyRecno = first.columnInt(0);
+    Statement first = files.prepare(QStringLiteral("SELECT \"_recno\", \"sif_kon\", \"sif_proti\", \"tekst\", %1, \"debet\", "
+                                                   "\"kredit\", %2 FROM %3 WHERE %4 AND (%5) ORDER BY \"_recno\" LIMIT 1")
+                                        .arg(openItems ? QStringLiteral("\"sif_pp\"") : QStringLiteral("''"),
+                                             openItems ? QStringLiteral("\"veznidok\"") : QStringLiteral("1"), file,
+                                             pending, faulty));
+    if (first.step()) {
+        const TransferRow row{first.columnText(1), first.columnText(2), first.columnText(3), first.columnText(4),
+                              Decimal(first.columnInt(5), 0), Decimal(first.columnInt(6), 0),
+                              Decimal(first.columnInt(7), 0)};
+        const std::int64_t recno = first.columnInt(0);
         first.reset();
-    }
-    if (faultyRecno != 0) {
-        Statement row = files.prepare(QStringLiteral("SELECT \"sif_kon\", \"sif_proti\", \"tekst\", %1, \"debet\", "
-                                                     "\"kredit\", %2 FROM %3 WHERE \"_recno\" = ?")
-                                          .arg(openItems ? QStringLiteral("\"sif_pp\"") : QStringLiteral("''"),
-                                               openItems ? QStringLiteral("\"veznidok\"") : QStringLiteral("1"), file));
-        row.bindInt(1, faultyRecno);
-        row.step();
-        const TransferRow faultyRow{row.columnText(0), row.columnText(1), row.columnText(2), row.columnText(3),
-                                    Decimal(row.columnInt(4), 0), Decimal(row.columnInt(5), 0),
-                                    Decimal(row.columnInt(6), 0)};
-        row.reset();
-        if (const auto refusal = checkRow(faultyRow, openItems))
-            return atRow(*refusal, alias, faultyRecno);
+        if (const auto refusal = checkRow(row, openItems))
+            return atRow(*refusal, alias, recno);
     }
 
     const QStringList names = wantedNames(openItems);
@@ -240,6 +214,23 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
     count.step();
     const std::int64_t held = count.columnInt(0);
     count.reset();
+
+    if (turnover) {
+        const FieldDef& account = ledger.field(QStringLiteral("sif_kon"));
+        const QString noPeriod = engine::fitText(QString(), ledger.field(QStringLiteral("sif_ob")).width);
+        const QString noCentre = engine::fitText(QString(), ledger.field(QStringLiteral("sif_sm")).width);
+        Statement sums = files.prepare(QStringLiteral("SELECT %1, sum(%2), sum(%3), count(*) FROM %4 WHERE %5 GROUP BY 1")
+                                           .arg(intoLedger(source.field(QStringLiteral("sif_kon")), account),
+                                                intoLedger(source.field(QStringLiteral("debet")), ledger.field(QStringLiteral("debet"))),
+                                                intoLedger(source.field(QStringLiteral("kredit")), ledger.field(QStringLiteral("kredit"))),
+                                                file, pending));
+        while (sums.step()) {
+            KeptTurnover& kept = (*turnover)[{engine::fitText(sums.columnText(0), account.width), noPeriod, noCentre}];
+            kept.debit = kept.debit + Decimal(sums.columnInt(1), 2);
+            kept.credit = kept.credit + Decimal(sums.columnInt(2), 2);
+            kept.lines += sums.columnInt(3);
+        }
+    }
 
     if (!together) {
         *appended += copyRows(files, file, source, c, table, ledger, names, pending, held);
