@@ -97,6 +97,24 @@ void registerFunctions(Connection& c)
         &c);
 }
 
+// The columns an entry fills, in the order the writers give them.
+constexpr const char* EntryColumns = "tabela, recno, op, sif_up, postaja, cas, dokument, polja";
+
+// The authorizer lets an entry in while the connection's count is raised, from its preparing
+// on; a failing statement leaves it raised, so it is put back whatever happens.
+template <typename Write>
+void writingEntries(Connection& c, Write&& write)
+{
+    ++c.auditWriting();
+    try {
+        write();
+    } catch (...) {
+        c.auditWriting() = 0;
+        throw;
+    }
+    --c.auditWriting();
+}
+
 QString trailColumns()
 {
     return QStringLiteral("id INTEGER PRIMARY KEY, tabela TEXT NOT NULL, recno INTEGER NOT NULL, "
@@ -162,8 +180,8 @@ void guardTrail(Connection& c, const QString& trailAlias, const QString& alias)
     for (const char* event : {"UPDATE", "DELETE"}) {
         const QString name = quoteIdent(table + QStringLiteral("_guard_") + QLatin1String(event));
         c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1; CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 BEGIN "
-                              "SELECT RAISE(ABORT, 'Revizijske sledi ni mogoče spreminjati.'); END")
-                   .arg(name, QLatin1String(event), on));
+                              "SELECT RAISE(ABORT, '%4'); END")
+                   .arg(name, QLatin1String(event), on, QString::fromUtf8(RefusalText)));
     }
 }
 
@@ -327,7 +345,7 @@ bool isTrailAlias(const QString& alias)
 void refuseChange(const QString& alias, const QString& table)
 {
     if (isTrailAlias(alias) || isTrailTable(table))
-        throw EngineError(QStringLiteral("Revizijske sledi ni mogoče spreminjati."));
+        throw EngineError(QString::fromUtf8(RefusalText));
 }
 
 void afterAttach(Connection& c, const QString& alias)
@@ -382,22 +400,47 @@ void recordSummary(Connection& c, const QString& alias, const QString& table, co
     if (watchedTables(alias).isEmpty() || c.isReadOnly(alias))
         return;
     const QString now = c.onServer() ? server::localTimeSql() : QStringLiteral("gk_sled_time()");
-    // The trail's authorizer lets the entry in while this is raised, from its preparing on.
-    ++c.auditWriting();
-    try {
-        Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
-                                                "VALUES (?, 0, '%2', ?, ?, %3, '', ?)")
-                                     .arg(trailOf(c, alias), QLatin1String(Summary), now));
+    writingEntries(c, [&] {
+        Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, 0, '%3', ?, ?, %4, '', ?)")
+                                     .arg(trailOf(c, alias), QLatin1String(EntryColumns), QLatin1String(Summary), now));
         st.bindText(1, table);
         st.bindText(2, actorUser());
         st.bindText(3, actorWorkstation());
         st.bindText(4, text);
         st.run();
-    } catch (...) {
-        c.auditWriting() = 0;
-        throw;
+    });
+}
+
+void appendRecorded(Connection& c, const QString& alias, const QString& table, const std::function<void()>& append)
+{
+    const bool recording = watchedTables(alias).contains(table, Qt::CaseInsensitive) && !c.isReadOnly(alias)
+                           && !c.onServer() && c.auditSuspension() == 0;
+    if (!recording) {
+        append();
+        return;
     }
-    --c.auditWriting();
+    const QString on = c.qualified(alias, table);
+    Statement last = c.prepare(QStringLiteral("SELECT ifnull(max(\"_recno\"), 0) FROM %1").arg(on));
+    last.step();
+    const std::int64_t before = last.columnInt(0);
+    last.reset();
+    {
+        const Suspended quiet(c);
+        append();
+    }
+    // The triggers' entry, row for row: the same values, in the order the rows were stored.
+    const TableDef def = c.tableDef(alias, table);
+    const QString row = QStringLiteral("r");
+    writingEntries(c, [&] {
+        Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT '%3', r.\"_recno\", %4, ?, ?, gk_sled_time(), "
+                                                "%5, %6 FROM %7 AS r WHERE r.\"_recno\" > ? ORDER BY r.\"_recno\"")
+                                     .arg(trailOf(c, alias), QLatin1String(EntryColumns), def.name, addedOp(row),
+                                          documentOf(def, row), rowValues(def.name, def, row), on));
+        st.bindText(1, actorUser());
+        st.bindText(2, actorWorkstation());
+        st.bindInt(3, before);
+        st.run();
+    });
 }
 
 Suspended::Suspended(Connection& c) : m_connection(c)

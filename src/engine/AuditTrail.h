@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace gk::engine {
 
 class Connection;
@@ -23,6 +25,9 @@ namespace audit {
 
 inline constexpr const char* TrailFileName = "REVIZIJA.db";
 inline constexpr const char* TrailAlias = "REVIZIJA";
+
+// What a refused change to the trail says, whoever refuses it.
+inline constexpr const char* RefusalText = "Revizijske sledi ni mogoče spreminjati.";
 
 // The operations, as stored in the column `op`.
 inline constexpr const char* Added = "D";      // a new row; polja holds [value, ...] in field order
@@ -64,6 +69,13 @@ void reinstall(Connection& c, const QString& alias, const QString& table);
 // One entry for an operation that replaces a table or a file as a whole (a year-end
 // transfer, a restore): written through the connection, inside its transaction if one is open.
 void recordSummary(Connection& c, const QString& alias, const QString& table, const QString& text);
+
+// Runs `append`, which only appends rows to a watched table (one bulk INSERT ... SELECT), with
+// the row triggers quiet, then records the same Added entry for each appended row as the
+// triggers would, in one statement: a million rows cost one statement rather than a trigger
+// program each. Inside the caller's transaction; on a server, or while the trail is
+// suspended, `append` runs as any write does.
+void appendRecorded(Connection& c, const QString& alias, const QString& table, const std::function<void()>& append);
 
 // While one lives, the triggers of its connection write nothing: a tool that writes a whole
 // table anew records one summary entry instead of one entry per row.

@@ -396,7 +396,12 @@ TEST_F(AuditTrailTest, NothingOfTheProgramChangesTheTrail)
     for (const char* sql : {"UPDATE %1 SET sif_up = 'XY'", "DELETE FROM %1",
                             "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
                             "VALUES ('PROMGK', 1, 'D', 'XY', 'P', '2020-01-01 00:00:00', '', '{}')"})
-        EXPECT_THROW(c.exec(QString::fromLatin1(sql).arg(table)), SqlError) << sql;
+        try {
+            c.exec(QString::fromLatin1(sql).arg(table));
+            ADD_FAILURE() << "changed the trail: " << sql;
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Revizijske sledi ni mogoče spreminjati.")) << sql;
+        }
     const std::vector<std::function<void()>> tools{
         [&] { tabletools::pack(*ws, trail, "revizija_gk"); },
         [&] { tabletools::zap(*ws, trail, "revizija_gk"); },
@@ -420,6 +425,66 @@ TEST_F(AuditTrailTest, NothingOfTheProgramChangesTheTrail)
     Cursor cur(*ws, "GK", "PROMGK");
     cur.appendRow(line(2, "N2", "PO TEM"));
     EXPECT_EQ(entries().size(), 2u);
+}
+
+// The bulk append writes its entries in one statement after the rows; they must be the ones the
+// triggers write for the same rows, text escaped, a row added already marked deleted and all.
+TEST_F(AuditTrailTest, ABulkAppendRecordsWhatTheTriggersWould)
+{
+    {
+        Cursor c(*ws, "GK", "PROMGK");
+        c.appendRow(line(1, "N1", "VRSTICA"));
+        c.appendRow(line(2, "N2", "ŠE \"ENA\" \\ TAB\t"));
+        c.appendRow(line(3, "N3", "ZBRISANA"));
+        ASSERT_TRUE(c.gotoRecord(3));
+        c.deleteRow();
+    }
+    Connection& conn = ws->connection();
+    const QString table = conn.qualified("GK", "PROMGK");
+    const auto copy = [&](int offset) {
+        conn.exec(QStringLiteral("INSERT INTO %1 (\"_del\", zap_st, sif_nal, datum_nal, sif_kon, debet, kredit, tekst, "
+                                 "zaprta, opombe) SELECT \"_del\", zap_st + %2, sif_nal, datum_nal, sif_kon, debet, "
+                                 "kredit, tekst, zaprta, opombe FROM %1 WHERE \"_recno\" <= 3 ORDER BY \"_recno\"")
+                      .arg(table)
+                      .arg(offset));
+    };
+    const auto written = [&](const std::function<void()>& write) {
+        ws->atomically([&] {
+            ws->ensureWriting();
+            write();
+            return true;
+        });
+    };
+    written([&] { copy(10); });
+    const std::size_t byTriggers = entries().size();
+    written([&] { audit::appendRecorded(conn, "GK", "PROMGK", [&] { copy(20); }); });
+    const auto e = entries();
+    ASSERT_EQ(e.size(), byTriggers + 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Entry& trigger = e[byTriggers - 3 + i];
+        const Entry& bulk = e[byTriggers + i];
+        EXPECT_EQ(bulk.recno, trigger.recno + 3);
+        EXPECT_EQ(bulk.polja.value("zap_st").toInteger(), trigger.polja.value("zap_st").toInteger() + 10);
+        for (const auto& [a, b] : {std::pair{bulk.tabela, trigger.tabela}, {bulk.op, trigger.op},
+                                   {bulk.user, trigger.user}, {bulk.station, trigger.station},
+                                   {bulk.dokument, trigger.dokument},
+                                   {bulk.raw.section(u',', 1), trigger.raw.section(u',', 1)}})
+            EXPECT_EQ(a, b) << i;
+    }
+    EXPECT_EQ(e.back().op, audit::MarkedDeleted);
+    EXPECT_EQ(e[byTriggers + 1].polja.value("tekst").toString(), "ŠE \"ENA\" \\ TAB\t");
+
+    // Quiet while the trail is suspended, and nothing left by a write rolled back.
+    {
+        audit::Suspended quiet(conn);
+        written([&] { audit::appendRecorded(conn, "GK", "PROMGK", [&] { copy(30); }); });
+    }
+    ws->atomically([&] {
+        ws->ensureWriting();
+        audit::appendRecorded(conn, "GK", "PROMGK", [&] { copy(40); });
+        return false;
+    });
+    EXPECT_EQ(entries().size(), byTriggers + 3);
 }
 
 TEST_F(AuditTrailTest, ASummaryStandsForAWholeOperation)

@@ -106,6 +106,9 @@ void PgSession::fail(const pg_result* r, const std::string& sql) const
     const QString message =
         trimmedMessage(r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr);
     const QString detail = message.isEmpty() ? trimmedMessage(PQerrorMessage(m_conn)) : message;
+    // A message the program's own triggers raise (the trail's guard) is ready to show.
+    if (state && std::strcmp(state, "P0001") == 0)
+        throw SqlError(detail, SQLITE_CONSTRAINT_TRIGGER, text);
     const int code = codeOf(state);
     if (code == SQLITE_CONSTRAINT_UNIQUE)
         throw DuplicateKeyError(QStringLiteral("Šifra že obstaja (%1).").arg(detail), code, text);

@@ -1,5 +1,7 @@
 #include "engine/sqlite/SqliteDriver.h"
 
+#include "engine/AuditTrail.h"
+
 #include "engine/Connection.h"
 #include "engine/DatabaseFile.h"
 #include "engine/Error.h"
@@ -402,7 +404,13 @@ void SqliteDriver::fail(int code, const QString& sql)
         m_abandoned = false;
         throw WaitAbandoned(Connection::abandonedMessage());
     }
+    // The trail's guard triggers raise the one refusal, ready to show; its authorizer (the only
+    // one the engine sets) refuses the same forgery before a statement runs.
+    if (code == SQLITE_CONSTRAINT_TRIGGER && text == audit::RefusalText)
+        throw SqlError(text, code, sql);
     switch (code & 0xff) {
+    case SQLITE_AUTH:
+        throw SqlError(QString::fromUtf8(audit::RefusalText), code, sql);
     case SQLITE_BUSY:
         throw SqlError(QStringLiteral("Tabelo je zaklenilo drugo okno tega programa: %1").arg(text), code, sql);
     case SQLITE_READONLY:
