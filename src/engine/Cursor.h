@@ -197,7 +197,6 @@ private:
     StoreResult storeRows(const QList<std::int64_t>& recnos);
     void writeUnbuffered(int fieldIndex, const Value& v);
     std::int64_t insertRow(const QList<Value>& values);
-    std::int64_t insertPlain(const QList<Value>& values);
     void insertNew(const QList<std::int64_t>& recnos, QHash<std::int64_t, std::int64_t>& assigned);
     QString excludedRecnos(bool modifiedToo) const;
 

@@ -107,47 +107,25 @@ void Cursor::setPositionField(const QString& field)
 
 std::int64_t Cursor::insertRow(const QList<Value>& values)
 {
-    if (m_positionField < 0)
-        return insertPlain(values);
-    // The row is numbered by the statement that writes it, with the next record number in its
-    // position field too: read and used under the one statement's write lock, so that rows
-    // written at once by several stations never share a number.
+    // A row with a position field is numbered by the statement that writes it, with the next
+    // record number in that field too: read and used under the one statement's write lock, so
+    // that rows written at once by several stations never share a number.
+    const bool numbered = m_positionField >= 0;
+    const auto takesValue = [&](int f) { return !numbered || f != m_positionField; };
     beginWrite();
-    const FieldDef& position = m_def.fields[m_positionField];
-    Statement& st = statement(slot(Purpose::Insert, 1), [&] {
+    Statement& st = statement(slot(Purpose::Insert, numbered ? 1 : 0), [&] {
         const QString next = QStringLiteral("(SELECT coalesce(max(\"_recno\"), 0) + 1 FROM %1)").arg(qualifiedTable());
-        QStringList cols{QStringLiteral("\"_recno\"")}, marks{next};
+        QStringList cols, marks;
+        if (numbered) {
+            cols << QStringLiteral("\"_recno\"");
+            marks << next;
+        }
         for (int f = 0; f < m_def.fields.size(); ++f) {
             cols << quoteIdent(m_def.fields[f].name);
             // Stored as the units of the field's scale, as a bound number would be.
-            marks << (f == m_positionField
-                          ? next + QStringLiteral(" * ") + QString::number(Decimal(1, 0).rescaled(position.scale).units())
-                          : QStringLiteral("?"));
-        }
-        for (int f : m_keyedFields) {
-            cols << quoteIdent(sortKeyColumn(m_def.fields[f].name));
-            marks << QStringLiteral("?");
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(qualifiedTable(), cols.join(u", "), marks.join(u", "));
-    });
-    int i = 1;
-    for (int f = 0; f < m_def.fields.size(); ++f)
-        if (f != m_positionField)
-            st.bindStored(i++, m_def.fields[f], values[f]);
-    for (int f : m_keyedFields)
-        st.bindText(i++, sortKey(values[f].toText()));
-    st.run();
-    return conn().lastInsertRowid();
-}
-
-std::int64_t Cursor::insertPlain(const QList<Value>& values)
-{
-    beginWrite();
-    Statement& st = statement(slot(Purpose::Insert), [this] {
-        QStringList cols, marks;
-        for (const FieldDef& f : m_def.fields) {
-            cols << quoteIdent(f.name);
-            marks << QStringLiteral("?");
+            marks << (takesValue(f) ? QStringLiteral("?")
+                                    : next + QStringLiteral(" * ") +
+                                          QString::number(Decimal(1, 0).rescaled(m_def.fields[f].scale).units()));
         }
         for (int f : m_keyedFields) {
             cols << quoteIdent(sortKeyColumn(m_def.fields[f].name));
@@ -158,7 +136,8 @@ std::int64_t Cursor::insertPlain(const QList<Value>& values)
     int i = 1;
     // Every caller hands rows already brought to the fields' types.
     for (int f = 0; f < m_def.fields.size(); ++f)
-        st.bindStored(i++, m_def.fields[f], values[f]);
+        if (takesValue(f))
+            st.bindStored(i++, m_def.fields[f], values[f]);
     for (int f : m_keyedFields)
         st.bindText(i++, sortKey(values[f].toText()));
     st.run();
