@@ -126,6 +126,19 @@ QString syntheticTurnoverRelation(Connection& c)
         .arg(turnoverRows(c), c.qualified(Sifranti, "KOPL"), c.qualified(Gk, "SIKOPL"));
 }
 
+QString accountTurnoverRelation(Connection& c, const QString& where)
+{
+    return QStringLiteral("(SELECT s.\"sif_sikon\" AS \"sif_sikon\", s.\"naz_sikon\" AS \"naz_sikon\", "
+                          "k.\"sif_kon\" AS \"sif_kon\", k.\"naz_kon\" AS \"naz_kon\", s.\"bu\" AS \"bu\", "
+                          "s.\"bs\" AS \"bs\", t.\"debet\" AS \"debet\", t.\"kredit\" AS \"kredit\" "
+                          "FROM (SELECT p.\"sif_kon\" AS \"sif_kon\", sum(p.\"debet\") AS \"debet\", "
+                          "sum(p.\"kredit\") AS \"kredit\" FROM %1 AS p%2 GROUP BY p.\"sif_kon\") AS t "
+                          "JOIN %3 AS k ON k.\"sif_kon\" = t.\"sif_kon\" AND k.\"_del\" = 0 "
+                          "JOIN %4 AS s ON s.\"sif_sikon\" = k.\"sif_skon\" AND s.\"_del\" = 0)")
+        .arg(turnoverRows(c), where.isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(where),
+             c.qualified(Sifranti, "KOPL"), c.qualified(Gk, "SIKOPL"));
+}
+
 QStringList ledgerViewNames()
 {
     return {"GKDNEV", "NALOG", "GKKART", "SAKART", "SAPARTNER", "GKBRUTO", "GKBS", "GKBRUTOKON"};

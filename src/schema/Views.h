@@ -29,6 +29,10 @@ QStringList ledgerViewNames();
 // turnover), for accounts in KOPL whose synthetic account is in SIKOPL. A parenthesised
 // relation to select from.
 QString syntheticTurnoverRelation(engine::Connection& c);
+// The same rows summed per account within `where` (a condition on sif_kon, sif_ob and sif_sm,
+// or empty), as debet and kredit beside the account's and its synthetic account's columns.
+// Summed before the names are joined, so a server groups by one code rather than six texts.
+QString accountTurnoverRelation(engine::Connection& c, const QString& where);
 
 // SUMKNJIGAIR, SUMKNJIGAPR, SUMKNJIGAPREU, SUMKNJIGAIREU, SUMKNJIGAUVOZ over KPI (alias
 // "KPI"): one row of sums over the entries whose dating field lies between the parameters

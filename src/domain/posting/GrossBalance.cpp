@@ -9,14 +9,10 @@ namespace gk::domain {
 
 engine::Condition grossBalanceQuery(engine::Connection& c, const engine::Condition& bounds)
 {
-    const QString where = bounds.isEmpty() ? QString() : QStringLiteral(" WHERE (%1)").arg(bounds.sql);
-    // Names and positions follow from the two codes (each a primary key), but every column
-    // shown is grouped by: a server takes no column that is neither grouped nor summed.
-    const QString columns =
-        QStringLiteral("r.\"sif_sikon\", r.\"naz_sikon\", r.\"sif_kon\", r.\"naz_kon\", r.\"bu\", r.\"bs\"");
-    const QString sql = QStringLiteral("SELECT %1, sum(r.\"debet\"), sum(r.\"kredit\") FROM %2 AS r%3 GROUP BY %1 "
+    const QString sql = QStringLiteral("SELECT r.\"sif_sikon\", r.\"naz_sikon\", r.\"sif_kon\", r.\"naz_kon\", r.\"bu\", "
+                                       "r.\"bs\", r.\"debet\", r.\"kredit\" FROM %1 AS r "
                                        "ORDER BY r.\"sif_sikon\", r.\"sif_kon\"")
-                            .arg(columns, schema::syntheticTurnoverRelation(c), where);
+                            .arg(schema::accountTurnoverRelation(c, bounds.sql));
     return {sql, bounds.params};
 }
 
