@@ -26,6 +26,15 @@ struct Actor {
     // As the triggers hand them out with every entry, converted once.
     QByteArray userUtf8;
     QByteArray workstationUtf8;
+
+    // The machine's name where none was set; called under the mutex.
+    void settleWorkstation()
+    {
+        if (workstation.isEmpty()) {
+            workstation = QSysInfo::machineHostName();
+            workstationUtf8 = workstation.toUtf8();
+        }
+    }
 };
 
 Actor& actor()
@@ -55,10 +64,7 @@ void actorResult(sqlite3_context* ctx, QByteArray Actor::*field)
 {
     Actor& a = actor();
     QMutexLocker lock(&a.mutex);
-    if (a.workstation.isEmpty()) {
-        a.workstation = QSysInfo::machineHostName();
-        a.workstationUtf8 = a.workstation.toUtf8();
-    }
+    a.settleWorkstation();
     const QByteArray& utf8 = a.*field;
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
@@ -306,10 +312,7 @@ QString actorWorkstation()
 {
     Actor& a = actor();
     QMutexLocker lock(&a.mutex);
-    if (a.workstation.isEmpty()) {
-        a.workstation = QSysInfo::machineHostName();
-        a.workstationUtf8 = a.workstation.toUtf8();
-    }
+    a.settleWorkstation();
     return a.workstation;
 }
 

@@ -14,6 +14,18 @@
 
 namespace gk::engine::server {
 
+QString firstWord(const std::string& sql)
+{
+    static const QRegularExpression word(QStringLiteral("^\\s*([A-Za-z]+)"));
+    const auto m = word.match(QString::fromStdString(sql.substr(0, 64)));
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+bool isStructureWord(const QString& word)
+{
+    return word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP");
+}
+
 namespace {
 
 std::uint64_t fnv64(const QByteArray& bytes)
@@ -45,13 +57,6 @@ std::string quoted(const QString& name)
     return foldedIdentifier(utf8(name));
 }
 
-// The first word of a statement, upper-cased.
-QString firstWord(const std::string& sql)
-{
-    static const QRegularExpression word(QStringLiteral("^\\s*([A-Za-z]+)"));
-    const auto m = word.match(QString::fromStdString(sql.substr(0, 64)));
-    return m.hasMatch() ? m.captured(1).toUpper() : QString();
-}
 
 bool isTransactionControl(const QString& word)
 {
@@ -396,7 +401,7 @@ void PgDriver::exec(const QString& sql)
     std::string text = withRecnoNumbering(t.sql);
     if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER"))
         text += spellingsSql(t);
-    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
+    if (isStructureWord(word))
         structureChanged();
     write([&] { return m_session.exec(text); }, word == QLatin1String("INSERT"));
 }

@@ -16,6 +16,11 @@ namespace gk::engine::server {
 class PgStatement;
 struct TranslatedSql;
 
+// The first word of a statement, upper-cased.
+QString firstWord(const std::string& sql);
+// True for a word that begins a statement changing structure (CREATE, ALTER, DROP).
+bool isStructureWord(const QString& word);
+
 // The table of each schema that keeps the spelling of the names the program gave.
 inline constexpr const char* NamesTable = "gk_names";
 

@@ -26,19 +26,6 @@ bool startsRead(const std::string& sql)
            w == QLatin1String("SHOW") || w == QLatin1String("EXPLAIN") || w == QLatin1String("TABLE");
 }
 
-bool startsInsert(const std::string& sql)
-{
-    static const QRegularExpression word(QStringLiteral("^\\s*INSERT\\b"), QRegularExpression::CaseInsensitiveOption);
-    return word.match(QString::fromStdString(sql.substr(0, 16))).hasMatch();
-}
-
-bool startsStructure(const std::string& sql)
-{
-    static const QRegularExpression word(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return word.match(QString::fromStdString(sql.substr(0, 16))).hasMatch();
-}
-
 } // namespace
 
 PgStatement::PgStatement(PgDriver& driver, const QString& sql)
@@ -159,11 +146,11 @@ void PgStatement::execute()
         return;
     }
     m_driver.checkWritable(m_t.sql);
-    if (startsStructure(m_t.sql))
+    if (isStructureWord(firstWord(m_t.sql)))
         m_driver.structureChanged();
     Result r = m_driver.writePipelined(
         [&] { return PQsendQueryPrepared(session.handle(), m_name.c_str(), count, values.data(), nullptr, nullptr, 0); },
-        m_t.sql, startsInsert(m_t.sql));
+        m_t.sql, firstWord(m_t.sql) == QLatin1String("INSERT"));
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
         m_current = std::move(r);
         m_currentRow = -1;
