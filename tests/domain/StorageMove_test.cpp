@@ -89,6 +89,25 @@ TEST_F(StorageMove, EveryTableArrivesAsStored)
         EXPECT_TRUE(usable(folders, db.target)) << db.target.toStdString();
 }
 
+TEST_F(StorageMove, TheServerKnowsTheMovedTablesAtOnce)
+{
+    if (!server)
+        GTEST_SKIP() << "the move to a server needs a test server";
+    addLines(500);
+    const QList<MovedDatabase> moved = databases(QStringLiteral("cilj"));
+    const MoveResult r = domain::moveInstallation(folders, *server, moved);
+    ASSERT_TRUE(r.ok()) << text(r.check.lines);
+    auto c = test::openMoved(*server, moved);
+    // Without statistics the server plans every query for a table of a few rows.
+    engine::Statement st = c->prepare(
+        QStringLiteral("SELECT reltuples::bigint, (SELECT count(*) FROM %1) FROM pg_class WHERE oid = to_regclass(?)")
+            .arg(c->qualified(QStringLiteral("GK"), QStringLiteral("PROMGK"))));
+    st.bindText(1, c->qualified(QStringLiteral("GK"), QStringLiteral("PROMGK")).toLower()); // as the server folds it
+    ASSERT_TRUE(st.step());
+    EXPECT_GE(st.columnInt(1), 500);
+    EXPECT_EQ(st.columnInt(0), st.columnInt(1));
+}
+
 // Workspaces open on `storage` while it lives.
 struct CurrentStorage {
     engine::Storage before = engine::Storage::current();

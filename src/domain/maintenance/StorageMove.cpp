@@ -349,6 +349,12 @@ void StorageMove::commit()
 {
     if (!m_checked)
         throw engine::EngineError(QStringLiteral("Prenos ni preverjen: cilj ostane nespremenjen."));
+    // A server plans on its statistics, and autovacuum gathers them only some time after a bulk
+    // write: until then every query over a moved table would be planned for a handful of rows.
+    if (m_target->c.onServer())
+        for (const MovedDatabase& db : m_databases)
+            for (const QString& table : m_target->c.tables(db.alias))
+                m_target->c.exec(QStringLiteral("ANALYZE ") + m_target->c.qualified(db.alias, table));
     m_target->c.exec(QStringLiteral("COMMIT"));
     m_committed = true;
 }
