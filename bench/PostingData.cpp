@@ -53,7 +53,7 @@ const Accounts& accountTable()
 TableDef postingLinesDef()
 {
     TableDef def;
-    def.name = QStringLiteral("PROMGK");
+    def.name = QStringLiteral("BENCHGK");
     def.fields = {FieldDef::N(QStringLiteral("zap_st"), 8), FieldDef::C(QStringLiteral("sif_nal"), 10),
                   FieldDef::D(QStringLiteral("datum_nal")), FieldDef::C(QStringLiteral("sif_kon"), 10),
                   FieldDef::N(QStringLiteral("debet"), 19, 2), FieldDef::N(QStringLiteral("kredit"), 19, 2),

@@ -20,7 +20,9 @@ using engine::FieldDef;
 using engine::quoteIdent;
 
 inline const QString Alias = QStringLiteral("GK");
-inline const QString Table = QStringLiteral("PROMGK");
+// Posting lines in a table of the bench's own name: the audit trail follows the books' tables
+// by name, and this bench measures the engine alone (the trail's cost has a figure of its own).
+inline const QString Table = QStringLiteral("BENCHGK");
 inline const QString OrderTag = QStringLiteral("sif_kon");
 
 // The baseline: the C API with nothing in between, every statement prepared once.
@@ -95,7 +97,7 @@ inline QString keysetSql(bool forward, bool withRecno)
     const QString dir = forward ? QString() : QStringLiteral(" DESC");
     const QString cond = withRecno ? QStringLiteral("(\"sif_kon\", \"_recno\") %1 (?, ?)").arg(op)
                                    : QStringLiteral("(\"sif_kon\") %1 (?)").arg(op);
-    return QStringLiteral("SELECT %1 FROM \"main\".\"PROMGK\" WHERE \"_del\" = 0 AND %2 ORDER BY \"sif_kon\"%3, "
+    return QStringLiteral("SELECT %1 FROM \"main\".\"BENCHGK\" WHERE \"_del\" = 0 AND %2 ORDER BY \"sif_kon\"%3, "
                           "\"_recno\"%3 LIMIT 1")
         .arg(columnList(), cond, dir);
 }
@@ -107,7 +109,7 @@ inline QString keysetSql(bool forward, bool withRecno)
 // finds nothing keeps a step at two B-tree descents whatever the account's size.
 inline QString sameKeySql(bool forward)
 {
-    return QStringLiteral("SELECT %1 FROM \"main\".\"PROMGK\" WHERE \"_del\" = 0 AND \"sif_kon\" = ? AND "
+    return QStringLiteral("SELECT %1 FROM \"main\".\"BENCHGK\" WHERE \"_del\" = 0 AND \"sif_kon\" = ? AND "
                           "\"_recno\" %2 ? ORDER BY \"_recno\"%3 LIMIT 1")
         .arg(columnList(), forward ? QStringLiteral(">") : QStringLiteral("<"),
              forward ? QString() : QStringLiteral(" DESC"));
@@ -116,7 +118,7 @@ inline QString sameKeySql(bool forward)
 inline QString otherKeySql(bool forward)
 {
     const QString dir = forward ? QString() : QStringLiteral(" DESC");
-    return QStringLiteral("SELECT %1 FROM \"main\".\"PROMGK\" WHERE \"_del\" = 0 AND \"sif_kon\" %2 ? ORDER BY "
+    return QStringLiteral("SELECT %1 FROM \"main\".\"BENCHGK\" WHERE \"_del\" = 0 AND \"sif_kon\" %2 ? ORDER BY "
                           "\"sif_kon\"%3, \"_recno\"%3 LIMIT 1")
         .arg(columnList(), forward ? QStringLiteral(">") : QStringLiteral("<"), dir);
 }

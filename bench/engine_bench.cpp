@@ -123,7 +123,7 @@ double appendRaw(const QString& path, std::int64_t rows)
         cols << quoteIdent(f.name);
         marks << QStringLiteral("?");
     }
-    StmtGuard ins{db.prepare(QStringLiteral("INSERT INTO \"main\".\"PROMGK\" (%1) VALUES (%2)")
+    StmtGuard ins{db.prepare(QStringLiteral("INSERT INTO \"main\".\"BENCHGK\" (%1) VALUES (%2)")
                                  .arg(cols.join(u", "), marks.join(u", ")))};
     const StoredForms forms;
     PostingGenerator gen(rows);
@@ -192,11 +192,11 @@ bool sameContents(const QString& enginePath, const QString& rawPath)
     const QString attach = QStringLiteral("ATTACH DATABASE '%1' AS other").arg(quoted);
     db.exec(attach.toUtf8().constData());
     const QString cols = columnList();
-    const std::int64_t a = db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT %1 FROM main.PROMGK EXCEPT "
-                                                    "SELECT %1 FROM other.PROMGK)")
+    const std::int64_t a = db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT %1 FROM main.BENCHGK EXCEPT "
+                                                    "SELECT %1 FROM other.BENCHGK)")
                                          .arg(cols));
-    const std::int64_t b = db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT %1 FROM other.PROMGK EXCEPT "
-                                                    "SELECT %1 FROM main.PROMGK)")
+    const std::int64_t b = db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT %1 FROM other.BENCHGK EXCEPT "
+                                                    "SELECT %1 FROM main.BENCHGK)")
                                          .arg(cols));
     return a == 0 && b == 0;
 }
@@ -267,7 +267,7 @@ Walk rawSteps(RawDb& db, const QString& start, int steps, bool forward, KeysetFo
 
 QStringList distinctKeys(RawDb& db)
 {
-    StmtGuard st{db.prepare(QStringLiteral("SELECT DISTINCT rtrim(\"sif_kon\") FROM \"main\".\"PROMGK\" WHERE "
+    StmtGuard st{db.prepare(QStringLiteral("SELECT DISTINCT rtrim(\"sif_kon\") FROM \"main\".\"BENCHGK\" WHERE "
                                            "\"_del\" = 0 ORDER BY 1"))};
     QStringList keys;
     while (sqlite3_step(st.st) == SQLITE_ROW)
@@ -277,7 +277,7 @@ QStringList distinctKeys(RawDb& db)
 
 QString keyAtMiddle(RawDb& db, std::int64_t rows)
 {
-    StmtGuard st{db.prepare(QStringLiteral("SELECT rtrim(\"sif_kon\") FROM \"main\".\"PROMGK\" WHERE \"_del\" = 0 "
+    StmtGuard st{db.prepare(QStringLiteral("SELECT rtrim(\"sif_kon\") FROM \"main\".\"BENCHGK\" WHERE \"_del\" = 0 "
                                            "ORDER BY \"sif_kon\", \"_recno\" LIMIT 1 OFFSET ?"))};
     sqlite3_bind_int64(st.st, 1, rows / 2);
     if (sqlite3_step(st.st) != SQLITE_ROW)
@@ -542,14 +542,14 @@ void stepPhase(const Options& o, RawDb& raw, Cursor& cursor, const QStringList& 
     if (!sameWalks)
         rep.note(QStringLiteral("WARNING: the engine and raw SQLite visited different rows while stepping."));
     const std::int64_t middleLines = [&] {
-        StmtGuard st{raw.prepare(QStringLiteral("SELECT count(*) FROM \"main\".\"PROMGK\" WHERE \"_del\" = 0 AND "
+        StmtGuard st{raw.prepare(QStringLiteral("SELECT count(*) FROM \"main\".\"BENCHGK\" WHERE \"_del\" = 0 AND "
                                                 "\"sif_kon\" = ?"))};
         const QByteArray key = padded(middle);
         sqlite3_bind_text(st.st, 1, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         return sqlite3_step(st.st) == SQLITE_ROW ? sqlite3_column_int64(st.st, 0) : 0;
     }();
     const std::int64_t largest = raw.scalar(QStringLiteral("SELECT max(n) FROM (SELECT count(*) AS n FROM "
-                                                           "\"main\".\"PROMGK\" WHERE \"_del\" = 0 "
+                                                           "\"main\".\"BENCHGK\" WHERE \"_del\" = 0 "
                                                            "GROUP BY \"sif_kon\")"));
     rep.note(QStringLiteral("The middle of sif_kon order is account %1 with %2 lines; the largest account has %3.")
                  .arg(middle)
@@ -657,7 +657,7 @@ int run(const Options& o)
     std::int64_t rows = o.rows;
     {
         RawDb raw(enginePath);
-        rows = raw.scalar(QStringLiteral("SELECT count(*) FROM \"main\".\"PROMGK\" WHERE \"_del\" = 0"));
+        rows = raw.scalar(QStringLiteral("SELECT count(*) FROM \"main\".\"BENCHGK\" WHERE \"_del\" = 0"));
         const QStringList keys = distinctKeys(raw);
         Workspace ws(QStringLiteral("bench"));
         ws.attach(enginePath, Alias);
