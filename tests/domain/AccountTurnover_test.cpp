@@ -205,8 +205,12 @@ TEST_F(KeptTurnoverLedger, TheLinesTurnoverIsReadFromThePrometTagAlone)
     EXPECT_FALSE(plan.sorted) << plan.text.toStdString();
 
     // The mark ends the tag rather than limiting it to the rows not deleted: an index of those
-    // rows only would look to the planner like the answer to every "_del = 0", and a cursor's
-    // first row in document order would sort the whole book instead of stepping its tag.
+    // rows only would look to SQLite's planner, which keeps no statistics here, like the answer
+    // to every "_del = 0", and a cursor's first row in document order would sort the whole book
+    // instead of stepping its tag. (A server plans by its statistics, which for a table of a
+    // dozen rows rightly favour any index at all.)
+    if (c.onServer())
+        return;
     const engine::QueryPlan first = c.queryPlan(
         QStringLiteral("SELECT * FROM %1 WHERE \"_del\" = 0 ORDER BY \"sif_nal\", \"_recno\" LIMIT 1")
             .arg(c.qualified("GK", "PROMGK")),
