@@ -178,13 +178,14 @@ int run(const Options& o)
     }
     rep.add(QStringLiteral("fill_s"), QStringLiteral("chart and book written (setup)"), clock.seconds(),
             QStringLiteral("s"));
+    // As the form runs it: its own workspace opened and closed within the time.
+    clock.restart();
     {
         auto ws = ledger(gk, sifranti);
-        clock.restart();
         domain::recomputeTurnover(*ws);
-        rep.add(QStringLiteral("orsumi_s"), QStringLiteral("ORSUMI: overall and kept turnover rebuilt"),
-                clock.seconds(), QStringLiteral("s"));
     }
+    rep.add(QStringLiteral("orsumi_s"), QStringLiteral("ORSUMI: overall and kept turnover rebuilt"), clock.seconds(),
+            QStringLiteral("s"));
 
     rep.section(QStringLiteral("gross balance"));
     domain::GrossBalance balance;

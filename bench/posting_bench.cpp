@@ -13,7 +13,6 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/Session.h"
 #include "domain/installation/Installation.h"
-#include "domain/posting/LedgerTools.h"
 #include "engine/AuditTrail.h"
 #include "engine/Cursor.h"
 #include "engine/Error.h"
@@ -24,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -114,19 +114,26 @@ int run(const Options& o)
     app::MainWindow main(session, prompter);
     main.createNavigation();
 
+    // Each tool timed as the bookkeeper waits for it: from the form's start to its end, its
+    // own workspace opened and closed within.
     rep.section(QStringLiteral("ledger-wide tools"));
+    clock.restart();
+    app::Orsumi::recompute(main);
+    rep.add(QStringLiteral("orsumi_s"), QStringLiteral("ORSUMI, the overall turnover recomputed"), clock.seconds(),
+            QStringLiteral("s"), Target::max(1, QStringLiteral("≤ 1 s")));
     {
-        auto ws = app::ledgerWorkspace(main, QStringLiteral("bench"));
+        const QPointer<app::Orpreveri> check = new app::Orpreveri(main);
+        const qsizetype before = prompter.said.size();
         clock.restart();
-        domain::recomputeTurnover(*ws);
-        rep.add(QStringLiteral("orsumi_s"), QStringLiteral("ORSUMI, the overall turnover recomputed"), clock.seconds(),
-                QStringLiteral("s"), Target::max(1, QStringLiteral("≤ 1 s")));
-        clock.restart();
-        const int errors = domain::checkPostings(*ws, [](const QString&) { return true; });
+        check->check();
         rep.add(QStringLiteral("orpreveri_s"), QStringLiteral("ORPREVERI on a clean ledger"), clock.seconds(),
                 QStringLiteral("s"), Target::max(3, QStringLiteral("≤ 3 s")));
-        if (errors)
+        if (const qsizetype errors = prompter.said.size() - before)
             rep.note(QStringLiteral("the posting check found %1 errors: the ledger is not clean").arg(errors));
+        delete check.data();
+    }
+    {
+        auto ws = app::ledgerWorkspace(main, QStringLiteral("bench"));
         auto prom = std::make_unique<engine::Cursor>(*ws, QStringLiteral("GK"), QStringLiteral("PROM"));
         prom->first();
         prom->setValue(QStringLiteral("sif_nal"), Value(middle));

@@ -230,6 +230,10 @@ TableDef Connection::tableDef(const QString& alias, const QString& table)
                 tag.fields << column;
             }
         }
+        if (tag.fields.size() > 1 && tag.fields.constLast() == QLatin1String(DeletedColumn)) {
+            tag.fields.removeLast();
+            tag.withDeletionMark = true;
+        }
         def.tags << tag;
     }
     m_defs.insert(key, def);

@@ -46,11 +46,14 @@ struct FieldDef {
 // A stored index order over one or more fields; a primary tag also forbids equal keys.
 // Fields named in `byName` (text fields holding names) order in Slovenian alphabetical order:
 // the index is on the field's sort-key column, which the engine keeps (see SortKey.h).
+// A tag with the deletion mark ends its index with it, so that sums over the rows not marked
+// deleted read the index alone, without a row of the table.
 struct TagDef {
     QString name;
     QStringList fields;
     bool primary = false;
     QStringList byName = {};
+    bool withDeletionMark = false;
 
     bool isByName(const QString& field) const { return byName.contains(field, Qt::CaseInsensitive); }
     bool operator==(const TagDef&) const = default;

@@ -39,6 +39,8 @@ QString indexSql(Connection& c, const QString& alias, const QString& table, cons
         const QString name = def.field(f).name;
         cols << quoteIdent(tag.isByName(name) ? sortKeyColumn(name) : name);
     }
+    if (tag.withDeletionMark)
+        cols << quoteIdent(QString::fromLatin1(DeletedColumn));
     return c.driver().createIndexSql(c.unquotedSchema(alias), indexName(table, tag.name), table, tag.primary,
                                      cols.join(u", "));
 }

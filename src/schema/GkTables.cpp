@@ -89,7 +89,10 @@ TableDef promgkTable()
              FieldDef::C("sif_protikon", 10), amount("debet"), amount("kredit"), FieldDef::C("tekst", 30),
              FieldDef::C("sif_up", 4), FieldDef::C("sif_ob", 2), FieldDef::C("sif_sm", 4)},
             // zap_st beside the two described tags: the journal walks the lines in this order.
-            {tag("sif_nal"), tag("sif_kon"), tag("zap_st")}};
+            // promet holds what the turnover by account, period and cost centre sums, with the
+            // deletion mark: ORSUMI and the posting check read it instead of the book.
+            {tag("sif_nal"), tag("sif_kon"), tag("zap_st"),
+             {QStringLiteral("promet"), {"sif_kon", "sif_ob", "sif_sm", "debet", "kredit"}, false, {}, true}}};
 }
 
 TableDef obdoTable()

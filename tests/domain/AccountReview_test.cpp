@@ -109,10 +109,10 @@ TEST_F(AccountReview, RunningBalanceAfterEachPeriod)
 }
 
 // The account's rows are found through an index, never by a scan of the table: the kept
-// turnover's key, or the lines' sif_kon tag.
+// turnover's key, or the lines' promet tag (led by the account, holding what is summed).
 TEST_F(AccountReview, TheQueryGoesThroughTheAccountIndex)
 {
-    for (const auto& [kept, index] : QList<std::pair<bool, QString>>{{true, "PROMKON$kljuc"}, {false, "PROMGK$sif_kon"}}) {
+    for (const auto& [kept, index] : QList<std::pair<bool, QString>>{{true, "PROMKON$kljuc"}, {false, "PROMGK$promet"}}) {
         const engine::QueryPlan plan =
             ws.connection().queryPlan(domain::accountTurnoverSql(ws, kept), {engine::Value("1100      ")});
         EXPECT_TRUE(plan.searches(index)) << plan.text.toStdString();

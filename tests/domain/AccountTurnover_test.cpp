@@ -6,6 +6,7 @@
 #include "domain/posting/Document.h"
 #include "domain/posting/GrossBalance.h"
 #include "domain/posting/LedgerTools.h"
+#include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "schema/Files.h"
@@ -189,6 +190,33 @@ TEST_F(KeptTurnoverLedger, CheckNamesTheAccountThatDiffersAndSumiranjeSetsItRigh
     EXPECT_EQ(checkMessages(), QStringList());
     EXPECT_EQ(totals.debit, cents(1245000)); // the overall totals come from the same sums
     EXPECT_EQ(totals.credit, cents(1245000));
+}
+
+// ORSUMI and the posting check sum the whole book by account, period and cost centre: read
+// from the promet tag alone, in its order, that is one walk of an index; through the sif_kon
+// tag it was a look-up of every line and a sort of them all.
+TEST_F(KeptTurnoverLedger, TheLinesTurnoverIsReadFromThePrometTagAlone)
+{
+    engine::Connection& c = ws->connection();
+    const QString relation = domain::turnoverRelation(c, false);
+    const engine::QueryPlan plan = c.queryPlan(relation.mid(1, relation.size() - 2), {}); // its own parentheses off
+    EXPECT_TRUE(plan.reads(QStringLiteral("PROMGK$promet"))) << plan.text.toStdString();
+    EXPECT_FALSE(plan.scans()) << plan.text.toStdString();
+    EXPECT_FALSE(plan.sorted) << plan.text.toStdString();
+
+    // The mark ends the tag rather than limiting it to the rows not deleted: an index of those
+    // rows only would look to SQLite's planner, which keeps no statistics here, like the answer
+    // to every "_del = 0", and a cursor's first row in document order would sort the whole book
+    // instead of stepping its tag. (A server plans by its statistics, which for a table of a
+    // dozen rows rightly favour any index at all.)
+    if (c.onServer())
+        return;
+    const engine::QueryPlan first = c.queryPlan(
+        QStringLiteral("SELECT * FROM %1 WHERE \"_del\" = 0 ORDER BY \"sif_nal\", \"_recno\" LIMIT 1")
+            .arg(c.qualified("GK", "PROMGK")),
+        {});
+    EXPECT_TRUE(first.reads(QStringLiteral("PROMGK$sif_nal"))) << first.text.toStdString();
+    EXPECT_FALSE(first.sorted) << first.text.toStdString();
 }
 
 TEST_F(KeptTurnoverLedger, ALedgerWithoutItGetsItFilledWhenFirstNeeded)

@@ -229,6 +229,32 @@ TEST_F(Ledger, EachPostingCheckMessage)
     EXPECT_EQ(domain::lineNumberText(13), QString("        13"));
 }
 
+// The posting check reads only the lines that may give a message, so the reading must let
+// through every line whose document reads as empty in QString's sense (a tab, a no-break or an
+// ideographic space), keep a code that only starts with a blank, and still report in
+// document order however the lines were written.
+TEST_F(Ledger, PostingCheckFindsEveryLineThatReadsEmptyInDocumentOrder)
+{
+    addLine("Z2", "1000", 100, 0);
+    addLine("Z2", "1000", 0, 100);
+    addLine("\t", "1000", 0, 0); // no document and no amount
+    addLine(" Z1", "1000", 100, 0);
+    addLine(" Z1", "1000", 0, 100);
+    addLine("\u00a0", "1000", 100, 100);
+    addLine("\u3000", "1000", 100, 100);
+    addLine("Z2", "1000", 0, 0); // within its document, after the first two
+    domain::recomputeTurnover(*ws); // the kept turnover follows the lines written around the tools
+    const auto zap = [](std::int64_t n) { return domain::lineNumberText(n); };
+    // After the demo's twelve lines: \t is 15, no-break space 18, ideographic space 19, Z2's
+    // third 20; the documents in the order of their codes (\t, " Z1", Z2, U+00A0, U+3000).
+    const QStringList want{
+        "Napaka naloga pri zap.št. " + zap(15), "Napaka zneska pri zap.št. " + zap(15),
+        "Napaka zneska pri zap.št. " + zap(20), "Napaka naloga pri zap.št. " + zap(18),
+        "Napaka naloga pri zap.št. " + zap(19),
+    };
+    EXPECT_EQ(messages().join(" | ").toStdString(), want.join(" | ").toStdString());
+}
+
 TEST_F(Ledger, TurnoverRecomputedAndAddedInTheDatabase)
 {
     const domain::Turnover before = domain::recomputeTurnover(*ws);

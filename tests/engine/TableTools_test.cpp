@@ -123,6 +123,34 @@ TEST_F(TableToolsTest, ZapEmptiesAndReindexKeepsOrder)
     EXPECT_EQ(c.recno(), 1);
 }
 
+// A tag that carries the deletion mark is read back so from the storage (the mark is no
+// field of it), and every tool that makes the indexes anew makes it so again.
+TEST_F(TableToolsTest, ATagWithTheDeletionMarkKeepsItThroughTheTools)
+{
+    fill();
+    tabletools::addTag(*ws, "GK", "PROMGK", {"zivi", {"sif_kon", "debet"}, false, {}, true});
+    const auto keepsMark = [&] {
+        ws->connection().forgetTableDefs();
+        const TableDef def = ws->connection().tableDef("GK", "PROMGK");
+        const TagDef* marked = def.tag("zivi");
+        const TagDef* plain = def.tag("sif_kon");
+        return marked && plain && !plain->withDeletionMark && marked->fields == QStringList{"sif_kon", "debet"}
+               && marked->withDeletionMark;
+    };
+    EXPECT_TRUE(keepsMark());
+    tabletools::reindex(*ws, "GK", "PROMGK");
+    EXPECT_TRUE(keepsMark()) << "reindex";
+    tabletools::changeWidth(*ws, "GK", "PROMGK", "tekst", 12);
+    EXPECT_TRUE(keepsMark()) << "change of width";
+    {
+        Cursor c(*ws, "GK", "PROMGK");
+        c.gotoRecord(2);
+        c.deleteRow();
+    }
+    tabletools::pack(*ws, "GK", "PROMGK");
+    EXPECT_TRUE(keepsMark()) << "pack";
+}
+
 TEST_F(TableToolsTest, ExclusiveUseShutsOutOtherWindows)
 {
     auto second = db.workspace("Kontni plan");

@@ -44,6 +44,20 @@ QString documentText(const QString& document)
     return engine::fitText(document, 10);
 }
 
+// Whether a text column may read as empty once trimmed: every character QString::trimmed
+// drops lies below '!' or from U+0085 up, so a text it empties starts there (or is empty).
+// Both storages compare texts by code point. Two parameters, bound by bindMayReadEmpty.
+QString mayReadEmpty(const QString& column)
+{
+    return QStringLiteral("%1 < ? OR %1 >= ?").arg(column);
+}
+
+void bindMayReadEmpty(Statement& st, int first)
+{
+    st.bindText(first, QStringLiteral("!"));
+    st.bindText(first + 1, QString(QChar(0x85)));
+}
+
 } // namespace
 
 QString lineNumberText(std::int64_t zapSt)
@@ -120,13 +134,28 @@ int checkPostings(engine::Workspace& ws, const std::function<bool(const QString&
         while (going && st.step())
             say(QStringLiteral("Napaka pri ") + documentText(st.columnText(0)));
     }
-    // 2. Posting lines in document order; the account looked up by the chart's key.
+    // 2. Posting lines in document order. A line gives a message only on an account the chart
+    //    lacks, without amounts, or with a document or date that reads as empty, so only such
+    //    lines are read, in one scan, and sorted once they are few; each is then checked as
+    //    ever. Whether any account is missing is asked once per account (through the promet
+    //    tag), so a sound chart costs no look-up per line.
     {
-        Statement st = c.prepare(QStringLiteral("SELECT g.\"zap_st\", g.\"sif_nal\", g.\"debet\", g.\"kredit\", "
-                                                "g.\"datum_nal\", k.\"_recno\" IS NULL FROM %1 g LEFT JOIN %2 k "
-                                                "ON k.\"sif_kon\" = g.\"sif_kon\" AND k.\"_del\" = 0 "
-                                                "WHERE g.\"_del\" = 0 ORDER BY g.\"sif_nal\", g.\"_recno\"")
-                                     .arg(promgk, kopl));
+        const QString liveAccounts = QStringLiteral("(SELECT k.\"sif_kon\" FROM %1 k WHERE k.\"_del\" = 0)").arg(kopl);
+        Statement any = c.prepare(QStringLiteral("SELECT 1 FROM (SELECT DISTINCT \"sif_kon\" FROM %1 WHERE \"_del\" = 0) AS a "
+                                                 "WHERE a.\"sif_kon\" NOT IN %2 LIMIT 1")
+                                      .arg(promgk, liveAccounts));
+        const bool accountsMissing = any.step();
+        Statement st = c.prepare(
+            QStringLiteral("WITH f AS MATERIALIZED (SELECT g.\"_recno\", g.\"zap_st\", g.\"sif_nal\", g.\"sif_kon\", "
+                           "g.\"debet\", g.\"kredit\", g.\"datum_nal\" FROM %1 g WHERE g.\"_del\" = 0 AND "
+                           "((g.\"debet\" = 0 AND g.\"kredit\" = 0) OR %2 OR %3%4)) "
+                           "SELECT f.\"zap_st\", f.\"sif_nal\", f.\"debet\", f.\"kredit\", f.\"datum_nal\", "
+                           "f.\"sif_kon\" NOT IN %5 FROM f ORDER BY f.\"sif_nal\", f.\"_recno\"")
+                .arg(promgk, mayReadEmpty(QStringLiteral("g.\"sif_nal\"")), mayReadEmpty(QStringLiteral("g.\"datum_nal\"")),
+                     accountsMissing ? QStringLiteral(" OR g.\"sif_kon\" NOT IN ") + liveAccounts : QString(),
+                     liveAccounts));
+        bindMayReadEmpty(st, 1);
+        bindMayReadEmpty(st, 3);
         while (going && st.step()) {
             const QString zap = lineNumberText(st.columnInt(0));
             if (st.columnInt(5))
