@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <chrono>
+
 namespace gk::domain {
 
 using engine::Connection;
@@ -59,6 +61,19 @@ QString ledgerFieldOf(const QString& transferField)
 {
     return transferField == QLatin1String("sif_proti") ? QStringLiteral("sif_protikon") : transferField;
 }
+
+// Adds the time from its making to its end to one step's figure.
+class StepClock {
+public:
+    explicit StepClock(double& into) : m_into(into), m_start(std::chrono::steady_clock::now()) {}
+    ~StepClock() { m_into += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+    StepClock(const StepClock&) = delete;
+    StepClock& operator=(const StepClock&) = delete;
+
+private:
+    double& m_into;
+    std::chrono::steady_clock::time_point m_start;
+};
 
 // One transfer row as the checks see it, the fields named as in the file.
 struct TransferRow {
@@ -177,7 +192,7 @@ std::int64_t copyRows(Connection& files, const QString& file, const engine::Tabl
 // across and the caller marks the file once the ledger is committed. Returns the refusal of
 // the first faulty row; the caller's transaction then rolls back.
 std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, const QString& alias, const QString& target,
-                                  TurnoverChanges* turnover, std::int64_t* appended)
+                                  TurnoverChanges* turnover, std::int64_t* appended, ImportSteps& steps)
 {
     Connection& c = ws.connection();
     const bool together = &files == &c;
@@ -193,6 +208,7 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
                                     "(\"debet\" = 0) = (\"kredit\" = 0)");
     if (openItems)
         faulty += QStringLiteral(" OR trim(\"sif_pp\") = '' OR \"veznidok\" = 0");
+    std::optional<StepClock> checking(std::in_place, steps.check);
     Statement first = files.prepare(QStringLiteral("SELECT \"_recno\", \"sif_kon\", \"sif_proti\", \"tekst\", %1, \"debet\", "
                                                    "\"kredit\", %2 FROM %3 WHERE %4 AND (%5) ORDER BY \"_recno\" LIMIT 1")
                                         .arg(openItems ? QStringLiteral("\"sif_pp\"") : QStringLiteral("''"),
@@ -207,6 +223,7 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
         if (const auto refusal = checkRow(row, openItems))
             return atRow(*refusal, alias, recno);
     }
+    checking.reset();
 
     const QStringList names = wantedNames(openItems);
     const QString table = c.qualified(Gk, target);
@@ -216,6 +233,7 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
     count.reset();
 
     if (turnover) {
+        const StepClock summing(steps.totals);
         const FieldDef& account = ledger.field(QStringLiteral("sif_kon"));
         const QString noPeriod = engine::fitText(QString(), ledger.field(QStringLiteral("sif_ob")).width);
         const QString noCentre = engine::fitText(QString(), ledger.field(QStringLiteral("sif_sm")).width);
@@ -233,6 +251,7 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
     }
 
     if (!together) {
+        const StepClock inserting(steps.insert);
         *appended += copyRows(files, file, source, c, table, ledger, names, pending, held);
         return std::nullopt;
     }
@@ -246,14 +265,22 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
     }
     // zap_st is the number of rows the table holds once the row is in (the renumbering after
     // puts right any the sequence would miss).
-    engine::audit::appendRecorded(c, Gk, target, [&] {
-        c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT gk_sequence(%3), %4 "
-                              "FROM %5 WHERE %6 ORDER BY \"_recno\"")
-                   .arg(table, into.join(u", "))
-                   .arg(held)
-                   .arg(from.join(u", "), file, pending));
-        *appended += c.changes();
-    });
+    double both = 0, inserting = 0;
+    {
+        const StepClock recording(both);
+        engine::audit::appendRecorded(c, Gk, target, [&] {
+            const StepClock lines(inserting);
+            c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT gk_sequence(%3), %4 "
+                                  "FROM %5 WHERE %6 ORDER BY \"_recno\"")
+                       .arg(table, into.join(u", "))
+                       .arg(held)
+                       .arg(from.join(u", "), file, pending));
+            *appended += c.changes();
+        });
+    }
+    steps.insert += inserting;
+    steps.trail += both - inserting;
+    const StepClock marking(steps.marks);
     markImported(files, alias);
     return std::nullopt;
 }
@@ -358,22 +385,28 @@ ImportOutcome importTransferFiles(engine::Workspace& ws, engine::Workspace& file
     const engine::TablesInUse tables(
         c, {{Gk, QStringLiteral("PROMGK")}, {Gk, QStringLiteral("PROMSA")}, {Gk, QStringLiteral("PROMKON")}},
         engine::Use::Shared, ws.name());
+    std::optional<StepClock> committing;
     const auto append = [&] {
-        return ws.atomically([&] {
+        const bool done = ws.atomically([&] {
             ws.ensureWriting();
             const bool kept = ensureAccountTurnover(ws);
             TurnoverChanges turnover;
             out.refusal = importFile(ws, files.connection(), QLatin1String(PrenosgkAlias), QStringLiteral("PROMGK"),
-                                     &turnover, &out.postingLines);
+                                     &turnover, &out.postingLines, out.steps);
             if (!out.refusal)
                 out.refusal = importFile(ws, files.connection(), QLatin1String(PrenossaAlias), QStringLiteral("PROMSA"),
-                                         nullptr, &out.openItems);
+                                         nullptr, &out.openItems, out.steps);
             if (out.refusal)
                 return false;
-            if (kept)
+            if (kept) {
+                const StepClock summing(out.steps.totals);
                 addToAccountTurnover(ws, turnover);
+            }
+            committing.emplace(out.steps.commit);
             return true;
         });
+        committing.reset();
+        return done;
     };
     // Marking every row dirties the whole file; in SQLite's default cache of 2 MB the pages
     // spill midway, each spill syncing the journal first. Up to this much of each transfer file
@@ -402,6 +435,7 @@ ImportOutcome importTransferFiles(engine::Workspace& ws, engine::Workspace& file
         out.postingLines = out.openItems = 0;
         return out;
     }
+    const StepClock renumbering(out.steps.renumber);
     ws.atomically([&] {
         ws.ensureWriting();
         renumber(c, QStringLiteral("PROMGK"));
