@@ -8,6 +8,7 @@
 #include "engine/Error.h"
 #include "engine/TablesInUse.h"
 #include "engine/Workspace.h"
+#include "engine/WriteBehind.h"
 
 #include <QStringList>
 
@@ -297,7 +298,11 @@ ImportOutcome importTransferFiles(engine::Workspace& ws, engine::Workspace& file
             ws.ensureWriting();
             const bool kept = ensureAccountTurnover(ws);
             TransferReading reading;
+            // Hundreds of megabytes go to the files before the commit: the disk takes them
+            // while the lines are written, rather than all at the commit's syncs.
+            std::optional<engine::WriteBehind> behind;
             if (together) {
+                behind.emplace(c);
                 // The checks and the sums only read the files, and the write lock just taken
                 // keeps them as they are until the commit: they run beside the insert, on a
                 // connection of their own. A faulty row stops the insert; all is rolled back.
