@@ -15,7 +15,6 @@
 namespace gk::domain {
 
 using engine::Connection;
-using engine::Decimal;
 using engine::FieldDef;
 using engine::FieldType;
 using engine::Statement;

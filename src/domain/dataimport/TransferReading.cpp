@@ -1,6 +1,5 @@
 #include "domain/dataimport/TransferReading.h"
 
-#include "domain/dataimport/TransferImport.h"
 #include "engine/Connection.h"
 #include "engine/Error.h"
 
@@ -142,7 +141,7 @@ TransferReading readTransferFiles(Connection& files, const std::optional<Turnove
 }
 
 ReadingAside::ReadingAside(const QString& prenosgk, const QString& prenossa, std::optional<TurnoverShape> shape)
-    : m_shape(std::move(shape)), m_steps(std::make_unique<ImportSteps>())
+    : m_shape(std::move(shape))
 {
     m_thread = std::thread([this, prenosgk, prenossa] { run(prenosgk, prenossa); });
 }
@@ -164,7 +163,7 @@ void ReadingAside::run(const QString& prenosgk, const QString& prenossa)
         sqlite3_progress_handler(files.handle(), ProgressSteps, &stopWhenRaised, &m_stopping);
         // One snapshot for all the reads; the writer's lock keeps it the writer's too.
         files.exec(QStringLiteral("BEGIN"));
-        m_reading = readTransferFiles(files, m_shape, *m_steps);
+        m_reading = readTransferFiles(files, m_shape, m_steps);
         files.exec(QStringLiteral("COMMIT"));
         if (m_reading.refusal)
             m_refused = true;
@@ -179,8 +178,8 @@ TransferReading ReadingAside::result(ImportSteps& steps)
         m_thread.join();
     if (m_failure)
         std::rethrow_exception(m_failure);
-    steps.check += m_steps->check;
-    steps.totals += m_steps->totals;
+    steps.check += m_steps.check;
+    steps.totals += m_steps.totals;
     return std::move(m_reading);
 }
 

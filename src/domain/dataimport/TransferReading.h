@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/common/Refusal.h"
+#include "domain/dataimport/TransferImport.h"
 #include "domain/posting/AccountTurnover.h"
 #include "engine/Field.h"
 
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <thread>
 
@@ -17,8 +17,6 @@ class Connection;
 }
 
 namespace gk::domain {
-
-struct ImportSteps;
 
 // Adds the time from its making to its end to one step's figure.
 class StepClock {
@@ -93,7 +91,7 @@ private:
     void run(const QString& prenosgk, const QString& prenossa);
 
     std::optional<TurnoverShape> m_shape;
-    std::unique_ptr<ImportSteps> m_steps;
+    ImportSteps m_steps;
     TransferReading m_reading;
     std::exception_ptr m_failure;
     std::atomic<bool> m_refused{false};
