@@ -318,6 +318,11 @@ TEST_P(FaultyAmongManyRows, RefusesAsAloneAndLeavesNothing)
     EXPECT_EQ(scalar(QStringLiteral("SELECT sum(debet) + sum(kredit) + sum(st_knjizb) FROM %1").arg(kon)), kept);
     EXPECT_EQ(unmarked(domain::PrenosgkAlias), rows(domain::PrenosgkAlias, "PRENOSGK"));
     EXPECT_EQ(unmarked(domain::PrenossaAlias), rows(domain::PrenossaAlias, "PRENOSSA"));
+    if (!test::onServer()) { // the bulk append took the insert triggers away: they are back
+        EXPECT_EQ(scalar("SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger' AND name IN "
+                         "('gk_sled_GK_PROMGK_I', 'gk_sled_GK_PROMSA_I')"),
+                  2);
+    }
 
     // Put right, the same files import whole.
     on(domain::PrenosgkAlias)
