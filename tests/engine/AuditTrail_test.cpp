@@ -491,6 +491,8 @@ TEST_F(AuditTrailTest, ABulkAppendRecordsWhatTheTriggersWould)
 // append that succeeded, one that failed in a transaction that goes on, and one rolled back.
 TEST_F(AuditTrailTest, TheTriggersRecordAgainAfterABulkAppendWhateverBecameOfIt)
 {
+    if (gk::test::onServer())
+        GTEST_SKIP() << "a server's triggers are its own and stay in place";
     Connection& conn = ws->connection();
     const QString table = conn.qualified("GK", "PROMGK");
     int copies = 0;
