@@ -427,12 +427,28 @@ void appendRecorded(Connection& c, const QString& alias, const QString& table, c
     last.step();
     const std::int64_t before = last.columnInt(0);
     last.reset();
+    const TableDef def = c.tableDef(alias, table);
     {
+        // A quiet insert trigger still runs its program for every row, and SQLite first copies
+        // every row of an INSERT ... SELECT aside when the table has one. So it is taken away
+        // for the append and made anew after, under a savepoint of its own: whatever fails in
+        // between takes the drop back with the rows.
         const Suspended quiet(c);
-        append();
+        c.exec(QStringLiteral("SAVEPOINT gk_sled_append"));
+        try {
+            c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(triggerName(alias, def.name, "I")));
+            append();
+            makeTriggers(c, alias, table);
+            c.exec(QStringLiteral("RELEASE gk_sled_append"));
+        } catch (...) {
+            // A failure SQLite answers by rolling back the whole transaction (an interrupted
+            // write) has taken the savepoint, and the drop, with it.
+            if (c.inTransaction())
+                c.exec(QStringLiteral("ROLLBACK TO gk_sled_append; RELEASE gk_sled_append"));
+            throw;
+        }
     }
     // The triggers' entry, row for row: the same values, in the order the rows were stored.
-    const TableDef def = c.tableDef(alias, table);
     const QString row = QStringLiteral("r");
     writingEntries(c, [&] {
         Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT '%3', r.\"_recno\", %4, ?, ?, gk_sled_time(), "

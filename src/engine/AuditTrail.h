@@ -71,10 +71,11 @@ void reinstall(Connection& c, const QString& alias, const QString& table);
 void recordSummary(Connection& c, const QString& alias, const QString& table, const QString& text);
 
 // Runs `append`, which only appends rows to a watched table (one bulk INSERT ... SELECT), with
-// the row triggers quiet, then records the same Added entry for each appended row as the
-// triggers would, in one statement: a million rows cost one statement rather than a trigger
-// program each. Inside the caller's transaction; on a server, or while the trail is
-// suspended, `append` runs as any write does.
+// the table's insert trigger taken away (made anew after, a failure taking the drop back),
+// then records the same Added entry for each appended row as the triggers would, in one
+// statement: a million rows cost one statement rather than a trigger program each. Inside the
+// caller's transaction; on a server, or while the trail is suspended, `append` runs as any
+// write does.
 void appendRecorded(Connection& c, const QString& alias, const QString& table, const std::function<void()>& append);
 
 // While one lives, the triggers of its connection write nothing: a tool that writes a whole

@@ -6,6 +6,7 @@
 #include "domain/dataimport/TransferImport.h"
 #include "domain/installation/Installation.h"
 #include "domain/posting/LedgerTools.h"
+#include "engine/AuditTrail.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "schema/Create.h"
@@ -271,6 +272,78 @@ TEST_F(TransferImport, AFileWhoseFieldsDoNotMatchIsRefusedBeforeAnything)
     EXPECT_EQ(rows("GK", "PROMGK"), lines);
     EXPECT_EQ(unmarked(domain::PrenosgkAlias), 1);
 }
+
+// The checks may run beside the insert: a faulty row they find while many lines are being
+// written still refuses everything, with the same message, and leaves no line, no trail entry,
+// no kept turnover and no mark.
+struct FaultyAmongMany {
+    const char* name;
+    bool inOpenItems; // the faulty row in PRENOSSA, after all of PRENOSGK's valid lines
+    const char* message;
+};
+
+class FaultyAmongManyRows : public TransferImport, public ::testing::WithParamInterface<FaultyAmongMany> {};
+
+TEST_P(FaultyAmongManyRows, RefusesAsAloneAndLeavesNothing)
+{
+    const FaultyAmongMany& f = GetParam();
+    if (!f.inOpenItems)
+        lineRow("", "7600", 100, 0);
+    // Many valid lines, written straight into the file as the other module would.
+    on(domain::PrenosgkAlias)
+        .exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                             "INSERT INTO %1 (zap_st, sif_nal, datum_nal, sif_kon, sif_proti, tekst, debet, kredit) "
+                             "SELECT 0, 'M1        ', '2026-03-01', CASE i % 2 WHEN 0 THEN '1200      ' ELSE '7600      ' END, "
+                             "CASE i % 2 WHEN 0 THEN '7600      ' ELSE '1200      ' END, printf('%-30s', 'VRSTICA ' || i), "
+                             "CASE i % 2 WHEN 0 THEN 100 ELSE 0 END, CASE i % 2 WHEN 0 THEN 0 ELSE 100 END FROM n")
+                  .arg(on(domain::PrenosgkAlias).qualified(domain::PrenosgkAlias, "PRENOSGK")));
+    itemRow("1200", "1", 7001, 100, 0);
+    if (f.inOpenItems)
+        itemRow("1200", "", 7002, 100, 0);
+    const QString trail = engine::audit::trailOf(ws->connection(), "GK");
+    const QString kon = ws->connection().qualified("GK", "PROMKON");
+    const std::int64_t lines = rows("GK", "PROMGK"), items = rows("GK", "PROMSA");
+    const std::int64_t entries = scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail));
+    const std::int64_t kept = scalar(QStringLiteral("SELECT sum(debet) + sum(kredit) + sum(st_knjizb) FROM %1").arg(kon));
+
+    const domain::ImportOutcome out = import();
+
+    ASSERT_TRUE(out.refusal);
+    EXPECT_EQ(out.refusal->text, QString::fromUtf8(f.message));
+    EXPECT_EQ(out.postingLines, 0);
+    EXPECT_EQ(out.openItems, 0);
+    EXPECT_EQ(rows("GK", "PROMGK"), lines);
+    EXPECT_EQ(rows("GK", "PROMSA"), items);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail)), entries);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT sum(debet) + sum(kredit) + sum(st_knjizb) FROM %1").arg(kon)), kept);
+    EXPECT_EQ(unmarked(domain::PrenosgkAlias), rows(domain::PrenosgkAlias, "PRENOSGK"));
+    EXPECT_EQ(unmarked(domain::PrenossaAlias), rows(domain::PrenossaAlias, "PRENOSSA"));
+    if (!test::onServer()) { // the bulk append took the insert triggers away: they are back
+        EXPECT_EQ(scalar("SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger' AND name IN "
+                         "('gk_sled_GK_PROMGK_I', 'gk_sled_GK_PROMSA_I')"),
+                  2);
+    }
+
+    // Put right, the same files import whole.
+    on(domain::PrenosgkAlias)
+        .exec(QStringLiteral("UPDATE %1 SET sif_kon = '1200      ' WHERE sif_kon = '          '")
+                  .arg(on(domain::PrenosgkAlias).qualified(domain::PrenosgkAlias, "PRENOSGK")));
+    on(domain::PrenossaAlias)
+        .exec(QStringLiteral("UPDATE %1 SET sif_pp = '1         ' WHERE sif_pp = '          '")
+                  .arg(on(domain::PrenossaAlias).qualified(domain::PrenossaAlias, "PRENOSSA")));
+    const domain::ImportOutcome again = import();
+    ASSERT_FALSE(again.refusal) << again.refusal->text.toStdString();
+    EXPECT_EQ(again.postingLines, f.inOpenItems ? 100000 : 100001);
+    EXPECT_EQ(rows("GK", "PROMGK"), lines + again.postingLines);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(trail)), entries + again.postingLines + again.openItems);
+    test::expectKeptTurnoverMatchesTheLines(*ws);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileInserting, FaultyAmongManyRows,
+    ::testing::Values(FaultyAmongMany{"FirstLine", false, "Šifra Konta je obvezen podatek (PRENOSGK, zapis 1)"},
+                      FaultyAmongMany{"LastOpenItem", true, "Šifra partnerja je obvezen podatek (PRENOSSA, zapis 2)"}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // A workstation that dies inside the import leaves a hot journal; the next opener rolls it
 // back. On folders one transaction holds the lines and the marks, so nothing of the import

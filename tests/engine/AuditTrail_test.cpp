@@ -487,6 +487,62 @@ TEST_F(AuditTrailTest, ABulkAppendRecordsWhatTheTriggersWould)
     EXPECT_EQ(entries().size(), byTriggers + 3);
 }
 
+// The bulk append takes the insert trigger away while it runs: it must record again after an
+// append that succeeded, one that failed in a transaction that goes on, and one rolled back.
+TEST_F(AuditTrailTest, TheTriggersRecordAgainAfterABulkAppendWhateverBecameOfIt)
+{
+    if (gk::test::onServer())
+        GTEST_SKIP() << "a server's triggers are its own and stay in place";
+    Connection& conn = ws->connection();
+    const QString table = conn.qualified("GK", "PROMGK");
+    int copies = 0;
+    const auto copyFirst = [&] {
+        conn.exec(QStringLiteral("INSERT INTO %1 (zap_st, sif_nal, datum_nal, sif_kon, debet, kredit, tekst, zaprta, "
+                                 "opombe) SELECT zap_st + %2, sif_nal, datum_nal, sif_kon, debet, kredit, tekst, zaprta, "
+                                 "opombe FROM %1 WHERE \"_recno\" = 1")
+                      .arg(table)
+                      .arg(100 * ++copies));
+    };
+    const auto rows = [&] {
+        Statement st = conn.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        st.step();
+        return st.columnInt(0);
+    };
+    Cursor c(*ws, "GK", "PROMGK");
+    c.appendRow(line(1, "N1", "PRVA"));
+    ws->atomically([&] {
+        ws->ensureWriting();
+        audit::appendRecorded(conn, "GK", "PROMGK", copyFirst);
+        c.appendRow(line(2, "N2", "PO USPELEM"));
+        return true;
+    });
+    EXPECT_EQ(entries().size(), 3u);
+    ws->atomically([&] {
+        ws->ensureWriting();
+        EXPECT_THROW(audit::appendRecorded(conn, "GK", "PROMGK",
+                                           [&] {
+                                               copyFirst();
+                                               throw EngineError(QStringLiteral("prekinjeno"));
+                                           }),
+                     EngineError);
+        c.appendRow(line(3, "N3", "PO NEUSPELEM"));
+        return true;
+    });
+    EXPECT_EQ(rows(), 4) << "the failed append's row went back with the drop";
+    EXPECT_EQ(entries().size(), 4u);
+    ws->atomically([&] {
+        ws->ensureWriting();
+        audit::appendRecorded(conn, "GK", "PROMGK", copyFirst);
+        return false;
+    });
+    c.appendRow(line(4, "N4", "PO PREKLICANEM"));
+    EXPECT_EQ(rows(), 5);
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e.back().dokument, "N4");
+    EXPECT_EQ(e.back().op, audit::Added);
+}
+
 TEST_F(AuditTrailTest, ASummaryStandsForAWholeOperation)
 {
     {

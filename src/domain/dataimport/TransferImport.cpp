@@ -1,5 +1,6 @@
 #include "domain/dataimport/TransferImport.h"
 
+#include "domain/dataimport/TransferReading.h"
 #include "domain/posting/AccountTurnover.h"
 #include "domain/posting/LedgerTools.h"
 #include "engine/AuditTrail.h"
@@ -7,13 +8,13 @@
 #include "engine/Error.h"
 #include "engine/TablesInUse.h"
 #include "engine/Workspace.h"
+#include "engine/WriteBehind.h"
 
 #include <QStringList>
 
 namespace gk::domain {
 
 using engine::Connection;
-using engine::Decimal;
 using engine::FieldDef;
 using engine::FieldType;
 using engine::Statement;
@@ -58,56 +59,6 @@ QStringList wantedNames(bool openItems)
 QString ledgerFieldOf(const QString& transferField)
 {
     return transferField == QLatin1String("sif_proti") ? QStringLiteral("sif_protikon") : transferField;
-}
-
-// One transfer row as the checks see it, the fields named as in the file.
-struct TransferRow {
-    QString sifKon, sifProti, tekst, sifPp;
-    Decimal debet, kredit, veznidok;
-};
-
-std::optional<Refusal> checkRow(const TransferRow& r, bool openItem)
-{
-    if (r.sifKon.trimmed().isEmpty())
-        return Refusal{QStringLiteral("Šifra Konta je obvezen podatek"), QStringLiteral("sif_kon")};
-    if (r.sifProti.trimmed().isEmpty())
-        return Refusal{QStringLiteral("Šifra Protikonta je obvezen podatek"), QStringLiteral("sif_proti")};
-    if (r.tekst.trimmed().isEmpty())
-        return Refusal{QStringLiteral("Opis knjižbe je obvezen podatek"), QStringLiteral("tekst")};
-    if (r.debet.isZero() && r.kredit.isZero())
-        return Refusal{QStringLiteral("Znesek je obvezen podatek"), QStringLiteral("debet")};
-    if (!r.debet.isZero() && !r.kredit.isZero())
-        return Refusal{QStringLiteral("Vnesi ali kredit ali debet"), QStringLiteral("debet")};
-    if (!openItem)
-        return std::nullopt;
-    if (r.sifPp.trimmed().isEmpty())
-        return Refusal{QStringLiteral("Šifra partnerja je obvezen podatek"), QStringLiteral("sif_pp")};
-    if (r.veznidok.isZero())
-        return Refusal{QStringLiteral("Številka veznega dokumenta je obvezen podatek"), QStringLiteral("veznidok")};
-    return std::nullopt;
-}
-
-// Why a row stops the import, with where it stands: the bookkeeper must find it in the
-// other module to put it right.
-Refusal atRow(const Refusal& r, const QString& file, std::int64_t recno)
-{
-    return {QStringLiteral("%1 (%2, zapis %3)").arg(r.text, file).arg(recno), r.field};
-}
-
-// The value of a transfer field as the ledger field stores it: text padded or cut to the
-// ledger's width, amounts brought to its scale; dates are stored alike.
-QString intoLedger(const FieldDef& from, const FieldDef& to)
-{
-    const QString column = engine::quoteIdent(from.name);
-    if (to.type == FieldType::Char && from.width != to.width)
-        return QStringLiteral("substr(%1 || '%2', 1, %3)").arg(column, QString(to.width, u' ')).arg(to.width);
-    if (to.type == FieldType::Numeric && from.scale != to.scale) {
-        std::int64_t factor = 1;
-        for (int i = from.scale; i < to.scale; ++i)
-            factor *= 10;
-        return QStringLiteral("%1 * %2").arg(column).arg(factor);
-    }
-    return column;
 }
 
 // Every row of the file counts as imported from now on.
@@ -171,70 +122,27 @@ std::int64_t copyRows(Connection& files, const QString& file, const engine::Tabl
     return appended;
 }
 
-// Appends the unimported rows of one file to its ledger table. When the file is attached to
-// the ledger's own connection, this is all SQL, so that a million rows pass without a value
-// object each, and the marks are set in the same transaction; otherwise the rows are copied
-// across and the caller marks the file once the ledger is committed. Returns the refusal of
-// the first faulty row; the caller's transaction then rolls back.
-std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, const QString& alias, const QString& target,
-                                  TurnoverChanges* turnover, std::int64_t* appended)
+// Appends the unimported rows of one file to its ledger table, unchecked: the caller has the
+// reading's verdict before it commits. When the file is attached to the ledger's own
+// connection this is all SQL, so that a million rows pass without a value object each;
+// otherwise the rows are copied across.
+std::int64_t appendLines(engine::Workspace& ws, Connection& files, const QString& alias, const QString& target,
+                         ImportSteps& steps)
 {
     Connection& c = ws.connection();
-    const bool together = &files == &c;
-    const bool openItems = isOpenItemFile(alias);
     const engine::TableDef source = files.tableDef(alias, alias);
     const engine::TableDef ledger = c.tableDef(Gk, target);
     const QString file = files.qualified(alias, alias);
-    const QString pending = QStringLiteral("\"_del\" = 0 AND \"zap_st\" = 0");
-
-    // The first row that fails any check, in stored order; the checks then name the first
-    // of its faults.
-    QString faulty = QStringLiteral("trim(\"sif_kon\") = '' OR trim(\"sif_proti\") = '' OR trim(\"tekst\") = '' OR "
-                                    "(\"debet\" = 0) = (\"kredit\" = 0)");
-    if (openItems)
-        faulty += QStringLiteral(" OR trim(\"sif_pp\") = '' OR \"veznidok\" = 0");
-    Statement first = files.prepare(QStringLiteral("SELECT \"_recno\", \"sif_kon\", \"sif_proti\", \"tekst\", %1, \"debet\", "
-                                                   "\"kredit\", %2 FROM %3 WHERE %4 AND (%5) ORDER BY \"_recno\" LIMIT 1")
-                                        .arg(openItems ? QStringLiteral("\"sif_pp\"") : QStringLiteral("''"),
-                                             openItems ? QStringLiteral("\"veznidok\"") : QStringLiteral("1"), file,
-                                             pending, faulty));
-    if (first.step()) {
-        const TransferRow row{first.columnText(1), first.columnText(2), first.columnText(3), first.columnText(4),
-                              Decimal(first.columnInt(5), 0), Decimal(first.columnInt(6), 0),
-                              Decimal(first.columnInt(7), 0)};
-        const std::int64_t recno = first.columnInt(0);
-        first.reset();
-        if (const auto refusal = checkRow(row, openItems))
-            return atRow(*refusal, alias, recno);
-    }
-
-    const QStringList names = wantedNames(openItems);
+    const QStringList names = wantedNames(isOpenItemFile(alias));
     const QString table = c.qualified(Gk, target);
     Statement count = c.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(table));
     count.step();
     const std::int64_t held = count.columnInt(0);
     count.reset();
 
-    if (turnover) {
-        const FieldDef& account = ledger.field(QStringLiteral("sif_kon"));
-        const QString noPeriod = engine::fitText(QString(), ledger.field(QStringLiteral("sif_ob")).width);
-        const QString noCentre = engine::fitText(QString(), ledger.field(QStringLiteral("sif_sm")).width);
-        Statement sums = files.prepare(QStringLiteral("SELECT %1, sum(%2), sum(%3), count(*) FROM %4 WHERE %5 GROUP BY 1")
-                                           .arg(intoLedger(source.field(QStringLiteral("sif_kon")), account),
-                                                intoLedger(source.field(QStringLiteral("debet")), ledger.field(QStringLiteral("debet"))),
-                                                intoLedger(source.field(QStringLiteral("kredit")), ledger.field(QStringLiteral("kredit"))),
-                                                file, pending));
-        while (sums.step()) {
-            KeptTurnover& kept = (*turnover)[{engine::fitText(sums.columnText(0), account.width), noPeriod, noCentre}];
-            kept.debit = kept.debit + Decimal(sums.columnInt(1), 2);
-            kept.credit = kept.credit + Decimal(sums.columnInt(2), 2);
-            kept.lines += sums.columnInt(3);
-        }
-    }
-
-    if (!together) {
-        *appended += copyRows(files, file, source, c, table, ledger, names, pending, held);
-        return std::nullopt;
+    if (&files != &c) {
+        const StepClock inserting(steps.insert);
+        return copyRows(files, file, source, c, table, ledger, names, pendingTransferRows(), held);
     }
     QStringList into, from;
     for (const QString& n : names) {
@@ -246,16 +154,35 @@ std::optional<Refusal> importFile(engine::Workspace& ws, Connection& files, cons
     }
     // zap_st is the number of rows the table holds once the row is in (the renumbering after
     // puts right any the sequence would miss).
-    engine::audit::appendRecorded(c, Gk, target, [&] {
-        c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT gk_sequence(%3), %4 "
-                              "FROM %5 WHERE %6 ORDER BY \"_recno\"")
-                   .arg(table, into.join(u", "))
-                   .arg(held)
-                   .arg(from.join(u", "), file, pending));
-        *appended += c.changes();
-    });
-    markImported(files, alias);
-    return std::nullopt;
+    std::int64_t appended = 0;
+    double both = 0, inserting = 0;
+    {
+        const StepClock recording(both);
+        engine::audit::appendRecorded(c, Gk, target, [&] {
+            const StepClock lines(inserting);
+            c.exec(QStringLiteral("INSERT INTO %1 (\"zap_st\", %2) SELECT gk_sequence(%3), %4 "
+                                  "FROM %5 WHERE %6 ORDER BY \"_recno\"")
+                       .arg(table, into.join(u", "))
+                       .arg(held)
+                       .arg(from.join(u", "), file, pendingTransferRows()));
+            appended = c.changes();
+        });
+    }
+    steps.insert += inserting;
+    steps.trail += both - inserting;
+    return appended;
+}
+
+// The ledger's fields the kept turnover is summed into; none when the ledger keeps none.
+std::optional<TurnoverShape> turnoverShape(Connection& c, bool kept)
+{
+    if (!kept)
+        return std::nullopt;
+    const engine::TableDef ledger = c.tableDef(Gk, QStringLiteral("PROMGK"));
+    return TurnoverShape{ledger.field(QStringLiteral("sif_kon")), ledger.field(QStringLiteral("debet")),
+                         ledger.field(QStringLiteral("kredit")),
+                         engine::fitText(QString(), ledger.field(QStringLiteral("sif_ob")).width),
+                         engine::fitText(QString(), ledger.field(QStringLiteral("sif_sm")).width)};
 }
 
 // A larger page cache for the transfer files while the import runs, put back after.
@@ -358,22 +285,58 @@ ImportOutcome importTransferFiles(engine::Workspace& ws, engine::Workspace& file
     const engine::TablesInUse tables(
         c, {{Gk, QStringLiteral("PROMGK")}, {Gk, QStringLiteral("PROMSA")}, {Gk, QStringLiteral("PROMKON")}},
         engine::Use::Shared, ws.name());
+    const auto appendBoth = [&] {
+        out.postingLines = appendLines(ws, files.connection(), QLatin1String(PrenosgkAlias), QStringLiteral("PROMGK"),
+                                       out.steps);
+        out.openItems = appendLines(ws, files.connection(), QLatin1String(PrenossaAlias), QStringLiteral("PROMSA"),
+                                    out.steps);
+    };
+    std::optional<StepClock> committing;
     const auto append = [&] {
-        return ws.atomically([&] {
+        const bool done = ws.atomically([&] {
             ws.ensureWriting();
             const bool kept = ensureAccountTurnover(ws);
-            TurnoverChanges turnover;
-            out.refusal = importFile(ws, files.connection(), QLatin1String(PrenosgkAlias), QStringLiteral("PROMGK"),
-                                     &turnover, &out.postingLines);
-            if (!out.refusal)
-                out.refusal = importFile(ws, files.connection(), QLatin1String(PrenossaAlias), QStringLiteral("PROMSA"),
-                                         nullptr, &out.openItems);
-            if (out.refusal)
+            TransferReading reading;
+            // Hundreds of megabytes go to the files before the commit: the disk takes them
+            // while the lines are written, rather than all at the commit's syncs.
+            std::optional<engine::WriteBehind> behind;
+            if (together) {
+                behind.emplace(c);
+                // The checks and the sums only read the files, and the write lock just taken
+                // keeps them as they are until the commit: they run beside the insert, on a
+                // connection of their own. A faulty row stops the insert; all is rolled back.
+                ReadingAside aside(c.pathOf(QLatin1String(PrenosgkAlias)), c.pathOf(QLatin1String(PrenossaAlias)),
+                                   turnoverShape(c, kept));
+                try {
+                    const ReadingAside::StopsWhenRefused stops(c, aside);
+                    appendBoth();
+                } catch (const engine::SqlError&) {
+                    if (!aside.refused())
+                        throw;
+                }
+                reading = aside.result(out.steps);
+            } else {
+                reading = readTransferFiles(files.connection(), turnoverShape(c, kept), out.steps);
+                if (!reading.refusal)
+                    appendBoth();
+            }
+            if ((out.refusal = reading.refusal))
                 return false;
-            if (kept)
-                addToAccountTurnover(ws, turnover);
+            if (together) {
+                // In the same transaction as the lines.
+                const StepClock marking(out.steps.marks);
+                markImported(c, QLatin1String(PrenosgkAlias));
+                markImported(c, QLatin1String(PrenossaAlias));
+            }
+            if (kept) {
+                const StepClock summing(out.steps.totals);
+                addToAccountTurnover(ws, reading.turnover);
+            }
+            committing.emplace(out.steps.commit);
             return true;
         });
+        committing.reset();
+        return done;
     };
     // Marking every row dirties the whole file; in SQLite's default cache of 2 MB the pages
     // spill midway, each spill syncing the journal first. Up to this much of each transfer file
@@ -392,6 +355,7 @@ ImportOutcome importTransferFiles(engine::Workspace& ws, engine::Workspace& file
             files.ensureWriting();
             imported = append();
             if (imported) {
+                const StepClock marking(out.steps.marks);
                 markImported(files.connection(), QLatin1String(PrenosgkAlias));
                 markImported(files.connection(), QLatin1String(PrenossaAlias));
             }
@@ -402,6 +366,7 @@ ImportOutcome importTransferFiles(engine::Workspace& ws, engine::Workspace& file
         out.postingLines = out.openItems = 0;
         return out;
     }
+    const StepClock renumbering(out.steps.renumber);
     ws.atomically([&] {
         ws.ensureWriting();
         renumber(c, QStringLiteral("PROMGK"));

@@ -22,10 +22,23 @@ namespace gk::domain {
 inline constexpr const char* PrenosgkAlias = "PRENOSGK";
 inline constexpr const char* PrenossaAlias = "PRENOSSA";
 
+// How long each step of an import took, in seconds: the bench prints them, so that a slow
+// step shows without a profiler.
+struct ImportSteps {
+    double check = 0;    // the row checks of both files
+    double totals = 0;   // the per-account sums for the kept turnover
+    double insert = 0;   // the lines into PROMGK and PROMSA
+    double trail = 0;    // their entries in the audit trail
+    double marks = 0;    // every row of both files marked imported
+    double commit = 0;   // the first transaction's commit
+    double renumber = 0; // the second transaction: numbering and PROM's totals
+};
+
 struct ImportOutcome {
     std::optional<Refusal> refusal; // the first faulty row or file; nothing was imported
     std::int64_t postingLines = 0;  // appended to PROMGK
     std::int64_t openItems = 0;     // appended to PROMSA
+    ImportSteps steps;
 };
 
 // The transfer files are SQLite files the other modules write, whatever storage the ledger is
