@@ -337,3 +337,47 @@ TEST_F(CursorSteps, SumsOfSeveralFieldsTogetherAreEachFieldsSumWithTheBufferCoun
     EXPECT_EQ(both[1], c.sum("kredit"));
     EXPECT_THROW(c.sums({"debet", "tekst"}), EngineError);
 }
+
+TEST_F(TiedView, ASeekPastOrBeforeAKeyStepsOverItsWholeGroupBufferedRowsIncluded)
+{
+    Cursor c(*ws, "GK", "PROMGK");
+    c.setOrder("sif_nal");
+    EXPECT_TRUE(c.seekPast({Value("N1")}));
+    EXPECT_EQ(c.recno(), rowsOf[2].first()); // past N1's lines, however they lie in the table
+    EXPECT_TRUE(c.seekPast({Value("N2")})); // past all 40 of N2
+    EXPECT_EQ(c.recno(), rowsOf[3].first());
+    EXPECT_FALSE(c.seekPast({Value("N3")}));
+    EXPECT_TRUE(c.eof());
+    EXPECT_TRUE(c.seekBefore({Value("N3")}));
+    EXPECT_EQ(c.recno(), rowsOf[2].last());
+    EXPECT_FALSE(c.seekBefore({Value("N1")}));
+    EXPECT_TRUE(c.bof());
+
+    c.setBuffering(Buffering::Table);
+    c.appendRow(documentLine(50, QStringLiteral("N15"))); // between N1 and N2, only in the buffer
+    const std::int64_t appended = c.recno();
+    ASSERT_TRUE(c.gotoRecord(rowsOf[3].first()));
+    c.setValue("sif_nal", Value("N0")); // a stored row moved before N1 in the buffer
+    ASSERT_TRUE(c.gotoRecord(rowsOf[2].first()));
+    c.deleteRow();
+    EXPECT_TRUE(c.seekPast({Value("N1")}));
+    EXPECT_EQ(c.recno(), appended);
+    EXPECT_TRUE(c.seekPast({Value("N15")}));
+    EXPECT_EQ(c.recno(), rowsOf[2][1]); // the first of N2 waits deleted
+    EXPECT_TRUE(c.seekBefore({Value("N1")}));
+    EXPECT_EQ(c.recno(), rowsOf[3].first());
+    EXPECT_TRUE(c.seekPast({Value("N2")}));
+    EXPECT_EQ(c.recno(), rowsOf[3][1]); // N3's first line is N0 now
+    EXPECT_THROW(c.seekPast({Value("N1"), Value("2200")}), EngineError); // longer than the tag
+}
+
+TEST_F(TiedView, AFilterOfTheSameTextOnOtherValuesShowsTheirRows)
+{
+    Cursor c(*ws, "GK", "PROMGK");
+    c.setOrder("sif_nal");
+    for (int document : {1, 2, 3, 2}) {
+        SCOPED_TRACE(document);
+        c.setFilter({QStringLiteral("sif_nal = ?"), {Value(fitText(QStringLiteral("N%1").arg(document), 10))}});
+        EXPECT_EQ(walk(c), rowsOf[document]);
+    }
+}
