@@ -31,7 +31,8 @@ public:
 
 // The journal form's Next as the user steps it: the real form opened on `start` of the ledger
 // `gk` (code lists `sifranti`) on the current storage, `steps` steps each timed with all the
-// form does (the seeker, the lines cursor's step, the turnover, both grids and the totals).
+// form does (the seek past the document, the overall totals, both grids and the document's
+// totals).
 struct JournalSteps {
     double meanMs = 0;
     double slowestMs = 0;
