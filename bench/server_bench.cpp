@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 using namespace gk;
 using bench::Reporter;
@@ -294,10 +296,14 @@ int station(QStringList args)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // The journal form's Next is stepped in the form itself; a workstation of the writers opens
+    // no form and starts as a plain program.
+    const bool isStation = argc > 1 && std::strcmp(argv[1], "--station") == 0;
+    if (!isStation && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv); // the journal form's Next is stepped in the form itself
-    const QStringList args = app.arguments();
+    const std::unique_ptr<QCoreApplication> app =
+        isStation ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
     try {
         if (args.value(1) == QLatin1String("--station"))
             return station(args.mid(2));
@@ -316,7 +322,7 @@ int main(int argc, char** argv)
                                 std::exit(code);
                             });
         o.repeat = std::max(1, o.repeat);
-        return run(o, app.applicationFilePath());
+        return run(o, QCoreApplication::applicationFilePath());
     } catch (const engine::EngineError& e) {
         std::fprintf(stderr, "server_bench: %s\n", qPrintable(e.message()));
     } catch (const std::exception& e) {
