@@ -4,10 +4,10 @@
 //   posting_bench [--lines N] [--dir DIR] [--keep]
 
 #include "BenchSupport.h"
+#include "JournalForm.h"
 #include "LedgerBook.h"
 #include "PostingData.h"
 
-#include "app/framework/Prompter.h"
 #include "app/posting/PostingTools.h"
 #include "app/posting/Prom.h"
 #include "app/shell/MainWindow.h"
@@ -57,28 +57,6 @@ Options parseOptions(const QStringList& args)
     return o;
 }
 
-// No dialog may wait for a person here; a message would mean the figure is wrong.
-class SilentPrompter : public app::Prompter {
-public:
-    QStringList said;
-    void message(const QString&, const QString& text, app::Icon) override { said << text; }
-    bool ask(const QString&, const QString& text, app::Icon, bool) override
-    {
-        said << text;
-        return false;
-    }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    void waitWindow(const QString&) override {}
-    app::LocateAnswer locateOrInstall(const QString&, const QString&) override { return {}; }
-    std::optional<QString> password(const QString&, const QString&) override { return std::nullopt; }
-    app::Choice abortRetryIgnore(const QString&, const QString& text, app::Icon) override
-    {
-        said << text;
-        return app::Choice::Abort;
-    }
-};
-
 double millis(const Stopwatch& s)
 {
     return s.seconds() * 1000.0;
@@ -110,7 +88,7 @@ int run(const Options& o)
     session.sifrantiPath = sifranti;
     session.sto_up = 3;
     session.sif_up = QStringLiteral("ADM");
-    SilentPrompter prompter;
+    bench::SilentPrompter prompter;
     app::MainWindow main(session, prompter);
     main.createNavigation();
 

@@ -1,6 +1,6 @@
 // The database server against the folders: the same work on SQLite and on a PostgreSQL server
 // in one run, each figure beside its ratio. Single-user work over a book of N lines: a
-// 500-line document saved through the journal form's store path, the journal form's step onto
+// 500-line document saved through the journal form's store path, the journal form itself stepped onto
 // the next document, the gross balance; then W workstations (processes) saving documents at
 // once into a fresh ledger, their total throughput.
 //
@@ -12,6 +12,7 @@
 
 #include "BenchServer.h"
 #include "BenchSupport.h"
+#include "JournalForm.h"
 #include "LedgerBook.h"
 #include "PostingStations.h"
 
@@ -25,12 +26,14 @@
 #include "schema/Create.h"
 #include "schema/Files.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDate>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 using namespace gk;
 using bench::Reporter;
@@ -59,6 +62,7 @@ struct Side {
     double gross = 1e9;
     double nextMean = 0;
     double nextMax = 0;
+    QString nextReached; // the document the last step showed
     double save500 = 1e9;
     domain::GrossBalance balance;
     double throughput = 0;
@@ -86,49 +90,6 @@ std::unique_ptr<engine::Cursor> documentOrdered(engine::Workspace& ws, const QSt
     }
     c->setOrder(QStringLiteral("sif_nal"));
     return c;
-}
-
-// What a grid shows of its cursor: the rows of its first page.
-void readPage(engine::Cursor& c)
-{
-    constexpr int Page = 100;
-    int r = 0;
-    for (bool more = c.first(); more && r < Page; more = c.next(), ++r)
-        (void)c.values();
-}
-
-// The journal form's Next: one indexed step past the current document (a seeker filtered on
-// the later documents from the position), then the grids of the document's lines and open
-// items filled. Returns the mean and the slowest step in ms.
-std::pair<double, double> nextDocument(engine::Workspace& ws, const QString& start, int steps)
-{
-    auto lines = documentOrdered(ws, QStringLiteral("PROMGK"), true);
-    auto seeker = documentOrdered(ws, QStringLiteral("PROMGK"), false);
-    auto shownLines = documentOrdered(ws, QStringLiteral("PROMGK"), false);
-    auto shownItems = documentOrdered(ws, QStringLiteral("PROMSA"), false);
-    if (!lines->seek({Value(engine::fitText(start, 10))}))
-        throw std::runtime_error("the middle document is missing");
-    double total = 0, slowest = 0;
-    int done = 0;
-    for (; done < steps; ++done) {
-        Stopwatch step;
-        seeker->restore(*lines->snapshot());
-        seeker->setFilter({QStringLiteral("sif_nal > ?"), {lines->value(QStringLiteral("sif_nal"))}});
-        if (!seeker->hasRow())
-            break;
-        lines->gotoRecord(seeker->recno());
-        const engine::Condition document = domain::documentCondition(lines->text(QStringLiteral("sif_nal")));
-        shownLines->setFilter(document);
-        readPage(*shownLines);
-        shownItems->setFilter(document);
-        readPage(*shownItems);
-        const double ms = step.seconds() * 1000.0;
-        total += ms;
-        slowest = std::max(slowest, ms);
-    }
-    if (done < steps)
-        throw std::runtime_error("the book ran out of documents before the steps did");
-    return {total / steps, slowest};
 }
 
 // A 500-line document pending in the buffers as 500 accepted lines leave it, then saved as the
@@ -184,7 +145,10 @@ void singleUser(const Options& o, Side& side)
         side.balance = domain::grossBalance(*ws);
         side.gross = std::min(side.gross, clock.seconds());
     }
-    std::tie(side.nextMean, side.nextMax) = nextDocument(*ws, middle, o.steps);
+    const bench::JournalSteps steps = bench::stepJournalForm(inst.gk, inst.sifranti, middle, o.steps);
+    side.nextMean = steps.meanMs;
+    side.nextMax = steps.slowestMs;
+    side.nextReached = steps.reached;
     for (int i = 0; i < o.repeat; ++i)
         side.save500 = std::min(side.save500, save500(*ws, QStringLiteral("ZZBENCH%1").arg(i)));
     ws.reset();
@@ -254,6 +218,9 @@ void singleUserFigures(Reporter& rep, const Options& o, const Side& folders, con
          onServer.save500, QStringLiteral("ms"), single);
     both(rep, QStringLiteral("next"), QStringLiteral("next document, mean of %1 steps").arg(o.steps),
          folders.nextMean, onServer.nextMean, QStringLiteral("ms"), single);
+    if (folders.nextReached != onServer.nextReached)
+        rep.note(QStringLiteral("the steps of the journal form ended on %1 on SQLite, on %2 on the server")
+                     .arg(folders.nextReached, onServer.nextReached));
     both(rep, QStringLiteral("next_max"), QStringLiteral("next document, slowest step"), folders.nextMax,
          onServer.nextMax, QStringLiteral("ms"), Target::none());
     both(rep, QStringLiteral("gross"), QStringLiteral("gross balance, best of %1").arg(o.repeat), folders.gross,
@@ -329,8 +296,14 @@ int station(QStringList args)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The journal form's Next is stepped in the form itself; a workstation of the writers opens
+    // no form and starts as a plain program.
+    const bool isStation = argc > 1 && std::strcmp(argv[1], "--station") == 0;
+    if (!isStation && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        isStation ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
     try {
         if (args.value(1) == QLatin1String("--station"))
             return station(args.mid(2));
@@ -349,7 +322,7 @@ int main(int argc, char** argv)
                                 std::exit(code);
                             });
         o.repeat = std::max(1, o.repeat);
-        return run(o, app.applicationFilePath());
+        return run(o, QCoreApplication::applicationFilePath());
     } catch (const engine::EngineError& e) {
         std::fprintf(stderr, "server_bench: %s\n", qPrintable(e.message()));
     } catch (const std::exception& e) {

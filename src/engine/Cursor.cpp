@@ -500,6 +500,30 @@ bool Cursor::seek(const QList<Value>& key)
     return true;
 }
 
+bool Cursor::seekBeyond(const QList<Value>& key, Direction dir)
+{
+    if (m_orderIndexes.isEmpty())
+        throw EngineError(QStringLiteral("Tabela %1 nima izbranega indeksa za iskanje.").arg(m_def.name));
+    if (key.size() > m_orderIndexes.size())
+        throw EngineError(QStringLiteral("Ključ iskanja je daljši od indeksa %1.").arg(m_order));
+    autoStoreBeforeMove();
+    QList<Value> keys;
+    for (int k = 0; k < key.size(); ++k)
+        keys << orderKey(k, normalize(m_def.fields[m_orderIndexes[k]], key[k]));
+    // Without a record number the position is the key alone: every row equal to it is passed.
+    return moveTo(dir, &keys, 0, false);
+}
+
+bool Cursor::seekPast(const QList<Value>& key)
+{
+    return seekBeyond(key, Direction::Forward);
+}
+
+bool Cursor::seekBefore(const QList<Value>& key)
+{
+    return seekBeyond(key, Direction::Backward);
+}
+
 bool Cursor::seekPrefix(const QString& prefix)
 {
     if (m_orderIndexes.isEmpty())
@@ -574,8 +598,12 @@ void Cursor::setOrder(const QString& tag)
 
 void Cursor::setFilter(const Condition& condition)
 {
+    // The same condition on other values keeps the statements; what was read ahead is past.
+    if (condition.sql == m_filter.sql)
+        m_ahead.valid = false;
+    else
+        dropStatements();
     m_filter = condition;
-    dropStatements();
     first();
 }
 

@@ -91,6 +91,11 @@ public:
     // Exact key (codes padded to their width as stored); on no match the cursor rests on the
     // nearest following row, or at the end, and false is returned.
     bool seek(const QList<Value>& key);
+    // The first row whose key sorts after `key` (past every row equal to it), or the last that
+    // sorts before it: one indexed step over a group however many rows it has. With none the
+    // cursor rests at the end (or the beginning) and false is returned.
+    bool seekPast(const QList<Value>& key);
+    bool seekBefore(const QList<Value>& key);
     // First row whose first order field begins with `prefix`, else the first that sorts after.
     bool seekPrefix(const QString& prefix);
     bool eof() const { return m_eof; }
@@ -136,6 +141,8 @@ public:
     // ---- aggregates over the visible rows, buffered changes included
     std::int64_t count();
     Decimal sum(const QString& field);
+    // The sums of several number fields, in their order, read together.
+    QList<Decimal> sums(const QStringList& fields);
     // Rows in storage, marked deleted included (the next stored row's record number - 1).
     std::int64_t recordCount();
 
@@ -177,12 +184,14 @@ private:
     std::vector<Candidate> storedFirst(int limit, bool* cut);
     bool readsAhead() const;
     bool aheadValid() const;
+    QList<Value> relationKey() const;
     bool moveAhead(const QList<Value>* keys, std::int64_t recno);
     bool landAhead(std::size_t index);
     std::optional<Candidate> storedAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
     std::optional<Candidate> pendingAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive) const;
     bool moveFrom(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
     bool moveTo(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
+    bool seekBeyond(const QList<Value>& key, Direction dir);
     void land(const std::optional<Candidate>& c, Direction dir);
     // The order's key of a row: its order fields, name fields by their sort keys.
     QList<Value> keysOf(const QList<Value>& values) const;
@@ -222,8 +231,8 @@ private:
     std::uint64_t m_statementGeneration = 0;
     std::uint64_t m_drops = 0; // grows whenever the statements go: what they read is past
 
-    // Rows read in order past a row (`after`, 0 for the first), while neither the statements
-    // nor anything written in the process changed since.
+    // Rows read in order past a row (`after`, 0 for the first), while neither the statements,
+    // the parent's row nor anything written in the process changed since.
     struct ReadAhead {
         bool valid = false;
         std::int64_t after = 0;
@@ -232,6 +241,7 @@ private:
         std::size_t at = 0;    // the current row's index, when it is one of them
         std::uint64_t drops = 0;
         std::uint64_t writes = 0;
+        QList<Value> relation; // the parent's fields they were read for
     };
     ReadAhead m_ahead;
 

@@ -91,13 +91,26 @@ std::vector<Cursor::Candidate> Cursor::storedFirst(int limit, bool* cut)
 
 bool Cursor::readsAhead() const
 {
-    // Buffered rows and a parent's row take part in what the reads give: those read each row.
-    return m_pending.empty() && !m_parent && conn().driver().readAhead() > 0;
+    // Buffered rows take part in what the reads give: those read each row.
+    return m_pending.empty() && conn().driver().readAhead() > 0;
+}
+
+QList<Value> Cursor::relationKey() const
+{
+    // What the relation binds: the parent's fields, or nothing while the parent has no row.
+    QList<Value> key;
+    if (!m_parent || !m_parent->hasRow())
+        return key;
+    key.reserve(m_relation.size());
+    for (const auto& [child, parent] : m_relation)
+        key << normalize(m_def.fields[child], m_parent->m_values[parent]);
+    return key;
 }
 
 bool Cursor::aheadValid() const
 {
-    return m_ahead.valid && m_ahead.drops == m_drops && m_ahead.writes == Connection::writesInProcess();
+    return m_ahead.valid && m_ahead.drops == m_drops && m_ahead.writes == Connection::writesInProcess() &&
+           (!m_parent || m_ahead.relation == relationKey());
 }
 
 bool Cursor::landAhead(std::size_t index)
@@ -130,7 +143,7 @@ bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
     bool cut = false;
     std::vector<Candidate> rows = keys ? storedRowValueRange(Direction::Forward, *keys, recno, false, limit, &cut)
                                        : storedFirst(limit, &cut);
-    m_ahead = ReadAhead{true, keys ? recno : 0, std::move(rows), false, 0, m_drops, writes};
+    m_ahead = ReadAhead{true, keys ? recno : 0, std::move(rows), false, 0, m_drops, writes, relationKey()};
     m_ahead.complete = int(m_ahead.rows.size()) < limit && !cut;
     return landAhead(0);
 }

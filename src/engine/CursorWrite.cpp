@@ -358,20 +358,34 @@ std::int64_t Cursor::count()
 
 Decimal Cursor::sum(const QString& field)
 {
-    const FieldDef& f = m_def.field(field);
-    if (f.type != FieldType::Numeric)
-        throw EngineError(QStringLiteral("Polje %1 ni številsko.").arg(field));
-    const int index = m_def.fieldIndex(field);
-    Statement& st = conn().cached(QStringLiteral("SELECT coalesce(sum(%1), 0) FROM %2 WHERE %3%4")
-                                      .arg(quoteIdent(f.name), qualifiedTable(), baseWhere(), excludedRecnos(true)));
+    return sums({field}).constFirst();
+}
+
+QList<Decimal> Cursor::sums(const QStringList& fields)
+{
+    QList<int> indexes;
+    QStringList terms;
+    for (const QString& field : fields) {
+        const FieldDef& f = m_def.field(field);
+        if (f.type != FieldType::Numeric)
+            throw EngineError(QStringLiteral("Polje %1 ni številsko.").arg(field));
+        indexes << m_def.fieldIndex(field);
+        terms << QStringLiteral("coalesce(sum(%1), 0)").arg(quoteIdent(f.name));
+    }
+    // One question for all of them: on a server each is a round trip.
+    Statement& st = conn().cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                                      .arg(terms.join(u", "), qualifiedTable(), baseWhere(), excludedRecnos(true)));
     bindBase(st);
     st.step();
-    Decimal total(st.columnInt(0), f.scale);
+    QList<Decimal> totals;
+    for (int k = 0; k < indexes.size(); ++k)
+        totals << Decimal(st.columnInt(k), m_def.fields[indexes[k]].scale);
     st.reset();
     for (const auto& [recno, row] : m_pending)
         if (pendingVisible(row))
-            total += row.current[index].toDecimal();
-    return total;
+            for (int k = 0; k < indexes.size(); ++k)
+                totals[k] += row.current[indexes[k]].toDecimal();
+    return totals;
 }
 
 std::int64_t Cursor::recordCount()
@@ -399,8 +413,13 @@ std::shared_ptr<CursorSnapshot> Cursor::snapshot() const
 
 void Cursor::restore(const CursorSnapshot& snap)
 {
+    // The statements leave out rows of the buffer: without a buffer before or after they stay
+    // as they are, and only what was read ahead is read again.
+    if (m_pending.empty() && snap.pending.empty())
+        m_ahead.valid = false;
+    else
+        dropStatements();
     m_pending = snap.pending;
-    dropStatements();
     m_nextNew = snap.nextNew;
     m_recno = snap.recno;
     m_values = snap.values;

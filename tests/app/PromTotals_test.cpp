@@ -129,6 +129,54 @@ private slots:
         QCOMPARE(d.ledgerWrites(), before);
         QVERIFY(!QFile::exists(d.session.gkPath + "-journal"));
     }
+
+    // A document's totals as the steps show it: a short one added up from its grid, a long one
+    // (more lines than the grid's first page) from the stored lines.
+    void documentTotalsOfShortAndLongDocumentsFollowTheSteps()
+    {
+        Demo d;
+        {
+            auto ws = app::ledgerWorkspace(*d.window, "more");
+            ws->atomically([&] {
+                engine::Cursor lines(*ws, "GK", "PROMGK");
+                const auto add = [&](const QString& document, const QString& field, std::int64_t cents) {
+                    lines.append();
+                    lines.setValue("zap_st", engine::Value::integer(lines.recordCount() + 1));
+                    lines.setValue("sif_nal", engine::Value(document));
+                    lines.setValue("datum_nal", engine::Value(QDate(2024, 3, 5)));
+                    lines.setValue(field, engine::Value(Decimal(cents, 2)));
+                    lines.setValue("sif_kon", engine::Value("1000"));
+                    lines.setValue("sif_ob", engine::Value("03"));
+                };
+                add("B1", "debet", 100);
+                add("B1", "debet", 250);
+                add("B1", "kredit", 350);
+                for (int i = 1; i <= 150; ++i)
+                    add("B2", i % 3 ? "debet" : "kredit", i);
+                add("B3", "kredit", 12345);
+                return true;
+            });
+        }
+        // B2: debits 1..150 but every third, credits every third (3, 6, ... 150).
+        const QString longDebit = QStringLiteral("75,00"), longCredit = QStringLiteral("38,25");
+        test::clickToolbar(*d.window, app::NavButton::Last);
+        QCOMPARE(d.form->documentField()->text(), QString("B3"));
+        QCOMPARE(d.form->documentDebit()->text(), QString("0,00"));
+        QCOMPARE(d.form->documentCredit()->text(), QString("123,45"));
+        test::clickToolbar(*d.window, app::NavButton::Previous);
+        QCOMPARE(d.form->documentField()->text(), QString("B2"));
+        QCOMPARE(d.form->documentDebit()->text(), longDebit);
+        QCOMPARE(d.form->documentCredit()->text(), longCredit);
+        test::clickToolbar(*d.window, app::NavButton::Previous);
+        QCOMPARE(d.form->documentField()->text(), QString("B1"));
+        QCOMPARE(d.form->documentDebit()->text(), QString("3,50"));
+        QCOMPARE(d.form->documentCredit()->text(), QString("3,50"));
+        test::clickToolbar(*d.window, app::NavButton::Next);
+        QCOMPARE(d.form->documentField()->text(), QString("B2"));
+        QCOMPARE(d.form->documentDebit()->text(), longDebit);
+        test::clickToolbar(*d.window, app::NavButton::Next);
+        QCOMPARE(d.form->documentCredit()->text(), QString("123,45"));
+    }
 };
 
 GK_FORM_TEST_MAIN(PromTotalsTest)

@@ -1,7 +1,9 @@
 // Long walks and large stores, where a server reads rows ahead and writes new rows several to
 // a statement: what a cursor shows and what a store numbers must be what row-by-row work gives.
-#include "engine/Error.h"
+#include "ChildProcess.h"
 #include "TestDb.h"
+
+#include "engine/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <tuple>
 
 using namespace gk::engine;
+using gk::test::ChildProcess;
 using gk::test::TestDb;
 
 namespace {
@@ -17,6 +20,12 @@ QList<Value> line(int zap, const QString& kon, std::int64_t debetCents, const QS
 {
     return {Value::integer(zap), Value("N1"),  Value(QDate(2026, 3, 1)), Value(kon), Decimal(debetCents, 2),
             Decimal(0, 2),       Value(tekst), Value(false),             Value("")};
+}
+
+QList<Value> documentLine(int zap, const QString& document, const QString& tekst = {})
+{
+    return {Value::integer(zap), Value(document), Value(QDate(2026, 3, 1)), Value("2200"), Decimal(100 + zap, 2),
+            Decimal(zap, 2),     Value(tekst),    Value(false),             Value("")};
 }
 
 // Accounts repeat out of step with the record numbers, so that the tag's order is not theirs.
@@ -177,5 +186,198 @@ TEST_F(CursorSteps, ADuplicateLateInALargeStoreTakesBackTheRowsBeforeIt)
         EXPECT_EQ(check.count(), 1);
         EXPECT_EQ(check.recordCount(), 1);
         c.revert();
+    }
+}
+
+// A view tied to a parent's row, as the journal form's grids are tied to its working record:
+// a server reads its rows ahead, and what it read must never outlive the parent's row.
+struct TiedView : CursorSteps {
+    // Documents N1 (3 lines), N2 (40: past the first read ahead and into the next) and N3 (2),
+    // their lines interleaved in the table.
+    QList<int> rowsOf[4];
+    void SetUp() override
+    {
+        Cursor c(*ws, "GK", "PROMGK");
+        ws->atomically([&] {
+            for (int i = 1; i <= 45; ++i) {
+                const int document = i <= 6 && i % 2 ? 1 : (i == 20 || i == 30 ? 3 : 2);
+                c.appendRow(documentLine(i, QStringLiteral("N%1").arg(document), QStringLiteral("V%1").arg(i)));
+                rowsOf[document] << int(c.recno());
+            }
+            return true;
+        });
+        ASSERT_EQ(rowsOf[2].size(), 40);
+    }
+    static void tie(Cursor& view, Cursor& parent)
+    {
+        view.setOrder("sif_nal");
+        view.setRelation(&parent, {{"sif_nal", "sif_nal"}});
+    }
+};
+
+TEST_F(TiedView, FollowsTheParentsRowWhetherItMovesOrItsFieldChangesInTheBuffer)
+{
+    Cursor parent(*ws, "GK", "PROMGK");
+    parent.setOrder("sif_nal");
+    parent.setBuffering(Buffering::Table);
+    Cursor view(*ws, "GK", "PROMGK");
+    tie(view, parent);
+    ASSERT_TRUE(parent.seek({Value("N2")}));
+    EXPECT_EQ(walk(view), rowsOf[2]);
+    parent.setValue("sif_nal", Value("N3")); // in the buffer only: the view follows it at once
+    EXPECT_EQ(walk(view), rowsOf[3]);
+    ASSERT_TRUE(parent.gotoRecord(rowsOf[1].first()));
+    EXPECT_EQ(walk(view), rowsOf[1]);
+    // Back on the row whose buffer names N3, and halfway through N2 when it names N2 again.
+    ASSERT_TRUE(parent.gotoRecord(rowsOf[2].first()));
+    EXPECT_EQ(walk(view), rowsOf[3]);
+    parent.setValue("sif_nal", Value("N2"));
+    ASSERT_TRUE(view.first());
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(view.next());
+    parent.setValue("sif_nal", Value("N1"));
+    EXPECT_EQ(walk(view), rowsOf[1]);
+    parent.revert();
+    EXPECT_FALSE(parent.seek({Value("N9")}));
+    EXPECT_FALSE(view.first()); // a parent without a row: no rows
+}
+
+TEST_F(TiedView, AStepShowsWhatAnotherWindowWroteOrATransactionTookBack)
+{
+    Cursor parent(*ws, "GK", "PROMGK");
+    parent.setOrder("sif_nal");
+    ASSERT_TRUE(parent.seek({Value("N2")}));
+    Cursor view(*ws, "GK", "PROMGK");
+    tie(view, parent);
+    ASSERT_TRUE(view.first());
+    ASSERT_TRUE(view.next()); // on N2's second line, the lines after it read already
+    {
+        Cursor w(*other, "GK", "PROMGK");
+        ASSERT_TRUE(w.gotoRecord(rowsOf[2][2]));
+        w.deleteRow();
+        ASSERT_TRUE(w.gotoRecord(rowsOf[2][3]));
+        w.setValue("tekst", Value("SPREMENJENO"));
+    }
+    ASSERT_TRUE(view.next());
+    EXPECT_EQ(view.recno(), rowsOf[2][3]);
+    EXPECT_EQ(view.text("tekst").trimmed(), QStringLiteral("SPREMENJENO"));
+
+    // Read inside a transaction that is then rolled back: the rows read are not kept past it.
+    ws->begin();
+    {
+        Cursor w(*ws, "GK", "PROMGK");
+        ASSERT_TRUE(w.gotoRecord(rowsOf[2][5]));
+        w.setValue("tekst", Value("V TRANSAKCIJI"));
+    }
+    const auto textOf = [&view](int recno) {
+        for (bool more = view.first(); more; more = view.next())
+            if (view.recno() == recno)
+                return view.text("tekst").trimmed();
+        return QStringLiteral("(no row)");
+    };
+    EXPECT_EQ(textOf(rowsOf[2][5]), QStringLiteral("V TRANSAKCIJI"));
+    ws->rollback();
+    EXPECT_EQ(textOf(rowsOf[2][5]), QStringLiteral("V%1").arg(rowsOf[2][5]));
+}
+
+TEST_F(TiedView, WhatAnotherStationWroteShowsWhenTheParentTurnsBackOrTheViewIsMirroredAgain)
+{
+    // The other station appends a line of document CHILD.
+    Cursor c(*ws, "GK", "PROMGK");
+    c.appendRow(documentLine(46, QStringLiteral("CHILD")));
+    const int ours = int(c.recno());
+    ChildProcess child(GK_ENGINE_CHILD, {"write-one", db.path});
+    ASSERT_EQ(child.line(), std::optional<std::string>("ready"));
+
+    Cursor parent(*ws, "GK", "PROMGK");
+    parent.setOrder("sif_nal");
+    parent.setBuffering(Buffering::Table);
+    ASSERT_TRUE(parent.seek({Value("CHILD")}));
+    Cursor view(*ws, "GK", "PROMGK");
+    tie(view, parent);
+    Cursor mirrored(*ws, "GK", "PROMGK");
+    tie(mirrored, parent);
+    EXPECT_EQ(walk(view), QList<int>{ours});
+    EXPECT_EQ(walk(mirrored), QList<int>{ours});
+
+    ws->connection().releaseRead(); // as the event loop lets a window's reads go between actions
+    ASSERT_TRUE(child.send("go"));
+    const std::optional<std::string> answer = child.line();
+    ASSERT_TRUE(answer && answer->rfind("wrote", 0) == 0) << answer.value_or("no answer");
+    EXPECT_EQ(child.wait(), std::optional<int>(0));
+
+    // A view given its source's state again, with no buffer on either side, reads anew.
+    Cursor source(*ws, "GK", "PROMGK");
+    mirrored.restore(*source.snapshot());
+    EXPECT_EQ(walk(mirrored).size(), 2);
+    parent.setValue("sif_nal", Value("N1"));
+    parent.setValue("sif_nal", Value("CHILD"));
+    EXPECT_EQ(walk(view).size(), 2);
+}
+
+TEST_F(CursorSteps, SumsOfSeveralFieldsTogetherAreEachFieldsSumWithTheBufferCounted)
+{
+    Cursor c(*ws, "GK", "PROMGK");
+    for (int i = 1; i <= 5; ++i)
+        c.appendRow(documentLine(i, QStringLiteral("N%1").arg(i % 2)));
+    c.setBuffering(Buffering::Table);
+    c.setFilter({QStringLiteral("sif_nal = ?"), {Value(fitText(QStringLiteral("N1"), 10))}}); // lines 1, 3, 5
+    c.appendRow(documentLine(6, QStringLiteral("N1")));
+    c.appendRow(documentLine(7, QStringLiteral("N0"))); // outside the filter
+    ASSERT_TRUE(c.gotoRecord(3));
+    c.setValue("debet", Decimal(1000, 2));
+    ASSERT_TRUE(c.gotoRecord(5));
+    c.deleteRow();
+    // debet 1.01 + 10.00 + 1.06, kredit 0.01 + 0.03 + 0.06
+    const QList<Decimal> both = c.sums({"debet", "kredit"});
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[0], Decimal(1207, 2));
+    EXPECT_EQ(both[1], Decimal(10, 2));
+    EXPECT_EQ(both[0], c.sum("debet"));
+    EXPECT_EQ(both[1], c.sum("kredit"));
+    EXPECT_THROW(c.sums({"debet", "tekst"}), EngineError);
+}
+
+TEST_F(TiedView, ASeekPastOrBeforeAKeyStepsOverItsWholeGroupBufferedRowsIncluded)
+{
+    Cursor c(*ws, "GK", "PROMGK");
+    c.setOrder("sif_nal");
+    EXPECT_TRUE(c.seekPast({Value("N1")}));
+    EXPECT_EQ(c.recno(), rowsOf[2].first()); // past N1's lines, however they lie in the table
+    EXPECT_TRUE(c.seekPast({Value("N2")})); // past all 40 of N2
+    EXPECT_EQ(c.recno(), rowsOf[3].first());
+    EXPECT_FALSE(c.seekPast({Value("N3")}));
+    EXPECT_TRUE(c.eof());
+    EXPECT_TRUE(c.seekBefore({Value("N3")}));
+    EXPECT_EQ(c.recno(), rowsOf[2].last());
+    EXPECT_FALSE(c.seekBefore({Value("N1")}));
+    EXPECT_TRUE(c.bof());
+
+    c.setBuffering(Buffering::Table);
+    c.appendRow(documentLine(50, QStringLiteral("N15"))); // between N1 and N2, only in the buffer
+    const std::int64_t appended = c.recno();
+    ASSERT_TRUE(c.gotoRecord(rowsOf[3].first()));
+    c.setValue("sif_nal", Value("N0")); // a stored row moved before N1 in the buffer
+    ASSERT_TRUE(c.gotoRecord(rowsOf[2].first()));
+    c.deleteRow();
+    EXPECT_TRUE(c.seekPast({Value("N1")}));
+    EXPECT_EQ(c.recno(), appended);
+    EXPECT_TRUE(c.seekPast({Value("N15")}));
+    EXPECT_EQ(c.recno(), rowsOf[2][1]); // the first of N2 waits deleted
+    EXPECT_TRUE(c.seekBefore({Value("N1")}));
+    EXPECT_EQ(c.recno(), rowsOf[3].first());
+    EXPECT_TRUE(c.seekPast({Value("N2")}));
+    EXPECT_EQ(c.recno(), rowsOf[3][1]); // N3's first line is N0 now
+    EXPECT_THROW(c.seekPast({Value("N1"), Value("2200")}), EngineError); // longer than the tag
+}
+
+TEST_F(TiedView, AFilterOfTheSameTextOnOtherValuesShowsTheirRows)
+{
+    Cursor c(*ws, "GK", "PROMGK");
+    c.setOrder("sif_nal");
+    for (int document : {1, 2, 3, 2}) {
+        SCOPED_TRACE(document);
+        c.setFilter({QStringLiteral("sif_nal = ?"), {Value(fitText(QStringLiteral("N%1").arg(document), 10))}});
+        EXPECT_EQ(walk(c), rowsOf[document]);
     }
 }

@@ -5,6 +5,8 @@
 #include "engine/Cursor.h"
 #include "engine/Error.h"
 
+#include <algorithm>
+
 namespace gk::app {
 
 
@@ -116,6 +118,19 @@ void CursorTableModel::setValueAt(int row, int column, const engine::Value& valu
 const engine::FieldDef& CursorTableModel::fieldOf(int column) const
 {
     return m_cursor.def().fields[m_fieldIndexes[column]];
+}
+
+std::optional<engine::Decimal> CursorTableModel::totalOf(const QString& field) const
+{
+    const auto column = std::find_if(m_columns.begin(), m_columns.end(),
+                                     [&](const GridColumn& c) { return c.field == field; });
+    if (!m_atEnd || column == m_columns.end())
+        return std::nullopt;
+    const int index = static_cast<int>(column - m_columns.begin());
+    engine::Decimal total(0, fieldOf(index).scale);
+    for (const Row& row : m_rows)
+        total += row.values[index].toDecimal();
+    return total;
 }
 
 void CursorTableModel::reload()

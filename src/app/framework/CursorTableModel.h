@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <limits>
+#include <optional>
 
 namespace gk::engine {
 class Cursor;
@@ -48,6 +49,9 @@ public:
     const engine::Value& valueAt(int row, int column) const { return m_rows.at(row).values.at(column); }
     void setValueAt(int row, int column, const engine::Value& value);
     const engine::FieldDef& fieldOf(int column) const;
+    // The sum of a number column over all the cursor's rows, when every one of them is read
+    // (the cursor's own sum, without asking the storage again); nothing while more may follow.
+    std::optional<engine::Decimal> totalOf(const QString& field) const;
 
 private:
     struct Row {

@@ -92,7 +92,6 @@ Prom::Prom(MainWindow& main) : Mkfform(main, QStringLiteral("PROM"))
     m_openItems = &documentOrdered(openTable(Gk, QStringLiteral("PROMSA")), true);
     m_linesView = &documentOrdered(openTable(Gk, QStringLiteral("PROMGK")), false);
     m_openItemsView = &documentOrdered(openTable(Gk, QStringLiteral("PROMSA")), false);
-    m_seeker = &documentOrdered(openTable(Gk, QStringLiteral("PROMGK")), false);
     // Tied to the working record rather than filtered: buffered rows are then matched in
     // memory, not by a query each, which a long document pending in the buffer needs.
     m_linesView->setRelation(m_prom, {{SifNal, SifNal}});
@@ -219,29 +218,47 @@ void Prom::writePeriod()
 
 // ---------------------------------------------------------------- refresh and totals
 
-void Prom::mirror(engine::Cursor& view, engine::Cursor& source)
+void Prom::mirror(engine::Cursor& view, engine::Cursor& source, bool viewsJustRead)
 {
+    // Tied to the working record, a view has just read the document's first rows when the
+    // record turned to it; with no buffer on either side there is nothing to take over.
+    if (viewsJustRead && !view.hasPendingChanges() && !source.hasPendingChanges())
+        return;
     view.restore(*source.snapshot());
     view.first();
 }
 
 void Prom::recomputeTotals()
 {
-    m_naldebet = m_linesView->sum(QStringLiteral("debet"));
-    m_nalkredit = m_linesView->sum(QStringLiteral("kredit"));
+    // A document the grid holds whole is added up from what it shows.
+    const std::optional<engine::Decimal> debit = m_linesModel->totalOf(QStringLiteral("debet"));
+    const std::optional<engine::Decimal> credit = m_linesModel->totalOf(QStringLiteral("kredit"));
+    if (debit && credit) {
+        m_naldebet = *debit;
+        m_nalkredit = *credit;
+        return;
+    }
+    const QList<engine::Decimal> totals = m_linesView->sums({QStringLiteral("debet"), QStringLiteral("kredit")});
+    m_naldebet = totals[0];
+    m_nalkredit = totals[1];
 }
 
 void Prom::refresh()
+{
+    redisplay(false);
+}
+
+void Prom::redisplay(bool viewsJustRead)
 {
     m_turnover->refresh(); // other workstations add to the overall totals meanwhile
     Mkfform::refresh();
     if (!m_lines->hasRow())
         m_lines->last();
-    mirror(*m_linesView, *m_lines);
-    mirror(*m_openItemsView, *m_openItems);
-    recomputeTotals();
+    mirror(*m_linesView, *m_lines, viewsJustRead);
+    mirror(*m_openItemsView, *m_openItems, viewsJustRead);
     m_linesModel->reload();
     m_openItemsModel->reload();
+    recomputeTotals();
     m_period->setCurrentIndex(m_period->findData(trimmedText(*m_prom, "sif_ob")));
     m_docDebit->setText(formatAmount(m_naldebet));
     m_docCredit->setText(formatAmount(m_nalkredit));
@@ -257,9 +274,10 @@ void Prom::refresh()
 void Prom::showDocumentOfCurrentLine()
 {
     const QString document = m_lines->hasRow() ? trimmedText(*m_lines, "sif_nal") : QString();
-    if (document != trimmedText(*m_prom, "sif_nal"))
-        m_prom->setValue(SifNal, engine::Value(document));
-    refresh();
+    const bool turned = document != trimmedText(*m_prom, "sif_nal");
+    if (turned)
+        m_prom->setValue(SifNal, engine::Value(document)); // the views tied to it read it at once
+    redisplay(turned);
 }
 
 void Prom::first()
@@ -278,11 +296,7 @@ void Prom::next()
 {
     if (m_lines->hasRow()) {
         // One indexed step past the document, however many lines it has.
-        m_seeker->restore(*m_lines->snapshot());
-        m_seeker->setFilter({QStringLiteral("sif_nal > ?"), {m_lines->value(SifNal)}});
-        if (m_seeker->hasRow())
-            m_lines->gotoRecord(m_seeker->recno());
-        else
+        if (!m_lines->seekPast({m_lines->value(SifNal)}))
             m_lines->last();
     } else {
         m_lines->last();
@@ -293,11 +307,7 @@ void Prom::next()
 void Prom::previous()
 {
     if (m_lines->hasRow()) {
-        m_seeker->restore(*m_lines->snapshot());
-        m_seeker->setFilter({QStringLiteral("sif_nal < ?"), {m_lines->value(SifNal)}});
-        if (m_seeker->last())
-            m_lines->gotoRecord(m_seeker->recno());
-        else
+        if (!m_lines->seekBefore({m_lines->value(SifNal)}))
             m_lines->first();
     } else {
         m_lines->first();

@@ -91,7 +91,10 @@ private:
     domain::DocumentHeader currentHeader() const;
     bool checkHeader(bool moveCursor);
     void showDocumentOfCurrentLine();
-    void mirror(engine::Cursor& view, engine::Cursor& source);
+    // What refresh shows; `viewsJustRead`: the working record has just turned to another
+    // document, so the views tied to it hold its first rows as read a moment ago.
+    void redisplay(bool viewsJustRead);
+    void mirror(engine::Cursor& view, engine::Cursor& source, bool viewsJustRead);
     void recomputeTotals();
     void writePeriod();
     void handOver(domain::LineOrigin origin, const OpenItemEntry& entry);
@@ -104,11 +107,10 @@ private:
     engine::Cursor* m_partners = nullptr;
     engine::Cursor* m_costCentres = nullptr;
     engine::Cursor* m_periods = nullptr;
-    // Cursors of their own for the grids, the totals and the steps between documents: each
-    // shows the buffers of the form's cursors, restricted to one document.
+    // Cursors of their own for the grids and the totals: each shows the buffers of the form's
+    // cursors, restricted to one document.
     engine::Cursor* m_linesView = nullptr;
     engine::Cursor* m_openItemsView = nullptr;
-    engine::Cursor* m_seeker = nullptr;
     CursorTableModel* m_linesModel = nullptr;
     CursorTableModel* m_openItemsModel = nullptr;
     FieldBinder* m_binder = nullptr;
