@@ -450,4 +450,14 @@ Suspended::~Suspended()
     --m_connection.auditSuspension();
 }
 
+void Suspended::withoutTriggers(const QString& alias, const QString& table, const std::function<void()>& work) const
+{
+    Connection& c = m_connection;
+    // A server's triggers are its own and stay; the suspension quiets them.
+    if (c.onServer() || c.isReadOnly(alias) || !watchedTables(alias).contains(table, Qt::CaseInsensitive))
+        work();
+    else
+        withoutRowTriggers(c, alias, c.tableDef(alias, table).name, work);
+}
+
 } // namespace gk::engine::audit

@@ -94,6 +94,10 @@ class Suspended {
 public:
     explicit Suspended(Connection& c);
     ~Suspended();
+    // Runs `work` with the row triggers of a watched table taken away on this connection, and
+    // makes them anew after: a table cleared or rewritten whole then costs no trigger program
+    // per row, and a DELETE of every row is SQLite's quick clearing. Only inside a transaction.
+    void withoutTriggers(const QString& alias, const QString& table, const std::function<void()>& work) const;
     Suspended(const Suspended&) = delete;
     Suspended& operator=(const Suspended&) = delete;
 

@@ -577,6 +577,9 @@ TEST_F(AuditTrailTest, ASettingOfManyRowsRecordsWhatTheTriggersWould)
     EXPECT_EQ(check.value("tekst").toText().trimmed(), "TIHO");
     ASSERT_TRUE(check.gotoRecord(2));
     EXPECT_EQ(check.value("tekst").toText().trimmed(), "ŠE \"ENA\" \\ TAB");
+    // The row triggers, taken away for the change, are back.
+    check.setValue("tekst", Value("ZA NJIM"));
+    EXPECT_EQ(entriesOf(other).size(), done + 1);
 }
 
 TEST_F(AuditTrailTest, ASummaryStandsForAWholeOperation)
