@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -167,7 +169,7 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
                                                       "FROM %1 WHERE %2 ORDER BY \"sif_pp\", \"veznidok\", \"_recno\"")
                                            .arg(c.qualified(Gk, Promsa), CandidateWhere));
             bindRun(walk, run);
-            QString partner;
+            std::string partner; // as stored: no text made of it for every line
             std::int64_t link = 0;
             std::int64_t sum = 0;
             std::size_t groupStart = 0; // the group's first line in toClose
@@ -179,11 +181,11 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
             };
             std::int64_t visited = 0;
             while (walk.step()) {
-                const QString rowPartner = walk.columnText(0);
+                const std::string_view rowPartner = walk.columnUtf8(0);
                 const std::int64_t rowLink = walk.columnInt(1);
                 if (toClose.size() == groupStart || rowLink != link || rowPartner != partner) {
                     endGroup();
-                    partner = rowPartner;
+                    partner.assign(rowPartner);
                     link = rowLink;
                 }
                 sum += walk.columnInt(2);
