@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     int lines = 1000000;
     int partners = 50000;
     int partnerLines = 50000;
-    parseOptions(app.arguments().mid(1),
+    parseOptions(app.arguments(),
                  {{{QStringLiteral("--lines"), &lines},
                    {QStringLiteral("--partners"), &partners},
                    {QStringLiteral("--partner-lines"), &partnerLines}},

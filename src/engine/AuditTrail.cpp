@@ -1,6 +1,7 @@
 #include "engine/AuditTrail.h"
 
 #include "engine/AuditTrailServer.h"
+#include "engine/AuditTrailSql.h"
 #include "engine/AuditTrailValues.h"
 #include "engine/Connection.h"
 #include "engine/Error.h"
@@ -16,6 +17,8 @@
 #include <cstring>
 
 namespace gk::engine::audit {
+
+using namespace sql;
 
 namespace {
 
@@ -103,24 +106,6 @@ void registerFunctions(Connection& c)
         &c);
 }
 
-// The columns an entry fills, in the order the writers give them.
-constexpr const char* EntryColumns = "tabela, recno, op, sif_up, postaja, cas, dokument, polja";
-
-// The authorizer lets an entry in while the connection's count is raised, from its preparing
-// on; a failing statement leaves it raised, so it is put back whatever happens.
-template <typename Write>
-void writingEntries(Connection& c, Write&& write)
-{
-    ++c.auditWriting();
-    try {
-        write();
-    } catch (...) {
-        c.auditWriting() = 0;
-        throw;
-    }
-    --c.auditWriting();
-}
-
 QString trailColumns()
 {
     return QStringLiteral("id INTEGER PRIMARY KEY, tabela TEXT NOT NULL, recno INTEGER NOT NULL, "
@@ -135,15 +120,6 @@ QString trailFileOf(Connection& c, const QString& alias)
     return QDir(QFileInfo(c.pathOf(alias)).absolutePath()).filePath(QString::fromLatin1(TrailFileName));
 }
 
-// The alias the trail of `alias` is attached under, empty while it is not.
-QString attachedTrail(Connection& c, const QString& alias)
-{
-    const QString file = QFileInfo(trailFileOf(c, alias)).absoluteFilePath();
-    for (const QString& a : c.aliases())
-        if (isTrailAlias(a) && QFileInfo(c.pathOf(a)).absoluteFilePath() == file)
-            return a;
-    return {};
-}
 
 QString trailAliasFor(Connection& c, const QString& alias)
 {
@@ -191,32 +167,6 @@ void guardTrail(Connection& c, const QString& trailAlias, const QString& alias)
     }
 }
 
-// The value a field has in the trail: text without its padding, a password hash as "*".
-QString valueOf(const QString& table, const FieldDef& f, const QString& row)
-{
-    const QString col = row + u'.' + quoteIdent(f.name);
-    if (isSecretField(table, f.name))
-        return QStringLiteral("'*'");
-    if (f.type == FieldType::Char)
-        return QStringLiteral("rtrim(%1)").arg(col);
-    return col;
-}
-
-// [value, ...]: the row's values in the order of its fields (an added or removed row). The
-// names are left out, being the table's own in that order; a field added later comes last,
-// so an older entry's positions keep their meaning.
-QString rowValues(const QString& table, const TableDef& def, const QString& row)
-{
-    QStringList values;
-    QString shape;
-    for (const FieldDef& f : def.fields) {
-        const bool trimmed = f.type == FieldType::Char && !isSecretField(table, f.name);
-        values << (trimmed ? row + u'.' + quoteIdent(f.name) : valueOf(table, f, row));
-        shape += trimmed ? u't' : u'.';
-    }
-    return QStringLiteral("gk_sled_values('%1', %2)").arg(shape, values.join(QStringLiteral(", ")));
-}
-
 // {"field": [before, after], ...} over the fields that changed; a row taken back from its
 // deletion mark shows "_del": [1, 0].
 QString changeObject(const QString& table, const TableDef& def)
@@ -242,20 +192,6 @@ QString anyFieldChanged(const TableDef& def)
 QString triggerName(const QString& alias, const QString& table, const char* event)
 {
     return quoteIdent(QStringLiteral("gk_sled_%1_%2_%3").arg(alias.toUpper(), table, QLatin1String(event)));
-}
-
-// The document an entry names: the row's sif_nal where the table has one.
-QString documentOf(const TableDef& def, const QString& row)
-{
-    return def.fieldIndex(QStringLiteral("sif_nal")) >= 0 ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(row)
-                                                          : QStringLiteral("''");
-}
-
-// The operation of a row's first entry: added, or added already marked deleted.
-QString addedOp(const QString& row)
-{
-    return QStringLiteral("CASE WHEN %1.\"_del\" THEN '%2' ELSE '%3' END")
-        .arg(row, QLatin1String(MarkedDeleted), QLatin1String(Added));
 }
 
 void makeTriggers(Connection& c, const QString& alias, const QString& table)
@@ -290,6 +226,98 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
 }
 
 } // namespace
+
+namespace sql {
+
+const char* const EntryColumns = "tabela, recno, op, sif_up, postaja, cas, dokument, polja";
+
+// The authorizer lets an entry in while the connection's count is raised, from its preparing
+// on; a failing statement leaves it raised, so it is put back whatever happens.
+void writingEntries(Connection& c, const std::function<void()>& write)
+{
+    ++c.auditWriting();
+    try {
+        write();
+    } catch (...) {
+        c.auditWriting() = 0;
+        throw;
+    }
+    --c.auditWriting();
+}
+
+QString valueOf(const QString& table, const FieldDef& f, const QString& row)
+{
+    return trailValue(table, f, row + u'.' + quoteIdent(f.name));
+}
+
+QString trailValue(const QString& table, const FieldDef& f, const QString& value)
+{
+    if (isSecretField(table, f.name))
+        return QStringLiteral("'*'");
+    if (f.type == FieldType::Char)
+        return QStringLiteral("rtrim(%1)").arg(value);
+    return value;
+}
+
+// The names are left out, being the table's own in that order; a field added later comes last,
+// so an older entry's positions keep their meaning.
+QString rowValues(const QString& table, const TableDef& def, const QString& row)
+{
+    QStringList values;
+    QString shape;
+    for (const FieldDef& f : def.fields) {
+        const bool trimmed = f.type == FieldType::Char && !isSecretField(table, f.name);
+        values << (trimmed ? row + u'.' + quoteIdent(f.name) : valueOf(table, f, row));
+        shape += trimmed ? u't' : u'.';
+    }
+    return QStringLiteral("gk_sled_values('%1', %2)").arg(shape, values.join(QStringLiteral(", ")));
+}
+
+QString documentOf(const TableDef& def, const QString& row)
+{
+    return def.fieldIndex(QStringLiteral("sif_nal")) >= 0 ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(row)
+                                                          : QStringLiteral("''");
+}
+
+QString addedOp(const QString& row)
+{
+    return QStringLiteral("CASE WHEN %1.\"_del\" THEN '%2' ELSE '%3' END")
+        .arg(row, QLatin1String(MarkedDeleted), QLatin1String(Added));
+}
+
+QString attachedTrail(Connection& c, const QString& alias)
+{
+    const QString file = QFileInfo(trailFileOf(c, alias)).absoluteFilePath();
+    for (const QString& a : c.aliases())
+        if (isTrailAlias(a) && QFileInfo(c.pathOf(a)).absoluteFilePath() == file)
+            return a;
+    return {};
+}
+
+void withoutRowTriggers(Connection& c, const QString& alias, const QString& table, const std::function<void()>& work)
+{
+    if (!c.inTransaction())
+        throw EngineError(QStringLiteral("Sprožilci revizijske sledi se umaknejo le v transakciji."));
+    // Under a savepoint of its own: whatever fails in between takes the drop back with the
+    // work's rows, also when the caller's transaction goes on.
+    QString drop = QStringLiteral("SAVEPOINT gk_sled_umik;");
+    for (const char* event : {"I", "U", "D"})
+        drop += QStringLiteral("DROP TRIGGER IF EXISTS temp.%1;").arg(triggerName(alias, table, event));
+    c.exec(drop);
+    try {
+        work();
+        makeTriggers(c, alias, table);
+        c.exec(QStringLiteral("RELEASE gk_sled_umik"));
+    } catch (...) {
+        // A failure SQLite answers by rolling back the whole transaction (an interrupted write)
+        // has taken the savepoint, and the drop, with it.
+        if (c.inTransaction())
+            c.exec(QStringLiteral("ROLLBACK TO gk_sled_umik; RELEASE gk_sled_umik"));
+        throw;
+    }
+}
+
+} // namespace sql
 
 void setActor(const QString& userCode, const QString& workstation)
 {
@@ -414,54 +442,6 @@ void recordSummary(Connection& c, const QString& alias, const QString& table, co
     });
 }
 
-void appendRecorded(Connection& c, const QString& alias, const QString& table, const std::function<void()>& append)
-{
-    const bool recording = watchedTables(alias).contains(table, Qt::CaseInsensitive) && !c.isReadOnly(alias)
-                           && !c.onServer() && c.auditSuspension() == 0;
-    if (!recording) {
-        append();
-        return;
-    }
-    const QString on = c.qualified(alias, table);
-    Statement last = c.prepare(QStringLiteral("SELECT ifnull(max(\"_recno\"), 0) FROM %1").arg(on));
-    last.step();
-    const std::int64_t before = last.columnInt(0);
-    last.reset();
-    const TableDef def = c.tableDef(alias, table);
-    {
-        // A quiet insert trigger still runs its program for every row, and SQLite first copies
-        // every row of an INSERT ... SELECT aside when the table has one. So it is taken away
-        // for the append and made anew after, under a savepoint of its own: whatever fails in
-        // between takes the drop back with the rows.
-        const Suspended quiet(c);
-        c.exec(QStringLiteral("SAVEPOINT gk_sled_append"));
-        try {
-            c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(triggerName(alias, def.name, "I")));
-            append();
-            makeTriggers(c, alias, table);
-            c.exec(QStringLiteral("RELEASE gk_sled_append"));
-        } catch (...) {
-            // A failure SQLite answers by rolling back the whole transaction (an interrupted
-            // write) has taken the savepoint, and the drop, with it.
-            if (c.inTransaction())
-                c.exec(QStringLiteral("ROLLBACK TO gk_sled_append; RELEASE gk_sled_append"));
-            throw;
-        }
-    }
-    // The triggers' entry, row for row: the same values, in the order the rows were stored.
-    const QString row = QStringLiteral("r");
-    writingEntries(c, [&] {
-        Statement st = c.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT '%3', r.\"_recno\", %4, ?, ?, gk_sled_time(), "
-                                                "%5, %6 FROM %7 AS r WHERE r.\"_recno\" > ? ORDER BY r.\"_recno\"")
-                                     .arg(trailOf(c, alias), QLatin1String(EntryColumns), def.name, addedOp(row),
-                                          documentOf(def, row), rowValues(def.name, def, row), on));
-        st.bindText(1, actorUser());
-        st.bindText(2, actorWorkstation());
-        st.bindInt(3, before);
-        st.run();
-    });
-}
-
 Suspended::Suspended(Connection& c) : m_connection(c)
 {
     ++m_connection.auditSuspension();
@@ -470,6 +450,16 @@ Suspended::Suspended(Connection& c) : m_connection(c)
 Suspended::~Suspended()
 {
     --m_connection.auditSuspension();
+}
+
+void Suspended::withoutTriggers(const QString& alias, const QString& table, const std::function<void()>& work) const
+{
+    Connection& c = m_connection;
+    // A server's triggers are its own and stay; the suspension quiets them.
+    if (c.onServer() || c.isReadOnly(alias) || !watchedTables(alias).contains(table, Qt::CaseInsensitive))
+        work();
+    else
+        withoutRowTriggers(c, alias, c.tableDef(alias, table).name, work);
 }
 
 } // namespace gk::engine::audit

@@ -3,11 +3,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace gk::engine {
 
 class Connection;
+class Value;
 
 // The audit trail: every stored change to the books and the code lists, kept where no form
 // or tool of the program can change it.
@@ -78,12 +81,24 @@ void recordSummary(Connection& c, const QString& alias, const QString& table, co
 // write does.
 void appendRecorded(Connection& c, const QString& alias, const QString& table, const std::function<void()>& append);
 
+// Sets `field` (not sif_nal) to `value` in the rows of a watched table numbered `recnos`, in
+// ascending order, and records for each row it changes the Changed entry its trigger would,
+// in one statement before the change: a million rows closed cost two statements rather than a
+// trigger program each. Inside the caller's transaction; while the trail is suspended nothing
+// is recorded; on a server the rows are changed as any write is, and its triggers record them.
+void setRecorded(Connection& c, const QString& alias, const QString& table, const std::vector<std::int64_t>& recnos,
+                 const QString& field, const Value& value);
+
 // While one lives, the triggers of its connection write nothing: a tool that writes a whole
 // table anew records one summary entry instead of one entry per row.
 class Suspended {
 public:
     explicit Suspended(Connection& c);
     ~Suspended();
+    // Runs `work` with the row triggers of a watched table taken away on this connection, and
+    // makes them anew after: a table cleared or rewritten whole then costs no trigger program
+    // per row, and a DELETE of every row is SQLite's quick clearing. Only inside a transaction.
+    void withoutTriggers(const QString& alias, const QString& table, const std::function<void()>& work) const;
     Suspended(const Suspended&) = delete;
     Suspended& operator=(const Suspended&) = delete;
 

@@ -101,8 +101,9 @@ void rebuild(Workspace& ws, const QString& alias, const TableDef& target, const 
                                       : QStringLiteral("\"_recno\"");
     ws.atomically([&] {
         ws.ensureWriting();
-        // Rows packed away are removed one by one first, so the trail has each of them.
-        if (dropDeleted)
+        // Rows packed away are removed one by one first, so the trail has each of them; while
+        // the trail is suspended the copy alone leaves them behind.
+        if (dropDeleted && c.auditSuspension() == 0)
             c.exec(QStringLiteral("DELETE FROM %1.%2 WHERE \"_del\" <> 0").arg(schema, quoteIdent(target.name)));
         replaceTable(ws, alias, target, [&](const QString& twin) {
             c.exec(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %4, \"_del\", %5 FROM %1.%6 %7 ORDER BY \"_recno\"")

@@ -2,6 +2,8 @@
 #include "domain/installation/Installation.h"
 #include "domain/openitems/Closing.h"
 #include "domain/openitems/LinkedDocument.h"
+#include "engine/AuditTrail.h"
+#include "engine/Connection.h"
 #include "engine/Cursor.h"
 #include "engine/Workspace.h"
 #include "schema/Files.h"
@@ -135,6 +137,40 @@ TEST(ClosingByLinkedDocument, GroupsByALinkedDocumentOverwrittenInTheReview)
     ASSERT_FALSE(domain::relinkOpenItem(review, payment, Decimal::fromInteger(200), Decimal::fromInteger(100)));
     EXPECT_EQ(domain::closeByLinkedDocument(*l.ws, run()).linesClosed, 2);
     EXPECT_TRUE(l.closed(invoice) && l.closed(payment));
+}
+
+// Closing changes rows of the books: the trail has one entry for each line closed, the change
+// of its flag, and none for a line left open.
+TEST(ClosingByLinkedDocument, EachLineClosedIsRecordedOnceAsAChange)
+{
+    ClosingLedger l;
+    const auto a = l.item("P", 2, 10000, 0, "N1");
+    const auto b = l.item("P", 1, 500, 0, "N2");
+    const auto c = l.item("P", 1, 0, 500, "N3");
+    l.item("P", 3, 0, 700, "N4");
+    const auto d = l.item("P", 2, 0, 10000, "N5");
+    engine::Connection& conn = l.ws->connection();
+    const QString trail = conn.qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
+    const auto entriesAfter = [&](std::int64_t id) {
+        engine::Statement st = conn.prepare(
+            QStringLiteral("SELECT recno, op, tabela, dokument, polja, id FROM %1 WHERE id > ? ORDER BY recno, id").arg(trail));
+        st.bindInt(1, id);
+        QList<QStringList> out;
+        while (st.step())
+            out << QStringList{st.columnText(0), st.columnText(1), st.columnText(2), st.columnText(3), st.columnText(4)};
+        return out;
+    };
+    engine::Statement last = conn.prepare(QStringLiteral("SELECT max(id) FROM %1").arg(trail));
+    ASSERT_TRUE(last.step());
+    const std::int64_t before = last.columnInt(0);
+    last.reset();
+    ASSERT_GT(before, 0) << "the lines were recorded as they were added";
+    ASSERT_EQ(domain::closeByLinkedDocument(*l.ws, run()).linesClosed, 4);
+    const QList<QStringList> added = entriesAfter(before);
+    QList<QStringList> expected;
+    for (const auto& [recno, document] : {std::pair{a, "N1"}, {b, "N2"}, {c, "N3"}, {d, "N5"}})
+        expected << QStringList{QString::number(recno), engine::audit::Changed, "PROMSA", document, "{\"zaprta\":[0,1]}"};
+    EXPECT_EQ(added, expected);
 }
 
 TEST(Closing, NoAccountOrNoDateHasNoCandidates)

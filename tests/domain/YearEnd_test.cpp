@@ -105,6 +105,40 @@ TEST_F(YearEnd, TheTrailGetsOneSummaryATable)
     EXPECT_EQ(added[0], (QStringList{engine::audit::Summary, "PROMGK",
                                      "Prenos v novo obdobje na dan 01.01.2026: 2 otvoritvenih knjižb"}));
     EXPECT_EQ(added[1].value(1), QString("PROMSA"));
+
+    // The lines are cleared with their triggers taken away for a moment; what comes after the
+    // transfer is recorded again, line by line.
+    book.line(3, "1000", 500, 0);
+    book.item(4, "1200", 7, 0, 500, false);
+    const QList<QStringList> after =
+        book.rows(QStringLiteral("SELECT op, tabela FROM %1 ORDER BY id").arg(trail)).mid(before + 2);
+    EXPECT_EQ(after, (QList<QStringList>{{engine::audit::Added, "PROMGK"}, {engine::audit::Added, "PROMSA"}}));
+}
+
+// A transfer that fails after the lines were cleared leaves them, and their trail, as they were.
+TEST_F(YearEnd, AFailedTransferLeavesTheLinesAndTheirTrailAsBefore)
+{
+    const QString trail = book.connection().qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
+    for (const int failedAfter : {2, 7}) {
+        SCOPED_TRACE(failedAfter);
+        book.line(failedAfter, "1200", 40000, 0);
+        book.item(failedAfter, "1200", 1, 40000, 0, true);
+        const auto lines = book.table("GK", "PROMGK");
+        const auto items = book.table("GK", "PROMSA");
+        const QList<QStringList> entries = book.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(trail));
+        EXPECT_THROW(domain::transferToNewPeriod(*book.ws, QDate(2026, 6, 15),
+                                                 [&](int step) {
+                                                     if (step == failedAfter)
+                                                         throw engine::EngineError(QStringLiteral("prekinjeno"));
+                                                 }),
+                     engine::EngineError);
+        EXPECT_EQ(book.table("GK", "PROMGK"), lines);
+        EXPECT_EQ(book.table("GK", "PROMSA"), items);
+        EXPECT_EQ(book.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(trail)), entries);
+        book.line(99, "1000", 1, 0);
+        EXPECT_EQ(book.rows(QStringLiteral("SELECT count(*) FROM %1").arg(trail)).value(0).value(0).toInt(),
+                  entries.size() + 1);
+    }
 }
 
 TEST_F(YearEnd, DatedFirstJanuaryOfTheSystemDatesYear)

@@ -47,8 +47,10 @@ struct AuditTrailTest : ::testing::Test {
         ws = db.workspace();
     }
 
+    std::vector<Entry> entries() const { return entriesOf(db); }
+
     // The entries as a fresh connection reads them from the trail file.
-    std::vector<Entry> entries() const
+    static std::vector<Entry> entriesOf(const TestDb& db)
     {
         Connection c;
         c.attach(db.file(QString::fromLatin1(audit::TrailFileName)), QStringLiteral("R"), OpenMode::ReadOnly);
@@ -541,6 +543,99 @@ TEST_F(AuditTrailTest, TheTriggersRecordAgainAfterABulkAppendWhateverBecameOfIt)
     ASSERT_EQ(e.size(), 5u);
     EXPECT_EQ(e.back().dokument, "N4");
     EXPECT_EQ(e.back().op, audit::Added);
+}
+
+// The bulk setting of a field writes its entries in one statement, not by the trigger; they
+// must be the trigger's for the same change of the same rows, and the rows must hold what a
+// cursor stores. Two books filled alike: one changed by a cursor, the other in bulk.
+TEST_F(AuditTrailTest, ASettingOfManyRowsRecordsWhatTheTriggersWould)
+{
+    struct Case {
+        const char* field;
+        Value value;
+        std::vector<std::int64_t> recnos;
+    };
+    const std::vector<Case> cases{
+        {"zaprta", Value(true), {1, 2, 3, 5}}, // 3 is closed already: neither changed nor recorded
+        {"tekst", Value(QStringLiteral("ŠE \"ENA\" \\ TAB\t")), {2, 3, 4}},
+        {"debet", Decimal(98765, 2), {6}},
+        {"datum_nal", Value(QDate(2026, 12, 31)), {1, 6, 9}}, // there is no row 9
+        {"opombe", Value(QStringLiteral("memo  ")), {4}},
+    };
+    TestDb other;
+    std::unique_ptr<Workspace> bulk = other.workspace();
+    for (Workspace* w : {ws.get(), bulk.get()}) {
+        Cursor c(*w, "GK", "PROMGK");
+        for (int i = 1; i <= 6; ++i)
+            c.appendRow(line(i, i % 2 ? "N1" : "N2", "VRSTICA"));
+        ASSERT_TRUE(c.gotoRecord(3));
+        c.setValue("zaprta", Value(true));
+    }
+    const std::size_t before = entries().size();
+    ASSERT_EQ(entriesOf(other).size(), before);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.field);
+        Cursor c(*ws, "GK", "PROMGK");
+        for (std::int64_t recno : k.recnos)
+            if (c.gotoRecord(recno))
+                c.setValue(k.field, k.value);
+        bulk->atomically([&] {
+            bulk->ensureWriting();
+            audit::setRecorded(bulk->connection(), "GK", "PROMGK", k.recnos, k.field, k.value);
+            return true;
+        });
+    }
+    const auto byCursor = entries();
+    const auto inBulk = entriesOf(other);
+    ASSERT_EQ(byCursor.size(), before + 3 + 3 + 1 + 2 + 1);
+    ASSERT_EQ(inBulk.size(), byCursor.size());
+    for (std::size_t i = before; i < inBulk.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Entry& a = byCursor[i];
+        const Entry& b = inBulk[i];
+        EXPECT_EQ(b.op, audit::Changed);
+        for (const auto& [x, y] : {std::pair{a.tabela, b.tabela}, {a.op, b.op}, {a.user, b.user},
+                                   {a.station, b.station}, {a.dokument, b.dokument}, {a.raw, b.raw}})
+            EXPECT_EQ(x, y);
+        EXPECT_EQ(a.recno, b.recno);
+    }
+    const auto stored = [](Workspace& w) {
+        Statement st = w.connection().prepare(
+            QStringLiteral("SELECT * FROM %1 ORDER BY \"_recno\"").arg(w.connection().qualified("GK", "PROMGK")));
+        QStringList rows;
+        while (st.step())
+            for (int i = 0; i < st.columnCount(); ++i)
+                rows << st.columnText(i) + (st.columnIsInteger(i) ? QStringLiteral("#") : QString());
+        return rows;
+    };
+    EXPECT_EQ(stored(*bulk), stored(*ws));
+
+    // Quiet while the trail is suspended, nothing left by a write rolled back, and never the
+    // field an entry is named by.
+    const std::size_t done = inBulk.size();
+    {
+        audit::Suspended quiet(bulk->connection());
+        bulk->atomically([&] {
+            bulk->ensureWriting();
+            audit::setRecorded(bulk->connection(), "GK", "PROMGK", {1}, "tekst", Value("TIHO"));
+            return true;
+        });
+    }
+    bulk->atomically([&] {
+        bulk->ensureWriting();
+        audit::setRecorded(bulk->connection(), "GK", "PROMGK", {2}, "tekst", Value("ZAVRŽENO"));
+        return false;
+    });
+    EXPECT_THROW(audit::setRecorded(bulk->connection(), "GK", "PROMGK", {1}, "sif_nal", Value("N9")), EngineError);
+    EXPECT_EQ(entriesOf(other).size(), done);
+    Cursor check(*bulk, "GK", "PROMGK");
+    ASSERT_TRUE(check.gotoRecord(1));
+    EXPECT_EQ(check.value("tekst").toText().trimmed(), "TIHO");
+    ASSERT_TRUE(check.gotoRecord(2));
+    EXPECT_EQ(check.value("tekst").toText().trimmed(), "ŠE \"ENA\" \\ TAB");
+    // The row triggers, taken away for the change, are back.
+    check.setValue("tekst", Value("ZA NJIM"));
+    EXPECT_EQ(entriesOf(other).size(), done + 1);
 }
 
 TEST_F(AuditTrailTest, ASummaryStandsForAWholeOperation)

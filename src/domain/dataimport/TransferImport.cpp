@@ -6,6 +6,7 @@
 #include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Error.h"
+#include "engine/PageCache.h"
 #include "engine/TablesInUse.h"
 #include "engine/Workspace.h"
 #include "engine/WriteBehind.h"
@@ -185,47 +186,6 @@ std::optional<TurnoverShape> turnoverShape(Connection& c, bool kept)
                          engine::fitText(QString(), ledger.field(QStringLiteral("sif_sm")).width)};
 }
 
-// A larger page cache for the transfer files while the import runs, put back after.
-class TransferCache {
-public:
-    static constexpr int KiB = 128 * 1024;
-
-    explicit TransferCache(Connection& c) : m_connection(c)
-    {
-        if (!c.onServer())
-            set(-KiB);
-    }
-    ~TransferCache()
-    {
-        if (m_connection.onServer())
-            return;
-        try {
-            set(m_default);
-        } catch (const engine::EngineError&) {
-            // only memory: the cache stays larger until the connection closes
-        }
-    }
-    TransferCache(const TransferCache&) = delete;
-    TransferCache& operator=(const TransferCache&) = delete;
-
-private:
-    void set(int size)
-    {
-        for (const char* alias : {PrenosgkAlias, PrenossaAlias}) {
-            const QString schema = m_connection.schemaOf(QLatin1String(alias));
-            if (m_default == 0) {
-                Statement st = m_connection.prepare(QStringLiteral("PRAGMA %1.cache_size").arg(schema));
-                st.step();
-                m_default = int(st.columnInt(0));
-            }
-            m_connection.exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(schema).arg(size));
-        }
-    }
-
-    Connection& m_connection;
-    int m_default = 0;
-};
-
 // zap_st of every row not marked deleted becomes its storage position, gaps and all.
 void renumber(Connection& c, const QString& table)
 {
@@ -338,10 +298,9 @@ ImportOutcome importTransferFiles(engine::Workspace& ws, engine::Workspace& file
         committing.reset();
         return done;
     };
-    // Marking every row dirties the whole file; in SQLite's default cache of 2 MB the pages
-    // spill midway, each spill syncing the journal first. Up to this much of each transfer file
-    // stays in memory until the commit instead.
-    const TransferCache cache(files.connection());
+    // Marking every row dirties the whole of each transfer file.
+    const engine::LargerPageCache cache(files.connection(),
+                                        {QLatin1String(PrenosgkAlias), QLatin1String(PrenossaAlias)});
     bool imported = false;
     if (together) {
         imported = append();

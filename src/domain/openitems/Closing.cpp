@@ -1,11 +1,15 @@
 #include "domain/openitems/Closing.h"
 
+#include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/TablesInUse.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -155,56 +159,45 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
         result.candidates = countIn(c, run);
         if (result.candidates == 0)
             return true;
-        // The balanced groups by their key: under the write lock a group's key names exactly
-        // its lines, so each is closed by one indexed statement.
-        struct Group {
-            QString partner;
-            std::int64_t link;
-        };
-        std::vector<Group> toClose;
+        // The lines of the balanced groups. Under the write lock they are exactly the lines the
+        // walk read, so they are closed by record number, in storage order: each page of the
+        // table is written once however the groups lie in it, and the trail records them in bulk.
+        std::vector<std::int64_t> toClose;
         {
             // The vezni tag's order: partner, linked document, then entry.
-            Statement walk = c.prepare(QStringLiteral("SELECT \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\" "
+            Statement walk = c.prepare(QStringLiteral("SELECT \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\", \"_recno\" "
                                                       "FROM %1 WHERE %2 ORDER BY \"sif_pp\", \"veznidok\", \"_recno\"")
                                            .arg(c.qualified(Gk, Promsa), CandidateWhere));
             bindRun(walk, run);
-            QString partner;
+            std::string partner; // as stored: no text made of it for every line
             std::int64_t link = 0;
-            std::int64_t lines = 0;
             std::int64_t sum = 0;
+            std::size_t groupStart = 0; // the group's first line in toClose
             const auto endGroup = [&] {
-                if (lines > 0 && sum == 0) {
-                    toClose.push_back({partner, link});
-                    result.linesClosed += lines;
-                }
-                lines = 0;
+                if (sum != 0)
+                    toClose.resize(groupStart);
+                groupStart = toClose.size();
                 sum = 0;
             };
             std::int64_t visited = 0;
             while (walk.step()) {
-                const QString rowPartner = walk.columnText(0);
+                const std::string_view rowPartner = walk.columnUtf8(0);
                 const std::int64_t rowLink = walk.columnInt(1);
-                if (lines == 0 || rowLink != link || rowPartner != partner) {
+                if (toClose.size() == groupStart || rowLink != link || rowPartner != partner) {
                     endGroup();
-                    partner = rowPartner;
+                    partner.assign(rowPartner);
                     link = rowLink;
                 }
-                ++lines;
                 sum += walk.columnInt(2);
+                toClose.push_back(walk.columnInt(3));
                 tell(progress, ++visited, result.candidates);
             }
             endGroup();
             tell(progress, visited, result.candidates, true);
         }
-        Statement close = c.prepare(QStringLiteral("UPDATE %1 SET \"zaprta\" = 1 WHERE %2 AND \"sif_pp\" = ? AND \"veznidok\" = ?")
-                                        .arg(c.qualified(Gk, Promsa), CandidateWhere));
-        for (const Group& g : toClose) {
-            close.reset();
-            bindRun(close, run);
-            close.bind(3, PartnerField, engine::Value(g.partner));
-            close.bindInt(4, g.link);
-            close.run();
-        }
+        result.linesClosed = std::int64_t(toClose.size());
+        std::sort(toClose.begin(), toClose.end());
+        engine::audit::setRecorded(c, Gk, Promsa, toClose, QStringLiteral("zaprta"), engine::Value(true));
         return true;
     });
     return result;

@@ -153,8 +153,8 @@ int transferToNewPeriod(engine::Workspace& ws, const QDate& today, const std::fu
                               "GROUP BY \"sif_kon\" ORDER BY \"sif_kon\"")
                    .arg(c.qualified(Temp, Tempsald), lines));
         done(1);
-        // 2. The old lines go.
-        c.exec(QStringLiteral("DELETE FROM %1").arg(lines));
+        // 2. The old lines go, cleared at once rather than row by row.
+        quiet.withoutTriggers(Gk, promgk.name, [&] { c.exec(QStringLiteral("DELETE FROM %1").arg(lines)); });
         done(2);
         // 3-6. One line per account with a balance, the amount on its side, numbered, dated
         //      and named.
