@@ -32,14 +32,25 @@ QString setting(const char* name)
 }
 
 // A field's value as JSON text, written as SQLite's json_array writes it: no spaces, text
-// without its padding, a password hash as "*".
+// without its padding, a password hash as "*". A number's text is its JSON; to_json is kept
+// for text, which may need escaping, and is given the base type, since on a domain it looks
+// the type up again for every value.
 QString jsonValue(const QString& table, const FieldDef& f, const QString& row)
 {
     if (isSecretField(table, f.name))
         return QStringLiteral("'\"*\"'");
     const QString col = row + u'.' + quoteIdent(f.name);
-    const QString value = f.type == FieldType::Char ? QStringLiteral("rtrim(%1)").arg(col) : col;
-    return QStringLiteral("coalesce(to_json(%1)::text, 'null')").arg(value);
+    switch (f.type) {
+    case FieldType::Numeric:
+    case FieldType::Logical:
+        return QStringLiteral("coalesce(%1::text, 'null')").arg(col);
+    case FieldType::Char:
+        return QStringLiteral("coalesce(to_json(rtrim(%1))::text, 'null')").arg(col);
+    case FieldType::Date:
+    case FieldType::Memo:
+        break;
+    }
+    return QStringLiteral("coalesce(to_json(%1::text)::text, 'null')").arg(col);
 }
 
 QString rowValues(const TableDef& def, const QString& row)
@@ -60,8 +71,8 @@ QString changedFields(const TableDef& def)
             .arg(column, literal(u'"' + key + u'"'), before, after);
     };
     const QString del = quoteIdent(QStringLiteral("_del"));
-    QString sql = one(QStringLiteral("_del"), del, QStringLiteral("coalesce(to_json(OLD.%1)::text, 'null')").arg(del),
-                      QStringLiteral("coalesce(to_json(NEW.%1)::text, 'null')").arg(del));
+    QString sql = one(QStringLiteral("_del"), del, QStringLiteral("coalesce(OLD.%1::text, 'null')").arg(del),
+                      QStringLiteral("coalesce(NEW.%1::text, 'null')").arg(del));
     for (const FieldDef& f : def.fields)
         sql += one(f.name, quoteIdent(f.name), jsonValue(def.name, f, QStringLiteral("OLD")),
                    jsonValue(def.name, f, QStringLiteral("NEW")));
@@ -92,29 +103,55 @@ QString localTimeSql()
     return QStringLiteral("to_char(statement_timestamp(), 'YYYY-MM-DD HH24:MI:SS')");
 }
 
+namespace {
+
+// The guard lets in only what a trigger of the trail adds, or a summary of the program's. It
+// looks once at a statement: a statement it refuses writes no row at all, and a document's
+// entries go in without a call each.
+void guardTrail(Connection& c, const QString& trailAlias, const QString& q)
+{
+    const QString guard = c.schemaOf(trailAlias) + u'.' + quoteIdent(QLatin1String(GuardName));
+    c.exec(QStringLiteral(
+               "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
+               "IF TG_OP = 'INSERT' AND (pg_trigger_depth() > 1 OR %2 = '1') THEN RETURN NEW; END IF; "
+               "RAISE EXCEPTION 'Revizijske sledi ni mogoče spreminjati.'; END $gk$; "
+               "CREATE OR REPLACE TRIGGER %3 BEFORE INSERT OR UPDATE OR DELETE ON %4 FOR EACH STATEMENT "
+               "EXECUTE FUNCTION %1(); "
+               "CREATE OR REPLACE TRIGGER %5 BEFORE TRUNCATE ON %4 FOR EACH STATEMENT EXECUTE FUNCTION %1()")
+               .arg(guard, setting(WritingSetting), quoteIdent(QLatin1String(GuardName)), q,
+                    quoteIdent(QLatin1String(GuardName) + QStringLiteral("_t"))));
+}
+
+// Whether the trail's guard is the one of a statement; a trail made earlier guarded each row.
+bool guardedByStatement(Connection& c, const QString& q)
+{
+    Statement st = c.prepare(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(?) "
+                                            "AND tgname = '%1' AND tgtype & 1 = 0")
+                                 .arg(QLatin1String(GuardName)));
+    st.bindText(1, q.toLower());
+    const bool statement = st.step() && st.columnInt(0) == 1;
+    st.reset();
+    return statement;
+}
+
+} // namespace
+
 void ensureTrailTable(Connection& c, const QString& trailAlias, const QString& alias)
 {
     const QString table = trailTable(alias);
-    if (c.tableExists(trailAlias, table))
-        return;
-    const QString schema = c.schemaOf(trailAlias);
     const QString q = c.qualified(trailAlias, table);
-    const QString guard = schema + u'.' + quoteIdent(QLatin1String(GuardName));
-    // The guard lets in only what a trigger of the trail adds, or a summary of the program's.
+    if (c.tableExists(trailAlias, table)) {
+        if (!guardedByStatement(c, q))
+            guardTrail(c, trailAlias, q);
+        return;
+    }
     c.exec(QStringLiteral(
                "CREATE TABLE IF NOT EXISTS %1 (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
                "tabela text NOT NULL, recno bigint NOT NULL, op text NOT NULL, sif_up text NOT NULL, "
                "postaja text NOT NULL, cas text NOT NULL, dokument text NOT NULL, polja text NOT NULL); "
-               "CREATE INDEX IF NOT EXISTS %2 ON %1 (dokument); CREATE INDEX IF NOT EXISTS %3 ON %1 (cas); "
-               "CREATE OR REPLACE FUNCTION %4() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
-               "IF TG_OP = 'INSERT' AND (pg_trigger_depth() > 1 OR %5 = '1') THEN RETURN NEW; END IF; "
-               "RAISE EXCEPTION 'Revizijske sledi ni mogoče spreminjati.'; END $gk$; "
-               "CREATE OR REPLACE TRIGGER %6 BEFORE INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW "
-               "EXECUTE FUNCTION %4(); "
-               "CREATE OR REPLACE TRIGGER %7 BEFORE TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION %4()")
-               .arg(q, quoteIdent(table + QStringLiteral("_dok")), quoteIdent(table + QStringLiteral("_cas")), guard,
-                    setting(WritingSetting), quoteIdent(QLatin1String(GuardName)),
-                    quoteIdent(QLatin1String(GuardName) + QStringLiteral("_t"))));
+               "CREATE INDEX IF NOT EXISTS %2 ON %1 (dokument); CREATE INDEX IF NOT EXISTS %3 ON %1 (cas)")
+               .arg(q, quoteIdent(table + QStringLiteral("_dok")), quoteIdent(table + QStringLiteral("_cas"))));
+    guardTrail(c, trailAlias, q);
 }
 
 void makeTriggers(Connection& c, const QString& alias, const QString& table, const QString& trailAlias)
@@ -145,11 +182,13 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table, con
         .arg(QLatin1String(PackedAway), into, literal(def.name), setting(UserSetting), setting(StationSetting),
              localTimeSql());
     // The rows an insert adds are entered by one statement of the trail for all of them, in
-    // the order they were added: a document's lines go in several to a statement.
+    // the order they were added: a document's lines go in several to a statement. Who, where
+    // and when are the statement's, read once.
     const QString added = QStringLiteral(
-        "BEGIN IF %1 = '0' THEN RETURN NULL; END IF; "
+        "DECLARE gk_kdo text; gk_kje text; gk_kdaj text; BEGIN IF %1 = '0' THEN RETURN NULL; END IF; "
+        "gk_kdo := coalesce(%6, ''); gk_kje := coalesce(%7, ''); gk_kdaj := %8; "
         "INSERT INTO %2 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) SELECT %3, n.\"_recno\", "
-        "CASE WHEN n.\"_del\" <> 0 THEN '%4' ELSE '%5' END, coalesce(%6, ''), coalesce(%7, ''), %8, %9, %10 "
+        "CASE WHEN n.\"_del\" <> 0 THEN '%4' ELSE '%5' END, gk_kdo, gk_kje, gk_kdaj, %9, %10 "
         "FROM gk_dodane AS n; RETURN NULL; END")
         .arg(setting(OnSetting), into, literal(def.name), QLatin1String(MarkedDeleted), QLatin1String(Added),
              setting(UserSetting), setting(StationSetting), localTimeSql(), doc("n"))

@@ -46,6 +46,9 @@ public:
     void bind(int index, const FieldDef& field, const Value& value);
     // Binds a value that is already of the field's type and width (no second normalising).
     void bindStored(int index, const FieldDef& field, const Value& value);
+    // Binds one field's values of many rows as one array of the server's, each as bindStored
+    // stores it: a server's store of many rows is then one statement.
+    void bindStoredArray(int index, const FieldDef& field, const QList<Value>& values);
     void bindInt(int index, std::int64_t v);
     void bindText(int index, const QString& text);
     void bindNull(int index);
@@ -66,6 +69,8 @@ public:
     QString sql() const;
 
 private:
+    void keepAndBind(int index, QByteArray utf8);
+
     Connection* m_connection = nullptr;
     std::unique_ptr<StatementDriver> m_driver;
     std::vector<QByteArray> m_kept; // texts bound without a copy, alive until reset

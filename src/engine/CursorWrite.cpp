@@ -144,6 +144,49 @@ std::int64_t Cursor::insertRow(const QList<Value>& values)
     return conn().lastInsertRowid();
 }
 
+namespace {
+
+// On a server all the rows go in one statement, a column to an array: a statement of many
+// rows' values would be planned anew at each of its first runs, and each statement more costs
+// a round trip and a call of the table's triggers. `value(r, f)` is row r's value of field f.
+template <typename ValueOf>
+void insertColumns(Connection& c, const QString& table, const TableDef& def, const QList<int>& keyed,
+                   const QStringList& cols, std::int64_t last, qsizetype rows, ValueOf&& value)
+{
+    const FieldDef number = FieldDef::N(QStringLiteral("_recno"), 19);
+    QStringList arrays{QStringLiteral("?::bigint[]")};
+    for (const FieldDef& f : def.fields)
+        arrays << (f.type == FieldType::Numeric   ? QStringLiteral("?::bigint[]")
+                   : f.type == FieldType::Logical ? QStringLiteral("?::integer[]")
+                                                  : QStringLiteral("?::text[]"));
+    for (qsizetype k = 0; k < keyed.size(); ++k)
+        arrays << QStringLiteral("?::text[]");
+    Statement& st = c.cached(QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                                      .arg(table, cols.join(u", "), arrays.join(u", ")));
+    QList<Value> column;
+    column.reserve(rows);
+    for (qsizetype r = 0; r < rows; ++r)
+        column << Value(Decimal(last + r + 1, 0));
+    int i = 1;
+    st.bindStoredArray(i++, number, column);
+    for (int f = 0; f < def.fields.size(); ++f) {
+        column.clear();
+        for (qsizetype r = 0; r < rows; ++r)
+            column << value(r, f);
+        st.bindStoredArray(i++, def.fields[f], column);
+    }
+    const FieldDef key = FieldDef::C(QStringLiteral("_sk"), 0);
+    for (int f : keyed) {
+        column.clear();
+        for (qsizetype r = 0; r < rows; ++r)
+            column << Value(sortKey(value(r, f).toText()));
+        st.bindStoredArray(i++, key, column);
+    }
+    st.run();
+}
+
+} // namespace
+
 void Cursor::insertNew(const QList<std::int64_t>& recnos, QHash<std::int64_t, std::int64_t>& assigned)
 {
     if (recnos.isEmpty())
@@ -158,6 +201,17 @@ void Cursor::insertNew(const QList<std::int64_t>& recnos, QHash<std::int64_t, st
         cols << quoteIdent(f.name);
     for (int f : m_keyedFields)
         cols << quoteIdent(sortKeyColumn(m_def.fields[f].name));
+    const auto value = [&](qsizetype r, int f) {
+        const FieldDef& field = m_def.fields[f];
+        return f == m_positionField ? Value(Decimal(last + r + 1, 0).rescaled(field.scale))
+                                    : m_pending.at(recnos[r]).current[f];
+    };
+    for (qsizetype r = 0; r < recnos.size(); ++r)
+        assigned.insert(recnos[r], last + r + 1);
+    if (conn().onServer()) {
+        insertColumns(conn(), qualifiedTable(), m_def, m_keyedFields, cols, last, recnos.size(), value);
+        return;
+    }
     const QString row = u'(' + QStringList(cols.size(), QStringLiteral("?")).join(u", ") + u')';
     // Whole powers of two, so that a few statements serve every store; well inside the
     // storages' limits of bound values.
@@ -169,17 +223,12 @@ void Cursor::insertNew(const QList<std::int64_t>& recnos, QHash<std::int64_t, st
         Statement& st = conn().cached(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
                                           .arg(qualifiedTable(), cols.join(u", "), QStringList(rows, row).join(u", ")));
         int i = 1;
-        for (qsizetype r = 0; r < rows; ++r) {
-            const std::int64_t recno = last + done + r + 1;
-            const QList<Value>& values = m_pending.at(recnos[done + r]).current;
-            st.bindInt(i++, recno);
-            for (int f = 0; f < m_def.fields.size(); ++f) {
-                const FieldDef& field = m_def.fields[f];
-                st.bindStored(i++, field, f == m_positionField ? Value(Decimal(recno, 0).rescaled(field.scale)) : values[f]);
-            }
+        for (qsizetype r = done; r < done + rows; ++r) {
+            st.bindInt(i++, last + r + 1);
+            for (int f = 0; f < m_def.fields.size(); ++f)
+                st.bindStored(i++, m_def.fields[f], value(r, f));
             for (int f : m_keyedFields)
-                st.bindText(i++, sortKey(values[f].toText()));
-            assigned.insert(recnos[done + r], recno);
+                st.bindText(i++, sortKey(value(r, f).toText()));
         }
         st.run();
         done += rows;

@@ -22,30 +22,70 @@ void Statement::bind(int index, const FieldDef& field, const Value& value)
     bindStored(index, field, normalize(field, value));
 }
 
-void Statement::bindStored(int index, const FieldDef& field, const Value& v)
+namespace {
+
+// A value as its field stores it: numbers in units of their scale and flags as whole numbers,
+// dates as ISO text, text as it is.
+template <typename Whole, typename Text>
+void asStored(const FieldDef& field, const Value& v, Whole&& whole, Text&& text)
 {
     switch (field.type) {
     case FieldType::Char:
-    case FieldType::Memo: {
-        // Kept until the statement is reset, so the driver need not copy the text again.
-        m_kept.push_back(v.toText().toUtf8());
-        const QByteArray& utf8 = m_kept.back();
-        m_driver->bindText(index, std::string_view(utf8.constData(), std::size_t(utf8.size())), true);
+    case FieldType::Memo:
+        text(v.toText().toUtf8());
         return;
-    }
     case FieldType::Numeric:
-        m_driver->bindInt(index, v.toDecimal().units());
+        whole(v.toDecimal().units());
         return;
     case FieldType::Date: {
         char iso[10];
-        const std::size_t n = isoDate(v.toDate(), iso);
-        m_driver->bindText(index, std::string_view(iso, n), false);
+        text(QByteArray(iso, qsizetype(isoDate(v.toDate(), iso))));
         return;
     }
     case FieldType::Logical:
-        m_driver->bindInt(index, v.toBool() ? 1 : 0);
+        whole(v.toBool() ? 1 : 0);
         return;
     }
+}
+
+} // namespace
+
+void Statement::bindStored(int index, const FieldDef& field, const Value& v)
+{
+    asStored(
+        field, v, [&](std::int64_t n) { m_driver->bindInt(index, n); },
+        [&](QByteArray utf8) { keepAndBind(index, std::move(utf8)); });
+}
+
+void Statement::bindStoredArray(int index, const FieldDef& field, const QList<Value>& values)
+{
+    QByteArray array("{");
+    for (const Value& v : values) {
+        if (array.size() > 1)
+            array += ',';
+        asStored(
+            field, v, [&](std::int64_t n) { array += QByteArray::number(n); },
+            [&](const QByteArray& utf8) {
+                // Every element quoted, so that no text reads as NULL or loses its spaces.
+                array += '"';
+                for (const char c : utf8) {
+                    if (c == '"' || c == '\\')
+                        array += '\\';
+                    array += c;
+                }
+                array += '"';
+            });
+    }
+    array += '}';
+    keepAndBind(index, std::move(array));
+}
+
+void Statement::keepAndBind(int index, QByteArray utf8)
+{
+    // Kept until the statement is reset, so the driver need not copy the text again.
+    m_kept.push_back(std::move(utf8));
+    const QByteArray& kept = m_kept.back();
+    m_driver->bindText(index, std::string_view(kept.constData(), std::size_t(kept.size())), true);
 }
 
 void Statement::bindInt(int index, std::int64_t v)

@@ -40,14 +40,18 @@ void Workspace::begin()
 
 void Workspace::ensureWriting()
 {
-    for (std::size_t i = 0; i < m_levels.size(); ++i) {
-        if (m_levels[i].opened)
-            continue;
-        if (!m_connection->inTransaction())
-            m_connection->beginWriteTransaction();
-        m_connection->exec(QStringLiteral("SAVEPOINT ") + savepointName(i));
-        m_levels[i].opened = true;
-    }
+    // The levels not open yet are opened by one statement: on a server each is a round trip.
+    QStringList savepoints;
+    for (std::size_t i = 0; i < m_levels.size(); ++i)
+        if (!m_levels[i].opened)
+            savepoints << QStringLiteral("SAVEPOINT ") + savepointName(i);
+    if (savepoints.isEmpty())
+        return;
+    if (!m_connection->inTransaction())
+        m_connection->beginWriteTransaction();
+    m_connection->exec(savepoints.join(QStringLiteral("; ")));
+    for (Level& level : m_levels)
+        level.opened = true;
 }
 
 void Workspace::commit()
@@ -57,9 +61,8 @@ void Workspace::commit()
     const std::size_t index = m_levels.size() - 1;
     if (m_levels.back().opened) {
         try {
-            m_connection->exec(QStringLiteral("RELEASE ") + savepointName(index));
-            if (index == 0)
-                m_connection->exec(QStringLiteral("COMMIT"));
+            m_connection->exec(QStringLiteral("RELEASE ") + savepointName(index) +
+                               (index == 0 ? QStringLiteral("; COMMIT") : QString()));
         } catch (...) {
             // A commit that fails leaves nothing half-written: take back the whole level.
             if (m_connection->inTransaction())

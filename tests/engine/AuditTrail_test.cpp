@@ -4,6 +4,7 @@
 #include "engine/TableTools.h"
 #include "ChildProcess.h"
 #include "TestDb.h"
+#include "TestServer.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -696,4 +697,37 @@ TEST_F(AuditTrailTest, EightWorkstationsLeaveExactlyOneEntryPerChange)
     EXPECT_EQ(perChange.size(), std::size_t(Stations * Rounds * 2));
     for (const auto& [key, n] : perChange)
         EXPECT_EQ(n, 1) << key.first << " " << key.second.toStdString();
+}
+
+// A trail made when the server's guard looked at every row gets the guard of a statement when
+// its ledger is opened, and is guarded and written as before.
+TEST_F(AuditTrailTest, AnOlderTrailOnTheServerGetsTheGuardOfAStatement)
+{
+    if (!gk::test::onServer())
+        GTEST_SKIP() << "the server's guard of the trail";
+    fill(1);
+    const auto trail = [this] {
+        Connection& c = ws->connection();
+        const QString alias = c.aliases().filter(QString::fromLatin1(audit::TrailAlias)).value(0);
+        return std::pair{c.qualified(alias, QStringLiteral("revizija_gk")), c.schemaOf(alias)};
+    };
+    const auto guardOfARow = [&] {
+        Statement st = ws->connection().prepare(QStringLiteral(
+            "SELECT tgtype & 1 FROM pg_trigger WHERE tgrelid = to_regclass(?) AND tgname = 'gk_sled_varuh'"));
+        st.bindText(1, trail().first.toLower());
+        return st.step() ? int(st.columnInt(0)) : -1;
+    };
+    EXPECT_EQ(guardOfARow(), 0);
+    ws->connection().exec(QStringLiteral("CREATE OR REPLACE TRIGGER gk_sled_varuh BEFORE INSERT OR UPDATE OR DELETE "
+                                         "ON %1 FOR EACH ROW EXECUTE FUNCTION %2.gk_sled_varuh()")
+                              .arg(trail().first, trail().second));
+    ASSERT_EQ(guardOfARow(), 1);
+    ws = db.workspace();
+    EXPECT_EQ(guardOfARow(), 0);
+    Cursor lines(*ws, "GK", "PROMGK");
+    lines.appendRow(line(2, "N2", "DRUGA"));
+    const auto e = entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[1].dokument, QStringLiteral("N2"));
+    EXPECT_THROW(ws->connection().exec(QStringLiteral("DELETE FROM %1").arg(trail().first)), SqlError);
 }

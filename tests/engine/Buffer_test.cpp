@@ -253,3 +253,50 @@ TEST_F(BufferTest, ARowWhoseOrderKeyChangedInTheBufferIsWalkedInItsNewPlace)
     ASSERT_TRUE(c.store().ok());
     EXPECT_EQ(walk(true), order);
 }
+
+// A store of many rows (on a server one statement for all of them) writes every value as it was
+// given: text that the storage's own syntax might take apart, empty dates, signs, flags.
+TEST_F(BufferTest, AStoreOfManyRowsWritesEveryValueAsGiven)
+{
+    struct Case {
+        const char* kon;
+        const char* tekst;
+        const char* opombe;
+        QDate date;
+        std::int64_t cents;
+        bool flag;
+    };
+    const std::vector<Case> cases{
+        {"2200", "plain", "", QDate(2026, 3, 1), 100, false},
+        {"\"A\"", "a \"quoted\" \\ back", "line\nnext  ", QDate(), -12345, true},
+        {"{1,2}", "{\"x\":1}, (y)", "\t tab", QDate(1999, 12, 31), 999999999999999, false},
+        {"NULL", "NULL", "null", QDate(2026, 1, 1), 0, true},
+        {"", "  leading", "  ", QDate(), -1, false},
+        {"ČŽŠ", "čžš €", "ünïcode", QDate(2026, 2, 28), 1, true},
+    };
+    const int rows = 70; // past the rows a statement of values takes
+    Cursor c(*ws, "GK", "PROMGK");
+    c.setBuffering(Buffering::Table);
+    for (int i = 0; i < rows; ++i) {
+        const Case& k = cases[std::size_t(i) % cases.size()];
+        c.appendRow({Value::integer(100 + i), Value("N2"), Value(k.date), Value(k.kon), Decimal(k.cents, 2),
+                     Decimal(-k.cents, 2), Value(k.tekst), Value(k.flag), Value(k.opombe)});
+    }
+    ASSERT_TRUE(c.store().ok());
+    Cursor read(*other, "GK", "PROMGK");
+    read.setFilter({QStringLiteral("sif_nal = ?"), {Value(fitText(QStringLiteral("N2"), 10))}});
+    int i = 0;
+    for (bool ok = read.first(); ok; ok = read.next(), ++i) {
+        const Case& k = cases[std::size_t(i) % cases.size()];
+        EXPECT_EQ(read.recno(), 4 + i);
+        EXPECT_EQ(read.value("zap_st").toInteger(), 100 + i);
+        EXPECT_EQ(read.value("datum_nal").toDate(), k.date) << i;
+        EXPECT_EQ(read.text("sif_kon"), fitText(QString::fromUtf8(k.kon), 10)) << i;
+        EXPECT_EQ(read.number("debet").units(), k.cents) << i;
+        EXPECT_EQ(read.number("kredit").units(), -k.cents) << i;
+        EXPECT_EQ(read.text("tekst"), fitText(QString::fromUtf8(k.tekst), 30)) << i;
+        EXPECT_EQ(read.value("zaprta").toBool(), k.flag) << i;
+        EXPECT_EQ(read.value("opombe").toText(), QString::fromUtf8(k.opombe)) << i;
+    }
+    EXPECT_EQ(i, rows);
+}

@@ -2,6 +2,7 @@
 #include "engine/Error.h"
 #include "engine/Field.h"
 #include "engine/server/PgDriver.h"
+#include "engine/server/PgStatement.h"
 #include "engine/server/SqlTranslation.h"
 
 #include <libpq-fe.h>
@@ -75,17 +76,21 @@ QString builtinTypeName(const QString& type)
 
 std::optional<QString> PgDriver::storedTableName(const QString& schema, const QString& table)
 {
-    claim(nullptr);
-    const std::string s = schema.toStdString(), t = table.toLower().toStdString();
-    const char* values[] = {s.c_str(), t.c_str()};
-    const Result r = session().execParams(
-        "SELECT " + spelt(schema, "c.relname::text") +
-            " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-            "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'v', 'p', 'm')",
-        2, values);
-    if (PQntuples(r.get()) == 0)
+    // Asked at many a step (a save asks whether a table is there): prepared once a session, not
+    // parsed and planned at every question.
+    PgStatement st(*this, QString::fromStdString("SELECT " + spelt(schema, "c.relname::text") +
+                                                 " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                 "WHERE n.nspname = ? AND c.relname = ? "
+                                                 "AND c.relkind IN ('r', 'v', 'p', 'm')"));
+    const QByteArray s = schema.toUtf8(), t = table.toLower().toUtf8();
+    st.bindText(1, std::string_view(s.constData(), std::size_t(s.size())), true);
+    st.bindText(2, std::string_view(t.constData(), std::size_t(t.size())), true);
+    if (!st.step())
         return std::nullopt;
-    return text(r.get(), 0, 0);
+    const std::string_view name = st.columnUtf8(0);
+    const QString spelling = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    st.reset();
+    return spelling;
 }
 
 QStringList PgDriver::tables(const QString& schema)

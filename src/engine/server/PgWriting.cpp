@@ -238,10 +238,9 @@ void PgDriver::beginWriteTransaction()
         locks += " AND pg_try_advisory_xact_lock(" + std::to_string(writerKey(schema)) + ")";
     WriterWait wait(m_owner);
     for (int attempt = 0;; ++attempt) {
-        m_session.exec("BEGIN");
         Result r;
         try {
-            r = m_session.exec(locks);
+            r = m_session.exec("BEGIN; " + locks); // one round trip
         } catch (...) {
             PQclear(PQexec(m_session.handle(), "ROLLBACK"));
             throw;
