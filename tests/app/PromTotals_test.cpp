@@ -159,23 +159,22 @@ private slots:
         }
         // B2: debits 1..150 but every third, credits every third (3, 6, ... 150).
         const QString longDebit = QStringLiteral("75,00"), longCredit = QStringLiteral("38,25");
-        test::clickToolbar(*d.window, app::NavButton::Last);
-        QCOMPARE(d.form->documentField()->text(), QString("B3"));
-        QCOMPARE(d.form->documentDebit()->text(), QString("0,00"));
-        QCOMPARE(d.form->documentCredit()->text(), QString("123,45"));
-        test::clickToolbar(*d.window, app::NavButton::Previous);
-        QCOMPARE(d.form->documentField()->text(), QString("B2"));
-        QCOMPARE(d.form->documentDebit()->text(), longDebit);
-        QCOMPARE(d.form->documentCredit()->text(), longCredit);
-        test::clickToolbar(*d.window, app::NavButton::Previous);
-        QCOMPARE(d.form->documentField()->text(), QString("B1"));
-        QCOMPARE(d.form->documentDebit()->text(), QString("3,50"));
-        QCOMPARE(d.form->documentCredit()->text(), QString("3,50"));
-        test::clickToolbar(*d.window, app::NavButton::Next);
-        QCOMPARE(d.form->documentField()->text(), QString("B2"));
-        QCOMPARE(d.form->documentDebit()->text(), longDebit);
-        test::clickToolbar(*d.window, app::NavButton::Next);
-        QCOMPARE(d.form->documentCredit()->text(), QString("123,45"));
+        // Each step as the user sees it: the document and its two totals.
+        const struct {
+            app::NavButton button;
+            const char* document;
+            QString debit, credit;
+        } steps[] = {{app::NavButton::Last, "B3", "0,00", "123,45"},
+                     {app::NavButton::Previous, "B2", longDebit, longCredit},
+                     {app::NavButton::Previous, "B1", "3,50", "3,50"},
+                     {app::NavButton::Next, "B2", longDebit, longCredit},
+                     {app::NavButton::Next, "B3", "0,00", "123,45"}};
+        for (const auto& step : steps) {
+            test::clickToolbar(*d.window, step.button);
+            QCOMPARE(d.form->documentField()->text(), QString(step.document));
+            QCOMPARE(d.form->documentDebit()->text(), step.debit);
+            QCOMPARE(d.form->documentCredit()->text(), step.credit);
+        }
     }
 };
 
