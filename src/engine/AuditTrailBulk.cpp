@@ -7,6 +7,7 @@
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/PageCache.h"
+#include "engine/WriteBehind.h"
 
 #include <charconv>
 #include <string>
@@ -110,6 +111,8 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
     if (const QString trail = attachedTrail(c, alias); recording && !trail.isEmpty())
         written << trail;
     const LargerPageCache cache(c, written);
+    // Such a change rewrites most of the table's pages: the disk takes them while it runs.
+    const WriteBehind behind(c);
     if (recording) {
         // The trigger's entry of a change of this one field, {"field": [before, after]}, for the
         // rows it changes, in the order of their numbers as the change below takes them.
