@@ -120,7 +120,6 @@ QString trailFileOf(Connection& c, const QString& alias)
     return QDir(QFileInfo(c.pathOf(alias)).absolutePath()).filePath(QString::fromLatin1(TrailFileName));
 }
 
-
 QString trailAliasFor(Connection& c, const QString& alias)
 {
     if (const QString a = attachedTrail(c, alias); !a.isEmpty())
@@ -294,6 +293,11 @@ QString attachedTrail(Connection& c, const QString& alias)
     return {};
 }
 
+bool hasRowTriggers(Connection& c, const QString& alias, const QString& table)
+{
+    return !c.onServer() && !c.isReadOnly(alias) && watchedTables(alias).contains(table, Qt::CaseInsensitive);
+}
+
 void withoutRowTriggers(Connection& c, const QString& alias, const QString& table, const std::function<void()>& work)
 {
     if (!c.inTransaction())
@@ -456,7 +460,7 @@ void Suspended::withoutTriggers(const QString& alias, const QString& table, cons
 {
     Connection& c = m_connection;
     // A server's triggers are its own and stay; the suspension quiets them.
-    if (c.onServer() || c.isReadOnly(alias) || !watchedTables(alias).contains(table, Qt::CaseInsensitive))
+    if (!hasRowTriggers(c, alias, table))
         work();
     else
         withoutRowTriggers(c, alias, c.tableDef(alias, table).name, work);

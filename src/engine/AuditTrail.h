@@ -74,7 +74,7 @@ void reinstall(Connection& c, const QString& alias, const QString& table);
 void recordSummary(Connection& c, const QString& alias, const QString& table, const QString& text);
 
 // Runs `append`, which only appends rows to a watched table (one bulk INSERT ... SELECT), with
-// the table's insert trigger taken away (made anew after, a failure taking the drop back),
+// the table's row triggers taken away (made anew after, a failure taking the drop back),
 // then records the same Added entry for each appended row as the triggers would, in one
 // statement: a million rows cost one statement rather than a trigger program each. Inside the
 // caller's transaction; on a server, or while the trail is suspended, `append` runs as any

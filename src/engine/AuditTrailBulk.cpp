@@ -20,8 +20,7 @@ namespace {
 
 bool recordsInBulk(Connection& c, const QString& alias, const QString& table)
 {
-    return watchedTables(alias).contains(table, Qt::CaseInsensitive) && !c.isReadOnly(alias) && !c.onServer()
-           && c.auditSuspension() == 0;
+    return hasRowTriggers(c, alias, table) && c.auditSuspension() == 0;
 }
 
 // The record numbers as a JSON array, which SQLite's json_each hands to an IN: a million

@@ -35,9 +35,14 @@ QString addedOp(const QString& row);
 // The alias the trail of `alias` is attached under in this connection, empty while it is not.
 QString attachedTrail(Connection& c, const QString& alias);
 
+// Whether the table's changes through this connection reach the trail by the connection's own
+// row triggers: a watched table, writable, on folders (a server's triggers are its own).
+bool hasRowTriggers(Connection& c, const QString& alias, const QString& table);
+
 // Runs `work`, a change the trail records by itself, with the table's row triggers taken away
 // on this connection, and makes them anew after: not even a quiet trigger program runs per
-// row. Only inside a transaction, whose rollback puts the triggers back should `work` fail.
+// row. Only inside a transaction; under a savepoint of its own, so that should `work` fail,
+// its rows and the drop are taken back together.
 void withoutRowTriggers(Connection& c, const QString& alias, const QString& table, const std::function<void()>& work);
 
 } // namespace gk::engine::audit::sql
