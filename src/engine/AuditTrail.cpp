@@ -199,8 +199,7 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table)
     const QString on = c.qualified(alias, def.name);
     const QString into = quoteIdent(trailTable(alias)); // unqualified: SQLite finds it in its file
     const auto doc = [&def](const char* row) { return documentOf(def, QLatin1String(row)); };
-    const QString head = QStringLiteral(
-        "INSERT INTO %1 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) "
+    const QString head = QStringLiteral("INSERT INTO %1 (") + QLatin1String(EntryColumns) + QStringLiteral(") "
         "VALUES ('%2', %3.\"_recno\", %4, gk_sled_user(), gk_sled_station(), gk_sled_time(), %5, %6); END; ");
     const QString ins = triggerName(alias, def.name, "I");
     const QString upd = triggerName(alias, def.name, "U");

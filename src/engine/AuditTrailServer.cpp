@@ -1,4 +1,5 @@
 #include "engine/AuditTrailServer.h"
+#include "engine/AuditTrailSql.h"
 
 #include "engine/AuditTrail.h"
 #include "engine/Connection.h"
@@ -114,12 +115,12 @@ void guardTrail(Connection& c, const QString& trailAlias, const QString& q)
     c.exec(QStringLiteral(
                "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
                "IF TG_OP = 'INSERT' AND (pg_trigger_depth() > 1 OR %2 = '1') THEN RETURN NEW; END IF; "
-               "RAISE EXCEPTION 'Revizijske sledi ni mogoče spreminjati.'; END $gk$; "
+               "RAISE EXCEPTION %6; END $gk$; "
                "CREATE OR REPLACE TRIGGER %3 BEFORE INSERT OR UPDATE OR DELETE ON %4 FOR EACH STATEMENT "
                "EXECUTE FUNCTION %1(); "
                "CREATE OR REPLACE TRIGGER %5 BEFORE TRUNCATE ON %4 FOR EACH STATEMENT EXECUTE FUNCTION %1()")
                .arg(guard, setting(WritingSetting), quoteIdent(QLatin1String(GuardName)), q,
-                    quoteIdent(QLatin1String(GuardName) + QStringLiteral("_t"))));
+                    quoteIdent(QLatin1String(GuardName) + QStringLiteral("_t")), literal(QString::fromUtf8(RefusalText))));
 }
 
 // Whether the trail's guard is the one of a statement; a trail made earlier guarded each row.
@@ -164,7 +165,8 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table, con
     const auto doc = [hasDocument](const char* row) {
         return hasDocument ? QStringLiteral("rtrim(%1.\"sif_nal\")").arg(QLatin1String(row)) : QStringLiteral("''");
     };
-    const QString body = QStringLiteral(
+    const QString columns = QLatin1String(sql::EntryColumns);
+    const QString body = (QStringLiteral(
         "DECLARE op text; polja text; rn bigint; doc text; BEGIN "
         "IF %1 = '0' THEN RETURN NULL; END IF; "
         "IF TG_OP = 'INSERT' THEN rn := NEW.\"_recno\"; doc := %2; polja := %3; "
@@ -174,8 +176,8 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table, con
         "ELSE polja := ''; %7"
         "IF polja = '' THEN RETURN NULL; END IF; op := '%8'; polja := '{' || substr(polja, 2) || '}'; END IF; "
         "ELSE rn := OLD.\"_recno\"; doc := %9; polja := %6; op := '%10'; END IF; "
-        "INSERT INTO %11 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) VALUES (%12, rn, op, "
-        "coalesce(%13, ''), coalesce(%14, ''), %15, doc, polja); RETURN NULL; END")
+        "INSERT INTO %11 (") + columns + QStringLiteral(") VALUES (%12, rn, op, "
+        "coalesce(%13, ''), coalesce(%14, ''), %15, doc, polja); RETURN NULL; END"))
         .arg(setting(OnSetting), doc("NEW"), rowValues(def, QStringLiteral("NEW")), QLatin1String(MarkedDeleted),
              QLatin1String(Added), rowValues(def, QStringLiteral("OLD")), changedFields(def), QLatin1String(Changed),
              doc("OLD"))
@@ -184,12 +186,12 @@ void makeTriggers(Connection& c, const QString& alias, const QString& table, con
     // The rows an insert adds are entered by one statement of the trail for all of them, in
     // the order they were added: a document's lines go in several to a statement. Who, where
     // and when are the statement's, read once.
-    const QString added = QStringLiteral(
+    const QString added = (QStringLiteral(
         "DECLARE gk_kdo text; gk_kje text; gk_kdaj text; BEGIN IF %1 = '0' THEN RETURN NULL; END IF; "
         "gk_kdo := coalesce(%6, ''); gk_kje := coalesce(%7, ''); gk_kdaj := %8; "
-        "INSERT INTO %2 (tabela, recno, op, sif_up, postaja, cas, dokument, polja) SELECT %3, n.\"_recno\", "
+        "INSERT INTO %2 (") + columns + QStringLiteral(") SELECT %3, n.\"_recno\", "
         "CASE WHEN n.\"_del\" <> 0 THEN '%4' ELSE '%5' END, gk_kdo, gk_kje, gk_kdaj, %9, %10 "
-        "FROM gk_dodane AS n; RETURN NULL; END")
+        "FROM gk_dodane AS n; RETURN NULL; END"))
         .arg(setting(OnSetting), into, literal(def.name), QLatin1String(MarkedDeleted), QLatin1String(Added),
              setting(UserSetting), setting(StationSetting), localTimeSql(), doc("n"))
         .arg(rowValues(def, QStringLiteral("n")));
