@@ -57,7 +57,6 @@ std::string quoted(const QString& name)
     return foldedIdentifier(utf8(name));
 }
 
-
 bool isTransactionControl(const QString& word)
 {
     static const QStringList words{QStringLiteral("BEGIN"), QStringLiteral("COMMIT"), QStringLiteral("END"),

@@ -146,11 +146,12 @@ void PgStatement::execute()
         return;
     }
     m_driver.checkWritable(m_t.sql);
-    if (isStructureWord(firstWord(m_t.sql)))
+    const QString word = firstWord(m_t.sql);
+    if (isStructureWord(word))
         m_driver.structureChanged();
     Result r = m_driver.writePipelined(
         [&] { return PQsendQueryPrepared(session.handle(), m_name.c_str(), count, values.data(), nullptr, nullptr, 0); },
-        m_t.sql, firstWord(m_t.sql) == QLatin1String("INSERT"));
+        m_t.sql, word == QLatin1String("INSERT"));
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
         m_current = std::move(r);
         m_currentRow = -1;
