@@ -177,6 +177,16 @@ bool Connection::inTransaction() const
     return m_driver->inTransaction();
 }
 
+void Connection::readTogether(const std::vector<Statement*>& reads)
+{
+    std::vector<StatementDriver*> drivers;
+    drivers.reserve(reads.size());
+    for (Statement* st : reads)
+        if (st->m_driver)
+            drivers.push_back(st->m_driver.get());
+    m_driver->readTogether(drivers);
+}
+
 void Connection::holdRead()
 {
     m_driver->holdRead();

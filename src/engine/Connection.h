@@ -69,6 +69,7 @@ public:
     QString sql() const;
 
 private:
+    friend class Connection; // hands the storage's statements over to read together
     void keepAndBind(int index, QByteArray utf8);
 
     Connection* m_connection = nullptr;
@@ -158,6 +159,9 @@ public:
     bool onServer() const { return m_storage.isServer(); }
     const Storage& storage() const { return m_storage; }
     ConnectionDriver& driver() { return *m_driver; }
+    // Sends these bound reads together where the storage saves round trips by it; each is then
+    // stepped as usual.
+    void readTogether(const std::vector<Statement*>& reads);
     static QString abandonedMessage();
 
 private:

@@ -187,12 +187,22 @@ QString Cursor::selectByRecno() const
            + QStringLiteral(" WHERE ") + baseWhere() + QStringLiteral(" AND \"_recno\" = ?");
 }
 
-std::optional<Cursor::Candidate> Cursor::fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore)
+void Cursor::bindRead(Statement& st, const std::function<int(Statement&, int)>& bindMore)
 {
     conn().holdRead();
     const int next = bindBase(st);
     if (bindMore)
         bindMore(st, next);
+}
+
+std::optional<Cursor::Candidate> Cursor::fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore)
+{
+    bindRead(st, bindMore);
+    return collectOne(st);
+}
+
+std::optional<Cursor::Candidate> Cursor::collectOne(Statement& st)
+{
     if (!st.step())
         return std::nullopt;
     Candidate c;
@@ -404,8 +414,8 @@ void Cursor::land(const std::optional<Candidate>& c, Direction dir)
 
 void Cursor::notifyChildren()
 {
-    for (Cursor* child : m_children)
-        child->first();
+    if (!m_children.isEmpty())
+        readTogether(m_children, {});
 }
 
 void Cursor::autoStoreBeforeMove()
@@ -546,24 +556,39 @@ void Cursor::refresh()
 {
     if (!hasRow())
         return;
-    if (m_recno < 0) {
-        auto it = m_pending.find(m_recno);
-        if (it != m_pending.end() && !it->second.deleted) {
-            m_values = it->second.current;
-            return;
-        }
-    } else {
-        Statement& st = statement(slot(Purpose::Goto), [this] { return selectByRecno(); });
-        const std::int64_t recno = m_recno;
-        if (auto c = fetchOne(st, [recno](Statement& s, int i) {
-                s.bindInt(i++, recno);
-                return i;
-            })) {
-            m_values = c->values;
-            return;
-        }
+    if (m_recno > 0) {
+        refreshFrom(currentRowRead());
+        return;
     }
-    // The row is gone (rolled back, or marked deleted elsewhere): rest on the next one.
+    auto it = m_pending.find(m_recno);
+    if (it != m_pending.end() && !it->second.deleted)
+        m_values = it->second.current;
+    else
+        restPastGoneRow();
+}
+
+Statement& Cursor::currentRowRead()
+{
+    Statement& st = statement(slot(Purpose::Goto), [this] { return selectByRecno(); });
+    const std::int64_t recno = m_recno;
+    bindRead(st, [recno](Statement& s, int i) {
+        s.bindInt(i++, recno);
+        return i;
+    });
+    return st;
+}
+
+void Cursor::refreshFrom(Statement& currentRow)
+{
+    if (auto c = collectOne(currentRow))
+        m_values = c->values;
+    else
+        restPastGoneRow();
+}
+
+void Cursor::restPastGoneRow()
+{
+    // Rolled back, or marked deleted elsewhere: the cursor rests on the next row.
     const QList<Value> keys = keysOf(m_values);
     moveTo(Direction::Forward, &keys, m_recno, false);
 }

@@ -103,6 +103,10 @@ public:
     bool hasRow() const { return !m_eof && !m_bof; }
     std::int64_t recno() const { return hasRow() ? m_recno : 0; }
     void refresh();
+    // first() on each of `toFirst` (a tied one for its parent's row) and refresh() on each of
+    // `toRefresh`, with their questions sent to the storage together: on a server one round
+    // trip for all rather than one each. Every cursor must be of one connection.
+    static void readTogether(const QList<Cursor*>& toFirst, const QList<Cursor*>& toRefresh);
 
     // ---- reading the current row
     Value value(const QString& field) const;
@@ -115,6 +119,9 @@ public:
 
     // ---- writing
     void setValue(const QString& field, const Value& value);
+    // setValue, with the current rows of `alongside` read again (refresh) together with what
+    // the children tied to the field read.
+    void setValueRereading(const QString& field, const Value& value, const QList<Cursor*>& alongside);
     void append();
     void appendRow(const QList<Value>& values);
     void deleteRow();
@@ -175,13 +182,24 @@ private:
     void dropStatements();
     QString selectWhere() const;
     QString selectByRecno() const;
+    // A read is bound, then its rows collected; in between it may be sent with others'.
+    void bindRead(Statement& st, const std::function<int(Statement&, int)>& bindMore);
     std::optional<Candidate> fetchOne(Statement& st, const std::function<int(Statement&, int)>& bindMore);
+    std::optional<Candidate> collectOne(Statement& st);
     // `cut`: whether the rows end early at one that cannot be read (without `cut`, it throws).
     std::vector<Candidate> fetchRows(Statement& st, const std::function<int(Statement&, int)>& bindMore, int limit,
                                      bool* cut = nullptr);
+    std::vector<Candidate> collectRows(Statement& st, int limit, bool* cut);
     std::vector<Candidate> storedRowValueRange(Direction dir, const QList<Value>& keys, std::int64_t recno,
                                                bool inclusive, int limit, bool* cut = nullptr);
-    std::vector<Candidate> storedFirst(int limit, bool* cut);
+    // The first rows, and the current row again, as reads bound and ready to step.
+    Statement& firstRowsRead(int limit);
+    Statement& currentRowRead();
+    void refreshFrom(Statement& currentRow);
+    void restPastGoneRow();
+    // Rows read ahead from the first (`after` 0) or past a row; a few at first.
+    static constexpr int FirstRun = 16;
+    void keepAhead(std::int64_t after, std::vector<Candidate> rows, int limit, bool cut, std::uint64_t writes);
     bool readsAhead() const;
     bool aheadValid() const;
     QList<Value> relationKey() const;

@@ -7,6 +7,7 @@
 
 #include "engine/Workspace.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace gk::engine {
@@ -14,10 +15,12 @@ namespace gk::engine {
 std::vector<Cursor::Candidate> Cursor::fetchRows(Statement& st, const std::function<int(Statement&, int)>& bindMore,
                                                  int limit, bool* cut)
 {
-    conn().holdRead();
-    const int next = bindBase(st);
-    if (bindMore)
-        bindMore(st, next);
+    bindRead(st, bindMore);
+    return collectRows(st, limit, cut);
+}
+
+std::vector<Cursor::Candidate> Cursor::collectRows(Statement& st, int limit, bool* cut)
+{
     std::vector<Candidate> rows;
     if (cut)
         *cut = false;
@@ -79,14 +82,15 @@ std::vector<Cursor::Candidate> Cursor::storedRowValueRange(Direction dir, const 
     }, limit, cut);
 }
 
-std::vector<Cursor::Candidate> Cursor::storedFirst(int limit, bool* cut)
+Statement& Cursor::firstRowsRead(int limit)
 {
     const QStringList cols = orderFields();
     Statement& st = statement(slot(Purpose::End, std::uint32_t(std::bit_width(unsigned(limit))) << 18 | 1), [&] {
         return selectWhere() + QStringLiteral(" ORDER BY ") + cols.join(QStringLiteral(", ")) +
                QStringLiteral(" LIMIT %1").arg(limit);
     });
-    return fetchRows(st, {}, limit, cut);
+    bindRead(st, {});
+    return st;
 }
 
 bool Cursor::readsAhead() const
@@ -128,7 +132,6 @@ bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
 {
     // The first rows, or the first step past a row, read a few rows on (a grid's page of a
     // short document is then one question); a longer walk reads more at a time.
-    constexpr int FirstRun = 16;
     std::optional<std::size_t> index;
     if (aheadValid()) {
         if (recno == m_ahead.after)
@@ -142,10 +145,57 @@ bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
     const std::uint64_t writes = Connection::writesInProcess();
     bool cut = false;
     std::vector<Candidate> rows = keys ? storedRowValueRange(Direction::Forward, *keys, recno, false, limit, &cut)
-                                       : storedFirst(limit, &cut);
-    m_ahead = ReadAhead{true, keys ? recno : 0, std::move(rows), false, 0, m_drops, writes, relationKey()};
-    m_ahead.complete = int(m_ahead.rows.size()) < limit && !cut;
+                                       : collectRows(firstRowsRead(limit), limit, &cut);
+    keepAhead(keys ? recno : 0, std::move(rows), limit, cut, writes);
     return landAhead(0);
+}
+
+void Cursor::keepAhead(std::int64_t after, std::vector<Candidate> rows, int limit, bool cut, std::uint64_t writes)
+{
+    m_ahead = ReadAhead{true, after, std::move(rows), false, 0, m_drops, writes, relationKey()};
+    m_ahead.complete = int(m_ahead.rows.size()) < limit && !cut;
+}
+
+void Cursor::readTogether(const QList<Cursor*>& toFirst, const QList<Cursor*>& toRefresh)
+{
+    // The questions each would ask on its own, bound first and then sent together.
+    struct Read {
+        Cursor* cursor;
+        Statement* statement;
+        std::uint64_t writes;
+    };
+    std::vector<Read> firsts, currents;
+    std::vector<Statement*> statements;
+    Connection* connection = nullptr;
+    const auto sameConnection = [&](Cursor* c) {
+        if (!connection)
+            connection = &c->conn();
+        return connection == &c->conn();
+    };
+    for (Cursor* c : toFirst)
+        if (c->readsAhead() && !(c->aheadValid() && c->m_ahead.after == 0) && sameConnection(c)) {
+            c->autoStoreBeforeMove(); // what first() would store is stored before the read
+            firsts.push_back({c, &c->firstRowsRead(FirstRun), Connection::writesInProcess()});
+            statements.push_back(firsts.back().statement);
+        }
+    for (Cursor* c : toRefresh)
+        if (c->hasRow() && c->m_recno > 0 && sameConnection(c)) {
+            currents.push_back({c, &c->currentRowRead(), 0});
+            statements.push_back(currents.back().statement);
+        }
+    if (connection && statements.size() > 1)
+        connection->readTogether(statements);
+    for (const Read& r : firsts) {
+        bool cut = false;
+        r.cursor->keepAhead(0, r.cursor->collectRows(*r.statement, FirstRun, &cut), FirstRun, cut, r.writes);
+    }
+    for (const Read& r : currents)
+        r.cursor->refreshFrom(*r.statement);
+    for (Cursor* c : toRefresh)
+        if (std::none_of(currents.begin(), currents.end(), [c](const Read& r) { return r.cursor == c; }))
+            c->refresh();
+    for (Cursor* c : toFirst)
+        c->first(); // on the rows just read, where they were read ahead
 }
 
 } // namespace gk::engine

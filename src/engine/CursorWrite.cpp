@@ -35,6 +35,11 @@ PendingRow& Cursor::pendingForCurrent()
 
 void Cursor::setValue(const QString& field, const Value& v)
 {
+    setValueRereading(field, v, {});
+}
+
+void Cursor::setValueRereading(const QString& field, const Value& v, const QList<Cursor*>& alongside)
+{
     requireRow("zamenjava");
     const int i = m_def.fieldIndex(field);
     if (i < 0)
@@ -51,12 +56,13 @@ void Cursor::setValue(const QString& field, const Value& v)
     }
     m_values[i] = normalized;
     // Children tied to this field follow the new value at once.
+    QList<Cursor*> tied;
     for (Cursor* child : m_children)
-        for (const auto& rel : child->m_relation)
-            if (rel.second == i) {
-                child->first();
-                break;
-            }
+        if (std::any_of(child->m_relation.begin(), child->m_relation.end(),
+                        [i](const auto& rel) { return rel.second == i; }))
+            tied << child;
+    if (!tied.isEmpty() || !alongside.isEmpty())
+        readTogether(tied, alongside);
 }
 
 void Cursor::writeUnbuffered(int fieldIndex, const Value& v)

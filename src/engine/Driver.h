@@ -165,6 +165,10 @@ public:
     // Rows a cursor's step may read past the one it asks for, where every question is a round
     // trip (such a storage answers row-value ranges): a grid's page then costs a few questions.
     virtual int readAhead() const { return 0; }
+    // Sends several bound reads together and keeps their rows, so that stepping each then asks
+    // nothing more: one round trip where each would be one. A storage that gains nothing by it
+    // leaves them to be read when they are stepped.
+    virtual void readTogether(const std::vector<StatementDriver*>& reads) { (void)reads; }
     // Values of the session that the storage's own triggers read (the audit trail's, on a
     // server): asked for before every write and handed to the storage when they changed. A
     // storage whose triggers call back into the program needs none.

@@ -381,3 +381,66 @@ TEST_F(TiedView, AFilterOfTheSameTextOnOtherValuesShowsTheirRows)
         EXPECT_EQ(walk(c), rowsOf[document]);
     }
 }
+
+TEST_F(TiedView, ReadsTogetherShowWhatEachReadAloneShows)
+{
+    Cursor parent(*ws, "GK", "PROMGK");
+    parent.setOrder("sif_nal");
+    parent.setBuffering(Buffering::Table);
+    ASSERT_TRUE(parent.seek({Value("N1")}));
+    Cursor lines(*ws, "GK", "PROMGK");
+    tie(lines, parent);
+    Cursor sameLines(*ws, "GK", "PROMGK");
+    tie(sameLines, parent);
+    Cursor reread(*ws, "GK", "PROMGK");
+    ASSERT_TRUE(reread.gotoRecord(rowsOf[3].first()));
+    {
+        Cursor w(*other, "GK", "PROMGK");
+        ASSERT_TRUE(w.gotoRecord(rowsOf[2][1]));
+        w.setValue("tekst", Value("DRUGA POSTAJA"));
+        ASSERT_TRUE(w.gotoRecord(rowsOf[3].first()));
+        w.setValue("tekst", Value("TUDI TA"));
+    }
+    parent.setValueRereading("sif_nal", Value("N2"), {&reread});
+    EXPECT_EQ(lines.recno(), rowsOf[2].first());
+    EXPECT_EQ(reread.text("tekst").trimmed(), QStringLiteral("TUDI TA"));
+    EXPECT_EQ(walk(lines), rowsOf[2]);
+    EXPECT_EQ(walk(sameLines), rowsOf[2]);
+    ASSERT_TRUE(lines.first() && lines.next());
+    EXPECT_EQ(lines.text("tekst").trimmed(), QStringLiteral("DRUGA POSTAJA"));
+
+    // A row re-read that is gone meanwhile leaves the cursor on the next one, as refresh() does.
+    {
+        Cursor w(*other, "GK", "PROMGK");
+        ASSERT_TRUE(w.gotoRecord(rowsOf[3].first()));
+        w.deleteRow();
+    }
+    Cursor::readTogether({&lines, &sameLines}, {&reread});
+    EXPECT_EQ(reread.recno(), rowsOf[3].first() + 1);
+    EXPECT_EQ(lines.recno(), rowsOf[2].first());
+}
+
+TEST_F(TiedView, AReadThatFailsAmongOthersFailsAloneAndLeavesTheSessionUsable)
+{
+    if (!gk::test::onServer())
+        GTEST_SKIP() << "SQLite divides by zero without an error";
+    Cursor parent(*ws, "GK", "PROMGK");
+    parent.setOrder("sif_nal");
+    ASSERT_TRUE(parent.seek({Value("N2")}));
+    Cursor failing(*ws, "GK", "PROMGK");
+    failing.setOrder("sif_nal");
+    Cursor good(*ws, "GK", "PROMGK");
+    tie(good, parent);
+    Cursor reread(*ws, "GK", "PROMGK");
+    ASSERT_TRUE(reread.gotoRecord(rowsOf[1].first()));
+    EXPECT_THROW(failing.setFilter({QStringLiteral("1 / (zap_st - zap_st) = 1"), {}}), SqlError);
+    EXPECT_THROW(Cursor::readTogether({&failing, &good}, {&reread}), SqlError);
+    EXPECT_EQ(walk(good), rowsOf[2]);
+    reread.refresh();
+    EXPECT_EQ(reread.recno(), rowsOf[1].first());
+    Cursor w(*ws, "GK", "PROMGK");
+    ASSERT_TRUE(w.gotoRecord(rowsOf[1].first()));
+    w.setValue("tekst", Value("PISANJE GRE"));
+    reread.refresh();
+    EXPECT_EQ(reread.text("tekst").trimmed(), QStringLiteral("PISANJE GRE"));
+}

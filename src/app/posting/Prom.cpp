@@ -250,7 +250,8 @@ void Prom::refresh()
 
 void Prom::redisplay(bool viewsJustRead)
 {
-    m_turnover->refresh(); // other workstations add to the overall totals meanwhile
+    if (!viewsJustRead) // else read together with the views
+        m_turnover->refresh(); // other workstations add to the overall totals meanwhile
     Mkfform::refresh();
     if (!m_lines->hasRow())
         m_lines->last();
@@ -275,8 +276,8 @@ void Prom::showDocumentOfCurrentLine()
 {
     const QString document = m_lines->hasRow() ? trimmedText(*m_lines, "sif_nal") : QString();
     const bool turned = document != trimmedText(*m_prom, "sif_nal");
-    if (turned)
-        m_prom->setValue(SifNal, engine::Value(document)); // the views tied to it read it at once
+    if (turned) // the views tied to it read it at once, and the overall totals are read with them
+        m_prom->setValueRereading(SifNal, engine::Value(document), {m_turnover});
     redisplay(turned);
 }
 

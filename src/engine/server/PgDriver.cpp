@@ -218,6 +218,45 @@ void PgDriver::claim(PgStatement* self)
         m_transactionWhileBusy = s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
 }
 
+void PgDriver::readTogether(const std::vector<StatementDriver*>& reads)
+{
+    claim(nullptr);
+    std::vector<PgStatement*> batch;
+    for (StatementDriver* read : reads)
+        if (auto* s = dynamic_cast<PgStatement*>(read); s && s->readyToGoTogether())
+            batch.push_back(s);
+    if (batch.size() < 2)
+        return; // one read alone gains nothing; it runs when it is stepped
+    pg_conn* conn = m_session.handle();
+    if (PQenterPipelineMode(conn) != 1)
+        return;
+    std::size_t sent = 0;
+    while (sent < batch.size() && batch[sent]->sendTogether())
+        ++sent;
+    // Reads that did not go run on their own when they are stepped, as any read does.
+    if (PQpipelineSync(conn) == 1) {
+        bool ended = false;
+        for (std::size_t i = 0; i < sent; ++i) {
+            Result r(PQgetResult(conn));
+            if (!r) { // a lost session: the reads fail on their own
+                ended = true;
+                break;
+            }
+            while (PGresult* end = PQgetResult(conn)) // a query's results end with a null
+                PQclear(end);
+            batch[i]->takeTogether(std::move(r));
+        }
+        while (!ended)
+            if (PGresult* r = PQgetResult(conn)) {
+                ended = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+                PQclear(r);
+            } else {
+                ended = true;
+            }
+    }
+    PQexitPipelineMode(conn);
+}
+
 void PgDriver::forget(PgStatement* self)
 {
     if (m_streaming == self)

@@ -106,6 +106,7 @@ public:
     void planChecking(bool checking) override;
     bool rangesOverRowValues() const override { return true; }
     int readAhead() const override { return 64; }
+    void readTogether(const std::vector<StatementDriver*>& reads) override;
 
 private:
     void commitOwn();

@@ -26,11 +26,24 @@ bool startsRead(const std::string& sql)
            w == QLatin1String("SHOW") || w == QLatin1String("EXPLAIN") || w == QLatin1String("TABLE");
 }
 
+// A read that asks for at most a few rows is taken as one result: row by row, libpq makes a
+// result of each, which costs more than the rows themselves.
+bool readsFewRows(const std::string& sql)
+{
+    static const QRegularExpression limit(QStringLiteral("\\bLIMIT\\s+(\\d+)\\s*$"));
+    static const QRegularExpression byRecno(QStringLiteral("\\bWHERE .*\"_recno\" = \\$\\d+\\s*$"));
+    const QString tail = QString::fromStdString(sql.size() > 48 ? sql.substr(sql.size() - 48) : sql);
+    constexpr int FewRows = 64;
+    if (const auto m = limit.match(tail); m.hasMatch())
+        return m.captured(1).toInt() <= FewRows;
+    return byRecno.match(tail).hasMatch();
+}
+
 } // namespace
 
 PgStatement::PgStatement(PgDriver& driver, const QString& sql)
     : m_driver(driver), m_original(sql), m_t(translateSql(sql.toStdString())),
-      m_readOnly(startsRead(m_t.sql)), m_values(static_cast<std::size_t>(m_t.parameters)),
+      m_readOnly(startsRead(m_t.sql)), m_fewRows(m_readOnly && readsFewRows(m_t.sql)), m_values(static_cast<std::size_t>(m_t.parameters)),
       m_null(static_cast<std::size_t>(m_t.parameters), 1), m_int(static_cast<std::size_t>(m_t.parameters), 0)
 {
     m_name = driver.prepared().take(m_t.sql);
@@ -128,14 +141,12 @@ void PgStatement::execute()
     m_driver.claim(this);
     if (!m_prepared)
         prepareOnServer(true);
-    std::vector<const char*> values(m_values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = m_null[i] ? nullptr : m_values[i].c_str();
+    const std::vector<const char*> values = boundValues();
     PgSession& session = m_driver.session();
     const int count = static_cast<int>(values.size());
     if (m_readOnly) {
         if (!PQsendQueryPrepared(session.handle(), m_name.c_str(), count, values.data(), nullptr, nullptr, 0) ||
-            !PQsetSingleRowMode(session.handle())) {
+            (!m_fewRows && !PQsetSingleRowMode(session.handle()))) {
             Result r(PQgetResult(session.handle()));
             while (PGresult* more = PQgetResult(session.handle()))
                 PQclear(more);
@@ -159,10 +170,55 @@ void PgStatement::execute()
     m_state = m_current ? State::Buffered : State::Done;
 }
 
+std::vector<const char*> PgStatement::boundValues() const
+{
+    std::vector<const char*> values(m_values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = m_null[i] ? nullptr : m_values[i].c_str();
+    return values;
+}
+
+bool PgStatement::readyToGoTogether()
+{
+    if (!m_readOnly || !m_fewRows || m_state != State::Ready)
+        return false;
+    if (!m_prepared)
+        prepareOnServer(true);
+    return m_prepared;
+}
+
+bool PgStatement::sendTogether()
+{
+    const std::vector<const char*> values = boundValues();
+    return PQsendQueryPrepared(m_driver.session().handle(), m_name.c_str(), static_cast<int>(values.size()),
+                               values.data(), nullptr, nullptr, 0) == 1;
+}
+
+void PgStatement::takeTogether(Result r)
+{
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_PIPELINE_ABORTED)
+        return; // not run, because one before it failed: it runs on its own when it is stepped
+    m_currentRow = -1;
+    if (status == PGRES_TUPLES_OK) {
+        m_state = PQntuples(r.get()) > 0 ? State::Buffered : State::Done;
+        if (m_state == State::Buffered)
+            m_current = std::move(r);
+        return;
+    }
+    m_current = std::move(r);
+    m_state = State::Failed;
+}
+
 bool PgStatement::step()
 {
     if (m_state == State::Ready)
         execute();
+    if (m_state == State::Failed) {
+        m_state = State::Done;
+        const Result failure = std::move(m_current);
+        m_driver.session().fail(failure.get(), m_t.sql);
+    }
     if (m_state == State::Buffered) {
         if (m_current && m_currentRow + 1 < PQntuples(m_current.get())) {
             ++m_currentRow;
@@ -181,6 +237,16 @@ bool PgStatement::step()
     if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
         m_current = std::move(r);
         m_currentRow = 0;
+        return true;
+    }
+    if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+        // A few rows in one result: the session is free once its end is read.
+        while (PGresult* more = PQgetResult(session.handle()))
+            PQclear(more);
+        m_driver.forget(this);
+        m_current = std::move(r);
+        m_currentRow = 0;
+        m_state = State::Buffered;
         return true;
     }
     // The end of the rows (or a failure): libpq wants every result read.
@@ -211,7 +277,7 @@ void PgStatement::drain()
     PgSession& session = m_driver.session();
     Result failed;
     while (PGresult* r = PQgetResult(session.handle())) {
-        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE)
+        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE || (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0))
             m_buffered.emplace_back(r);
         else if (PQresultStatus(r) == PGRES_TUPLES_OK)
             PQclear(r);

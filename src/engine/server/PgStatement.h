@@ -13,7 +13,8 @@ namespace gk::engine::server {
 class PgDriver;
 
 // A statement prepared on the server. A read streams its rows one at a time (libpq's
-// single-row mode), so a million-row report never holds its result whole; when another
+// single-row mode), so a million-row report never holds its result whole (a read of a few
+// rows comes as one result); when another
 // statement needs the session meanwhile, the rows still to come are read into memory first.
 class PgStatement final : public StatementDriver {
 public:
@@ -40,10 +41,17 @@ public:
     // Rows read into memory (by a drain or a write's RETURNING) that no step has taken yet.
     std::size_t bufferedRows() const { return m_buffered.size(); }
 
+    // Reads sent together (PgDriver::readTogether): whether this one may go (a read of a few
+    // rows, bound and not yet run; prepared by now), its sending in the pipeline, and its result.
+    bool readyToGoTogether();
+    bool sendTogether();
+    void takeTogether(Result r);
+
 private:
-    enum class State { Ready, Streaming, Buffered, Done };
+    enum class State { Ready, Streaming, Buffered, Failed, Done };
     void prepareOnServer(bool typed);
     void execute();
+    std::vector<const char*> boundValues() const;
     void finishStream();
     bool takeBuffered();
     const pg_result* row() const { return m_current.get(); }
@@ -53,6 +61,7 @@ private:
     TranslatedSql m_t;
     std::string m_name;
     bool m_readOnly = true;
+    bool m_fewRows = false; // a read of a few rows, taken as one result
     bool m_prepared = false;
     bool m_typed = false; // the server could not tell a parameter's type: given by the bindings
     std::vector<std::string> m_values;
