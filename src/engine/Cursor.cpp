@@ -377,6 +377,8 @@ bool Cursor::moveTo(Direction dir, const QList<Value>* keys, std::int64_t recno,
     // first() and next() step on through rows read ahead, where the storage wants it.
     if (dir == Direction::Forward && (keys ? !inclusive && recno != 0 : inclusive) && readsAhead())
         return moveAhead(keys, recno);
+    if (dir == Direction::Forward && keys && !inclusive && recno == 0 && readsAhead())
+        return seekAheadPast(*keys);
     std::optional<Candidate> stored = storedAfter(dir, keys, recno, inclusive);
     std::optional<Candidate> fresh;
     if (!m_pending.empty())

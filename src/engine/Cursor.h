@@ -204,6 +204,8 @@ private:
     bool aheadValid() const;
     QList<Value> relationKey() const;
     bool moveAhead(const QList<Value>* keys, std::int64_t recno);
+    bool seekAheadPast(const QList<Value>& keys);
+    bool pastCovers(const QList<Value>& readPast, const QList<Value>& soughtPast) const;
     bool landAhead(std::size_t index);
     std::optional<Candidate> storedAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive);
     std::optional<Candidate> pendingAfter(Direction dir, const QList<Value>* keys, std::int64_t recno, bool inclusive) const;
@@ -249,11 +251,12 @@ private:
     std::uint64_t m_statementGeneration = 0;
     std::uint64_t m_drops = 0; // grows whenever the statements go: what they read is past
 
-    // Rows read in order past a row (`after`, 0 for the first), while neither the statements,
+    // Rows read in order past a row (`after`, 0 for the first) or a key, while neither the statements,
     // the parent's row nor anything written in the process changed since.
     struct ReadAhead {
         bool valid = false;
         std::int64_t after = 0;
+        std::optional<QList<Value>> pastKey; // read past every row of this key (a seek past it)
         std::vector<Candidate> rows;
         bool complete = false; // no row follows the last one
         std::size_t at = 0;    // the current row's index, when it is one of them

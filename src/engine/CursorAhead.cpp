@@ -134,7 +134,7 @@ bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
     // short document is then one question); a longer walk reads more at a time.
     std::optional<std::size_t> index;
     if (aheadValid()) {
-        if (recno == m_ahead.after)
+        if (!m_ahead.pastKey && recno == m_ahead.after)
             index = 0;
         else if (m_ahead.at < m_ahead.rows.size() && m_ahead.rows[m_ahead.at].recno == recno)
             index = m_ahead.at + 1;
@@ -150,9 +150,44 @@ bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
     return landAhead(0);
 }
 
+bool Cursor::seekAheadPast(const QList<Value>& keys)
+{
+    // Stepping group by group (document by document) then asks once for several groups: the
+    // rows read past one key serve the seeks past the next ones while they reach past them.
+    bool continues = false;
+    if (aheadValid()) {
+        const auto pastIt = std::find_if(m_ahead.rows.begin(), m_ahead.rows.end(), [&](const Candidate& c) {
+            return compareKeys(keysOf(c.values), 0, keys, 0) > 0;
+        });
+        const auto index = std::size_t(pastIt - m_ahead.rows.begin());
+        // Nothing lies between two rows read together; before the first only what they were
+        // read from tells whether a row past the key could.
+        const bool coveredBefore = index > 0 || (m_ahead.pastKey ? pastCovers(*m_ahead.pastKey, keys)
+                                                                 : m_ahead.after == 0);
+        if (coveredBefore && (pastIt != m_ahead.rows.end() || m_ahead.complete))
+            return landAhead(index);
+        continues = index > 0;
+    }
+    const int limit = continues ? conn().driver().readAhead() : FirstRun;
+    const std::uint64_t writes = Connection::writesInProcess();
+    bool cut = false;
+    std::vector<Candidate> rows = storedRowValueRange(Direction::Forward, keys, 0, false, limit, &cut);
+    keepAhead(0, std::move(rows), limit, cut, writes);
+    m_ahead.pastKey = keys;
+    return landAhead(0);
+}
+
+bool Cursor::pastCovers(const QList<Value>& readPast, const QList<Value>& soughtPast) const
+{
+    // Every row past the sought key is past the key read from: the one read from sorts before,
+    // or equal to the sought one as far as it is no shorter.
+    const int c = compareKeys(readPast, 0, soughtPast, 0);
+    return c < 0 || (c == 0 && readPast.size() >= soughtPast.size());
+}
+
 void Cursor::keepAhead(std::int64_t after, std::vector<Candidate> rows, int limit, bool cut, std::uint64_t writes)
 {
-    m_ahead = ReadAhead{true, after, std::move(rows), false, 0, m_drops, writes, relationKey()};
+    m_ahead = ReadAhead{true, after, std::nullopt, std::move(rows), false, 0, m_drops, writes, relationKey()};
     m_ahead.complete = int(m_ahead.rows.size()) < limit && !cut;
 }
 
@@ -173,7 +208,8 @@ void Cursor::readTogether(const QList<Cursor*>& toFirst, const QList<Cursor*>& t
         return connection == &c->conn();
     };
     for (Cursor* c : toFirst)
-        if (c->readsAhead() && !(c->aheadValid() && c->m_ahead.after == 0) && sameConnection(c)) {
+        if (c->readsAhead() && !(c->aheadValid() && !c->m_ahead.pastKey && c->m_ahead.after == 0) &&
+            sameConnection(c)) {
             c->autoStoreBeforeMove(); // what first() would store is stored before the read
             firsts.push_back({c, &c->firstRowsRead(FirstRun), Connection::writesInProcess()});
             statements.push_back(firsts.back().statement);

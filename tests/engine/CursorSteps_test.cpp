@@ -444,3 +444,44 @@ TEST_F(TiedView, AReadThatFailsAmongOthersFailsAloneAndLeavesTheSessionUsable)
     reread.refresh();
     EXPECT_EQ(reread.text("tekst").trimmed(), QStringLiteral("PISANJE GRE"));
 }
+
+TEST_F(TiedView, SeeksPastKeysOneAfterAnotherLandWhereEachAloneLands)
+{
+    // More documents of one and a few lines, so that rows read past one key reach past several.
+    {
+        Cursor c(*ws, "GK", "PROMGK");
+        int zap = 100;
+        ws->atomically([&] {
+            for (const auto& [document, lines] : {std::pair{"N4", 1}, {"N5", 1}, {"N6", 20}, {"N7", 2}, {"N8", 1}})
+                for (int i = 0; i < lines; ++i)
+                    c.appendRow(documentLine(zap++, QString::fromLatin1(document)));
+            return true;
+        });
+    }
+    Cursor stepping(*ws, "GK", "PROMGK");
+    stepping.setOrder("sif_nal");
+    const QStringList keys{"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N4", "N45", "N5", "N0", "N1", "N5", "N6",
+                           "N6", "N8", "N9", "N7", "N", "N3"};
+    for (int k = 0; k < keys.size(); ++k) {
+        SCOPED_TRACE(keys[k].toStdString() + " at " + std::to_string(k));
+        Cursor alone(*ws, "GK", "PROMGK");
+        alone.setOrder("sif_nal");
+        const bool found = alone.seekPast({Value(keys[k])});
+        ASSERT_EQ(stepping.seekPast({Value(keys[k])}), found);
+        EXPECT_EQ(stepping.recno(), alone.recno());
+        EXPECT_EQ(stepping.eof(), alone.eof());
+        if (k % 3 == 0 && found) { // a step on from the row sought lands where it lands alone
+            EXPECT_EQ(stepping.next(), alone.next());
+            EXPECT_EQ(stepping.recno(), alone.recno());
+        }
+        if (k % 4 == 1) { // the first row is the table's first, not the first read past the key
+            ASSERT_TRUE(stepping.first());
+            ASSERT_TRUE(alone.first());
+            EXPECT_EQ(stepping.recno(), alone.recno());
+        }
+        if (k == 10) { // a line of N4 written meanwhile is seen by the next seek
+            Cursor w(*ws, "GK", "PROMGK");
+            w.appendRow(documentLine(99, QStringLiteral("N35")));
+        }
+    }
+}
