@@ -340,6 +340,42 @@ bool within(std::chrono::milliseconds limit, const std::function<bool()>& what)
     return true;
 }
 
+TEST_F(ServerDriver, AStatementCountsOnFromTheHighestNumberAfterADeletionInItsTransaction)
+{
+    PgDriver& d = open();
+    createLines(d);
+    const QString t = table("PROMGK");
+    const auto numbers = [&] {
+        return one(d, QStringLiteral("SELECT string_agg(\"_recno\"::text, ',' ORDER BY \"_recno\") FROM %1").arg(t));
+    };
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") SELECT 'a' FROM generate_series(1, 5)").arg(t));
+    d.beginWriteTransaction();
+    d.exec(QStringLiteral("DELETE FROM %1 WHERE \"_recno\" > 2").arg(t));
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") SELECT 'b' FROM generate_series(1, 3)").arg(t));
+    EXPECT_EQ(d.lastInsertRowid(), 5);
+    d.exec(QStringLiteral("INSERT INTO %1 (\"_recno\", \"SIF_KON\") VALUES (9, 'c')").arg(t));
+    d.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") SELECT 'd' FROM generate_series(1, 2)").arg(t));
+    EXPECT_EQ(d.lastInsertRowid(), 11); // the next statement counts from the row numbered as given
+    d.exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(numbers(), "1,2,3,4,5,9,10,11");
+
+    // A table numbered the older way, with a max() at every row, gets the count of a statement
+    // when its database is opened for writing, and numbers as before.
+    const QString countOfAStatement =
+        QStringLiteral("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n "
+                       "ON n.oid = c.relnamespace WHERE n.nspname = '%1' AND t.tgname = 'gk_recno_first'")
+            .arg(schema);
+    ASSERT_EQ(one(d, countOfAStatement), "1");
+    d.exec(QStringLiteral("DROP TRIGGER gk_recno_first ON %1").arg(t));
+    ASSERT_EQ(one(d, countOfAStatement), "0");
+    open(OpenMode::Existing, true); // for reading only: nothing is changed
+    EXPECT_EQ(one(d, countOfAStatement), "0");
+    PgDriver& later = open(OpenMode::Existing);
+    EXPECT_EQ(one(later, countOfAStatement), "1");
+    later.exec(QStringLiteral("INSERT INTO %1 (\"SIF_KON\") SELECT 'e' FROM generate_series(1, 2)").arg(t));
+    EXPECT_EQ(later.lastInsertRowid(), 13);
+}
+
 TEST_F(ServerDriver, ASecondWriterWaitsVisiblyAndThenSeesTheFirstsRows)
 {
     PgDriver& first = open();

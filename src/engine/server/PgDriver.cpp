@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 #include "engine/server/PgStatement.h"
+#include "engine/server/RecnoNumbering.h"
 #include "engine/server/SqlTranslation.h"
 
 #include <libpq-fe.h>
@@ -118,8 +119,10 @@ QString PgDriver::attach(const QString& path, const QString& alias, OpenMode mod
         throw EngineError(*problem);
     }
     const bool reading = readOnly || mode == OpenMode::ReadOnly;
-    if (!reading)
+    if (!reading) {
         prepareSchema(schema);
+        upgradeNumbering(m_session, schema, writerKey(schema));
+    }
     m_attached.insert(schema, reading);
     if (!m_searchOrder.contains(schema))
         m_searchOrder << schema;
@@ -294,53 +297,6 @@ void PgDriver::checkWritable(const std::string& sql) const
         }
 }
 
-namespace {
-
-// Record numbers as SQLite gives rowids: max + 1 when an insert leaves the number out. The
-// function names its table in static SQL, so that the server plans it once per session.
-QString recnoFunctionSql(const QString& schema, const QString& table)
-{
-    const QString function = schema + u'.' + table.chopped(1) + QStringLiteral("$recno\"");
-    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $gk$ BEGIN "
-                          "IF NEW._recno IS NULL THEN SELECT coalesce(max(_recno), 0) + 1 INTO NEW._recno FROM %2.%3; "
-                          "END IF; PERFORM set_config('gk.recno', NEW._recno::text, false); RETURN NEW; END $gk$")
-        .arg(function, schema, table);
-}
-
-// The numbering runs only for a row without its number: a store that numbers its rows itself
-// pays no call a row. The number an insert gave last is then told once per statement, as the
-// highest it wrote, by a function every table of the schema shares.
-QString recnoTriggerSql(const QString& schema, const QString& table)
-{
-    const QString function = schema + u'.' + table.chopped(1) + QStringLiteral("$recno\"");
-    return QStringLiteral("CREATE OR REPLACE TRIGGER gk_recno BEFORE INSERT ON %2.%3 FOR EACH ROW "
-                          "WHEN (NEW._recno IS NULL) EXECUTE FUNCTION %1()")
-        .arg(function, schema, table);
-}
-
-QString lastRecnoFunctionSql(const QString& schema)
-{
-    return QStringLiteral("CREATE OR REPLACE FUNCTION %1.gk_recno_last() RETURNS trigger LANGUAGE plpgsql AS $gk$ "
-                          "DECLARE highest bigint; BEGIN SELECT max(_recno) INTO highest FROM gk_recno_new; "
-                          "IF highest IS NOT NULL THEN PERFORM set_config('gk.recno', highest::text, false); END IF; "
-                          "RETURN NULL; END $gk$")
-        .arg(schema);
-}
-
-QString lastRecnoTriggerSql(const QString& schema, const QString& table)
-{
-    return QStringLiteral("CREATE OR REPLACE TRIGGER gk_recno_last AFTER INSERT ON %1.%2 REFERENCING NEW TABLE AS "
-                          "gk_recno_new FOR EACH STATEMENT EXECUTE FUNCTION %1.gk_recno_last()")
-        .arg(schema, table);
-}
-
-QString doubledQuotes(QString text)
-{
-    return text.replace(u'\'', QStringLiteral("''"));
-}
-
-} // namespace
-
 std::string PgDriver::withRecnoNumbering(const std::string& sql) const
 {
     // A table created with the engine's record number gets the trigger that numbers it; a
@@ -355,23 +311,11 @@ std::string PgDriver::withRecnoNumbering(const std::string& sql) const
     QString extra;
     for (auto it = create.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        const QString schema = m.captured(1), table = m.captured(2);
-        extra += QStringList{QString(), recnoFunctionSql(schema, table), recnoTriggerSql(schema, table),
-                             lastRecnoFunctionSql(schema), lastRecnoTriggerSql(schema, table)}
-                     .join(u';');
+        extra += u';' + numberingSql(m.captured(1), m.captured(2)).join(u';');
     }
     for (auto it = rename.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
-        const QString schema = m.captured(1), table = m.captured(3);
-        // The triggers stay with the table; its function names the table, so it is made anew, and
-        // a table numbered the older way gets the statement's trigger beside its own.
-        QString steps;
-        for (const QString& step : {recnoFunctionSql(schema, table), recnoTriggerSql(schema, table),
-                                    lastRecnoFunctionSql(schema), lastRecnoTriggerSql(schema, table)})
-            steps += QStringLiteral("EXECUTE '%1'; ").arg(doubledQuotes(step));
-        extra += QStringLiteral(";DO $gkdo$ BEGIN IF EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = to_regclass('%1') "
-                                "AND tgname = 'gk_recno') THEN %2END IF; END $gkdo$")
-                     .arg(doubledQuotes(schema + u'.' + table), steps);
+        extra += u';' + renumberingSql(m.captured(1), m.captured(3));
     }
     if (extra.isEmpty())
         return sql;
