@@ -133,6 +133,11 @@ void singleUser(const Options& o, Side& side)
     }
     side.fill = clock.seconds();
     auto ws = ledger(inst);
+    // A filled server book has its planner's statistics, as the move to a server leaves them
+    // and as the server's own autovacuum makes them within a minute of a fill; without them
+    // it takes every `_del = 0` for a rare row and sorts the book rather than read its index.
+    if (ws->connection().onServer())
+        ws->connection().exec(QStringLiteral("ANALYZE"));
     clock.restart();
     domain::recomputeTurnover(*ws);
     side.orsumi = clock.seconds();
