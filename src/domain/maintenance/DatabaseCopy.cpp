@@ -1,5 +1,7 @@
 #include "domain/maintenance/DatabaseCopy.h"
 
+#include "domain/maintenance/GatheringVfs.h"
+
 #include "engine/Error.h"
 
 #include <QDir>
@@ -55,15 +57,22 @@ void exec(sqlite3* db, const QByteArray& sql)
     check(db, sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), "SQL");
 }
 
-sqlite3* open(const QString& path, int flags)
+sqlite3* open(const QString& path, int flags, const char* vfs = nullptr)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, vfs) != SQLITE_OK) {
         const QString why = db ? errorOf(db) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         throw engine::SqlError(why, SQLITE_CANTOPEN);
     }
     return db;
+}
+
+engine::EngineError notOnDisk(const QString& path)
+{
+    return engine::EngineError((QFileInfo(path).isDir() ? QStringLiteral("mape %1 ni mogoče zapisati na disk.")
+                                                        : QStringLiteral("datoteke %1 ni mogoče zapisati na disk."))
+                                   .arg(QDir::toNativeSeparators(path)));
 }
 
 // A copy that another one's failure cut short: that failure is the one told.
@@ -76,9 +85,9 @@ void backupOne(sqlite3* source, const QString& target, qint64 bytes, std::atomic
     struct Closing {
         sqlite3* db;
         ~Closing() { sqlite3_close_v2(db); }
-    } dest{open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)};
+    } dest{open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, gatheringVfs())};
     // A copy that fails is removed whole, so its file needs no journal; it is made durable
-    // once, when it is complete.
+    // once, when it is complete: only then are the gathered writes sure to have gone well.
     exec(dest.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE");
     sqlite3_backup* backup = sqlite3_backup_init(dest.db, "main", source, "main");
     if (!backup)
@@ -98,9 +107,11 @@ void backupOne(sqlite3* source, const QString& target, qint64 bytes, std::atomic
     if (rc != SQLITE_DONE)
         throw engine::SqlError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
     check(dest.db, finish, "backup");
-    sqlite3_close_v2(dest.db);
-    dest.db = nullptr;
-    syncToDisk(target);
+    const int synced = writeOutAndSync(dest.db);
+    if (synced == SQLITE_FULL)
+        throw engine::SqlError(QString::fromUtf8(sqlite3_errstr(synced)), synced);
+    if (synced != SQLITE_OK)
+        throw notOnDisk(target);
 }
 
 } // namespace
@@ -225,9 +236,7 @@ void syncToDisk(const QString& path)
     if (fd >= 0)
         ::close(fd);
     if (!synced)
-        throw engine::EngineError((QFileInfo(path).isDir() ? QStringLiteral("mape %1 ni mogoče zapisati na disk.")
-                                                           : QStringLiteral("datoteke %1 ni mogoče zapisati na disk."))
-                                      .arg(QDir::toNativeSeparators(path)));
+        throw notOnDisk(path);
 }
 
 } // namespace gk::domain
