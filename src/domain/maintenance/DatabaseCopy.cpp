@@ -3,6 +3,7 @@
 #include "domain/maintenance/GatheringVfs.h"
 
 #include "engine/Error.h"
+#include "engine/WriteBehind.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -172,7 +174,7 @@ void copyDatabases(const QList<DatabaseCopy>& copies, const CopyProgress& progre
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable finished;
-    int running = std::min(n, MostAtOnce);
+    int running = 0;
     std::exception_ptr failure;
 
     const auto work = [&] {
@@ -192,6 +194,11 @@ void copyDatabases(const QList<DatabaseCopy>& copies, const CopyProgress& progre
         --running;
         finished.notify_all();
     };
+    QByteArrayList targets;
+    for (const DatabaseCopy& c : copies)
+        targets << QFile::encodeName(c.target);
+    // The copies' pages go to the disk while they are made, not all at their syncs.
+    const engine::WriteBehind behind(targets);
     std::vector<std::thread> threads;
     // Every thread is joined however this ends, a progress that throws included.
     struct Joining {
@@ -204,8 +211,20 @@ void copyDatabases(const QList<DatabaseCopy>& copies, const CopyProgress& progre
                 t.join();
         }
     } joining{threads, stop};
-    for (int t = running; t > 0; --t)
-        threads.emplace_back(work);
+    for (int t = std::min(n, MostAtOnce); t > 0; --t) {
+        const std::lock_guard lock(mutex);
+        try {
+            threads.emplace_back(work);
+            ++running;
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (threads.empty()) {
+        // No thread to be had: the copies one after the other, here.
+        running = 1;
+        work();
+    }
 
     qint64 total = 0;
     for (const DatabaseCopy& c : copies)
