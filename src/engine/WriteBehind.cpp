@@ -71,6 +71,13 @@ WriteBehind::WriteBehind(Connection& c)
         m_thread = std::thread([this] { run(); });
 }
 
+WriteBehind::WriteBehind(const QByteArrayList& files)
+    : m_paths(files)
+{
+    if (!m_paths.isEmpty())
+        m_thread = std::thread([this] { run(); });
+}
+
 WriteBehind::~WriteBehind()
 {
     {

@@ -20,6 +20,8 @@ class Connection;
 class WriteBehind {
 public:
     explicit WriteBehind(Connection& c);
+    // The same for files that this process writes through connections of its own.
+    explicit WriteBehind(const QByteArrayList& files);
     // Stops the thread.
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;

@@ -12,6 +12,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+
 using namespace gk;
 using test::SmallLedger;
 
@@ -164,6 +168,72 @@ TEST_F(SafetyCopy, ATableInExclusiveUseElsewhereStopsTheCopyButTheCallersOwnDoes
         ASSERT_TRUE(made.ok()) << made.refusal->text.toStdString();
         expectSameTables(gk, schema::databaseFile(made.folder, schema::Database::Gk));
     }
+}
+
+// The program killed while the copy is written leaves no folder under a good copy's name, and
+// the next copy does not write into what it left.
+TEST_F(SafetyCopy, ACopyCutShortNeverBearsTheNameOfAGoodOne)
+{
+    if (test::onServer())
+        GTEST_SKIP() << "a forked child must not carry the server's connection";
+    const QString good = domain::safetyCopyFolder(book.ledger, when);
+    EXPECT_EXIT(domain::makeSafetyCopy(request(), [](qint64, qint64) { std::_Exit(7); }, domain::systemFreeSpace, when),
+                ::testing::ExitedWithCode(7), "");
+    EXPECT_FALSE(QFileInfo::exists(good));
+    EXPECT_TRUE(QFileInfo(good + ".nedokoncana").isDir());
+
+    const auto next = domain::makeSafetyCopy(request(), {}, domain::systemFreeSpace, when);
+    ASSERT_TRUE(next.ok()) << next.refusal->text.toStdString();
+    EXPECT_EQ(next.folder, good + "_2");
+    expectSameTables(schema::databaseFile(book.ledger, schema::Database::Gk),
+                     schema::databaseFile(next.folder, schema::Database::Gk));
+}
+
+// The databases are copied at once: one that cannot be written stops them all, and nothing
+// is left of any of them.
+TEST_F(SafetyCopy, AFileThatCannotBeWrittenStopsEveryCopyAndLeavesNothing)
+{
+    if (test::onServer())
+        GTEST_SKIP() << "the copy's files are written by the move";
+    const QStringList before = leftBeside();
+    // Files may grow no larger than a few pages: the year's GK cannot be written whole.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{16 * 1024, limit.rlim_max};
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto result = domain::makeSafetyCopy(request(), {}, domain::systemFreeSpace, when);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.refusal->text.startsWith("Varnostne kopije ni bilo mogoče narediti: "))
+        << result.refusal->text.toStdString();
+    EXPECT_TRUE(result.folder.isEmpty());
+    EXPECT_EQ(leftBeside(), before);
+}
+
+// A folder of the copy's name made meanwhile (another workstation's copy in the same second)
+// is neither written into nor replaced.
+TEST_F(SafetyCopy, AFolderOfTheSameNameMadeMeanwhileIsLeftAlone)
+{
+    const QString good = domain::safetyCopyFolder(book.ledger, when);
+    const QString theirs = QDir(good).filePath("GK.db");
+    const auto result = domain::makeSafetyCopy(request(), [&](qint64 done, qint64 total) {
+        if (done == total && !QFileInfo::exists(good)) {
+            QDir().mkpath(good);
+            QFile f(theirs);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("theirs");
+        }
+    }, domain::systemFreeSpace, when);
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.refusal->text.startsWith("Varnostne kopije ni bilo mogoče narediti: "))
+        << result.refusal->text.toStdString();
+    EXPECT_EQ(QDir(good).entryList(QDir::Files), QStringList{"GK.db"});
+    QFile f(theirs);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "theirs");
+    EXPECT_FALSE(QFileInfo::exists(good + ".nedokoncana"));
 }
 
 // On a server others go on writing while the copy is made; the copy holds the state it began in,

@@ -1,5 +1,6 @@
 #include "domain/maintenance/SafetyCopy.h"
 
+#include "domain/maintenance/DatabaseCopy.h"
 #include "domain/maintenance/ServerSafetyCopy.h"
 #include "engine/AuditTrail.h"
 #include "engine/Connection.h"
@@ -15,12 +16,9 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <stdio.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace gk::domain {
@@ -52,105 +50,6 @@ Refusal safetyCopyNoSpace(qint64 needed, const QString& folder, qint64 free)
             {}};
 }
 
-namespace {
-
-// Pages copied between two reports of progress: small enough for a smooth bar, large enough
-// that the reports cost nothing.
-constexpr int StepPages = 1024;
-constexpr qint64 MappedBytes = qint64(1) << 30;
-
-// The copy's own handle: its busy handler waits for a writer that holds a file just now, as
-// the engine does, without limit.
-struct Handle {
-    sqlite3* db = nullptr;
-    ~Handle()
-    {
-        if (db)
-            sqlite3_close_v2(db);
-    }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
-};
-
-int waitForWriter(void*, int attempt)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 10 ? 2 : 20));
-    return 1;
-}
-
-void check(const Handle& h, int rc, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw engine::SqlError(QStringLiteral("%1: %2").arg(QString::fromUtf8(what), h.error()), rc);
-}
-
-void exec(const Handle& h, const QString& sql)
-{
-    check(h, sqlite3_exec(h.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), "SQL");
-}
-
-QStringList tablesOf(const Handle& h, const QString& schema)
-{
-    QStringList tables;
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql =
-        QStringLiteral("SELECT name FROM \"%1\".sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
-            .arg(schema)
-            .toUtf8();
-    check(h, sqlite3_prepare_v2(h.db, sql.constData(), -1, &st, nullptr), "SQL");
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    check(h, rc, "SQL");
-    return tables;
-}
-
-void syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        throw engine::EngineError(QStringLiteral("datoteke %1 ni mogoče zapisati na disk.").arg(QDir::toNativeSeparators(path)));
-}
-
-// Copies one attached database into `target`, page run by page run.
-void backupOne(const Handle& source, const QString& schema, const QString& target, qint64 size, qint64 doneBefore,
-               qint64 total, const CopyProgress& progress)
-{
-    Handle dest;
-    const QByteArray path = QFile::encodeName(target);
-    if (sqlite3_open_v2(path.constData(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        throw engine::SqlError(dest.error(), SQLITE_CANTOPEN);
-    // A copy that fails is removed whole, so its file needs no journal; it is made durable
-    // once, when it is complete.
-    exec(dest, QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE"));
-    sqlite3_backup* backup = sqlite3_backup_init(dest.db, "main", source.db, schema.toUtf8().constData());
-    if (!backup)
-        throw engine::SqlError(dest.error(), sqlite3_errcode(dest.db));
-    int rc;
-    do {
-        rc = sqlite3_backup_step(backup, StepPages);
-        const qint64 pages = sqlite3_backup_pagecount(backup);
-        if (progress && pages > 0) {
-            const qint64 copied = pages - sqlite3_backup_remaining(backup);
-            progress(std::min(doneBefore + size * copied / pages, total), total);
-        }
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // a writer finishing its commit
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    const int finish = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        throw engine::SqlError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
-    check(dest, finish, "backup");
-    sqlite3_close_v2(dest.db);
-    dest.db = nullptr;
-    syncFile(target);
-}
-
-} // namespace
-
 qint64 systemFreeSpace(const QString& folder)
 {
     return QStorageInfo(folder).bytesAvailable();
@@ -176,20 +75,33 @@ QString safetyCopyFolder(const QString& besideFolder, const QDateTime& when)
     const QString base = beside.absoluteDir().filePath(beside.fileName() + QStringLiteral("_kopija_")
                                                        + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
     QString name = base;
-    for (int n = 2; QFileInfo::exists(name); ++n)
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(unfinishedCopyFolder(name)); ++n)
         name = base + u'_' + QString::number(n);
     return name;
 }
 
+QString unfinishedCopyFolder(const QString& folder)
+{
+    return folder + QStringLiteral(".nedokoncana");
+}
+
+void finishCopyFolder(const QString& unfinished, const QString& folder)
+{
+    syncToDisk(unfinished);
+    // Never onto a folder made meanwhile by a copy at another workstation.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(unfinished).constData(), AT_FDCWD, QFile::encodeName(folder).constData(),
+                    RENAME_NOREPLACE)
+        != 0)
+        throw engine::EngineError(QStringLiteral("mape %1 ni mogoče preimenovati v %2.")
+                                      .arg(QDir::toNativeSeparators(unfinished), QDir::toNativeSeparators(folder)));
+    syncToDisk(QFileInfo(folder).absolutePath());
+}
+
 void copyDatabaseFile(const QString& source, const QString& target)
 {
-    Handle from;
-    const QByteArray path = QFile::encodeName(source);
-    if (sqlite3_open_v2(path.constData(), &from.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw engine::SqlError(from.error(), SQLITE_CANTOPEN);
-    sqlite3_busy_handler(from.db, waitForWriter, nullptr);
+    CopySource from(source, true);
     QFile::remove(target);
-    backupOne(from, QStringLiteral("main"), target, QFileInfo(source).size(), 0, QFileInfo(source).size(), {});
+    copyDatabases({{&from, target, QFileInfo(source).size()}}, {});
 }
 
 SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProgress& progress,
@@ -213,31 +125,18 @@ SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProg
         return result;
     }
 
+    const QString unfinished = unfinishedCopyFolder(folder);
     bool made = false;
     try {
-        Handle source;
-        const QByteArray first = QFile::encodeName(request.files.first());
-        if (sqlite3_open_v2(first.constData(), &source.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw engine::SqlError(source.error(), SQLITE_CANTOPEN);
-        sqlite3_busy_handler(source.db, waitForWriter, nullptr);
-        QStringList schemas{QStringLiteral("main")};
-        for (int i = 1; i < request.files.size(); ++i) {
-            schemas << QStringLiteral("s%1").arg(i);
-            sqlite3_stmt* st = nullptr;
-            const QByteArray sql = QStringLiteral("ATTACH DATABASE ? AS %1").arg(schemas.last()).toUtf8();
-            check(source, sqlite3_prepare_v2(source.db, sql.constData(), -1, &st, nullptr), "ATTACH");
-            const QByteArray path = QFile::encodeName(request.files[i]);
-            sqlite3_bind_text(st, 1, path.constData(), -1, SQLITE_TRANSIENT);
-            const int rc = sqlite3_step(st);
-            sqlite3_finalize(st);
-            check(source, rc, "ATTACH");
-        }
+        std::vector<std::unique_ptr<CopySource>> sources;
+        for (const QString& f : request.files)
+            sources.push_back(std::make_unique<CopySource>(f, false));
         // Shared use of every table, as any form that reads it: a tool packing or restoring
         // one at another workstation keeps the copy out instead of being copied halfway.
         std::vector<std::unique_ptr<engine::TableLock>> locks;
-        for (int i = 0; i < request.files.size(); ++i)
-            for (const QString& table : tablesOf(source, schemas[i])) {
-                const QString path = QFileInfo(request.files[i]).absoluteFilePath();
+        for (const auto& source : sources)
+            for (const QString& table : source->tables()) {
+                const QString path = QFileInfo(source->path()).absoluteFilePath();
                 bool held = false;
                 for (const auto& [heldPath, heldTable] : request.heldExclusively)
                     held = held || (QFileInfo(heldPath).absoluteFilePath() == path
@@ -245,26 +144,23 @@ SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProg
                 if (!held)
                     locks.push_back(std::make_unique<engine::TableLock>(path, table, engine::Use::Shared, request.holder));
             }
-        // The pages are read through the memory map rather than one read call each.
-        for (const QString& s : schemas)
-            exec(source, QStringLiteral("PRAGMA \"%1\".mmap_size = %2").arg(s).arg(MappedBytes));
-        // One read transaction over every file: what the copy holds is one state of the year.
-        exec(source, QStringLiteral("BEGIN"));
-        for (const QString& s : schemas)
-            exec(source, QStringLiteral("SELECT count(*) FROM \"%1\".sqlite_master").arg(s));
-        if (!QDir().mkpath(folder))
+        // A read transaction in every file, all begun before any is copied: what the copy holds
+        // is one state of the year.
+        for (const auto& source : sources)
+            source->beginRead();
+        if (!QDir().mkpath(unfinished))
             throw engine::EngineError(QStringLiteral("mape %1 ni mogoče narediti.").arg(QDir::toNativeSeparators(folder)));
         made = true;
-        qint64 done = 0;
-        for (int i = 0; i < request.files.size(); ++i) {
-            const QString target = QDir(folder).filePath(QFileInfo(request.files[i]).fileName());
-            const qint64 size = QFileInfo(request.files[i]).size();
-            backupOne(source, schemas[i], target, size, done, total, progress);
-            done += size;
-        }
-        exec(source, QStringLiteral("COMMIT"));
+        QList<DatabaseCopy> copies;
+        for (const auto& source : sources)
+            copies.append({source.get(), QDir(unfinished).filePath(QFileInfo(source->path()).fileName()),
+                           QFileInfo(source->path()).size()});
+        copyDatabases(copies, progress);
+        for (const auto& source : sources)
+            source->endRead();
         if (progress)
             progress(total, total);
+        finishCopyFolder(unfinished, folder);
         result.folder = folder;
     } catch (const engine::SqlError& e) {
         result.refusal = safetyCopyWriteFailed(e, total + SafetyCopySpareBytes, parent);
@@ -272,7 +168,7 @@ SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProg
         result.refusal = safetyCopyFailed(e.message());
     }
     if (!result.ok() && made)
-        QDir(folder).removeRecursively();
+        QDir(unfinished).removeRecursively();
     return result;
 }
 

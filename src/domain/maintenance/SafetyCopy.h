@@ -14,9 +14,10 @@ namespace gk::domain {
 
 // The copy of a business year's databases that a tool makes before a step that cannot be
 // undone (the year-end transfer, reindexing, a restore, an upgrade). Every table of the copied
-// databases is held in shared use while the copy runs. Files are read inside one read
-// transaction through SQLite's backup interface, so the copy is one consistent state of the
-// year even while other workstations work: their writes wait until it is done. A server's
+// databases is held in shared use while the copy runs. Files are read through SQLite's backup
+// interface, each inside a read transaction, all begun before any is copied, so the copy is one
+// consistent state of the year even while other workstations work: their writes wait until it
+// is done. The copy's folder bears its name only once all of it is on the disk. A server's
 // databases are copied table by table into SQLite files of the same names, read in one
 // REPEATABLE READ transaction: the others write on, and the copy holds the state it began in.
 
@@ -50,12 +51,14 @@ qint64 systemFreeSpace(const QString& folder);
 QStringList businessYearDatabases(const QString& ledgerFolder);
 
 // The folder a copy made at `when` goes to: beside `besideFolder`, its name followed by
-// "_kopija_" and the date and time; a number is added when that name is taken.
+// "_kopija_" and the date and time; a number is added when that name is taken, by a copy made
+// or one under way (or cut short).
 QString safetyCopyFolder(const QString& besideFolder, const QDateTime& when);
 
 // One database file copied whole into `target` through SQLite's backup interface: a
 // consistent state even while another workstation writes to it (the copy starts again after
-// a write). Throws EngineError when either file cannot be opened or written.
+// a write), and on the disk when this returns. Throws EngineError when either file cannot be
+// opened or written.
 void copyDatabaseFile(const QString& source, const QString& target);
 
 SafetyCopyResult makeSafetyCopy(const SafetyCopyRequest& request, const CopyProgress& progress = {},

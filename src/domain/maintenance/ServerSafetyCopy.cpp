@@ -83,11 +83,12 @@ SafetyCopyResult copyFromServer(const SafetyCopyRequest& request, const CopyProg
     SafetyCopyResult result;
     const engine::Storage server = engine::Storage::current();
     const QString folder = safetyCopyFolder(request.besideFolder, when);
+    const QString unfinished = unfinishedCopyFolder(folder);
     const QString parent = QFileInfo(folder).absolutePath();
     bool made = false;
     qint64 plannedBytes = 0;
     try {
-        const Plan plan = planCopy(server, request, folder);
+        const Plan plan = planCopy(server, request, unfinished);
         plannedBytes = plan.bytes;
         const qint64 free = freeSpace ? freeSpace(parent) : systemFreeSpace(parent);
         if (free < plan.bytes + SafetyCopySpareBytes) {
@@ -116,7 +117,7 @@ SafetyCopyResult copyFromServer(const SafetyCopyRequest& request, const CopyProg
                 progress(std::min(total, finished + step.done), total);
         };
 
-        if (!QDir().mkpath(folder))
+        if (!QDir().mkpath(unfinished))
             throw engine::EngineError(QStringLiteral("mape %1 ni mogoče narediti.").arg(QDir::toNativeSeparators(folder)));
         made = true;
         {
@@ -133,9 +134,10 @@ SafetyCopyResult copyFromServer(const SafetyCopyRequest& request, const CopyProg
             copy.commit();
         }
         for (const QString& f : plan.files)
-            copyDatabaseFile(f, QDir(folder).filePath(QFileInfo(f).fileName()));
+            copyDatabaseFile(f, QDir(unfinished).filePath(QFileInfo(f).fileName()));
         if (progress)
             progress(total, total);
+        finishCopyFolder(unfinished, folder);
         result.folder = folder;
     } catch (const RefusedMove& r) {
         result.refusal = safetyCopyFailed(r.refusal.text);
@@ -146,7 +148,7 @@ SafetyCopyResult copyFromServer(const SafetyCopyRequest& request, const CopyProg
         result.refusal = safetyCopyFailed(e.message());
     }
     if (!result.ok() && made)
-        QDir(folder).removeRecursively();
+        QDir(unfinished).removeRecursively();
     return result;
 }
 
