@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gk::report {
 
@@ -18,19 +19,6 @@ constexpr double Resolution = 300; // device pixels per inch, as the PDF writer 
 QByteArray num(double v)
 {
     return QByteArray::number(v, 'f', 3);
-}
-
-// Into `out`, which keeps its room from page to page.
-void deflate(const QByteArray& data, QByteArray& out)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    if (out.size() < static_cast<qsizetype>(size))
-        out.resize(static_cast<qsizetype>(size));
-    // The fastest level: the page streams are regular text that even it shrinks fivefold.
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  static_cast<uLong>(data.size()), 1) != Z_OK)
-        throw engine::EngineError(QStringLiteral("Izpisa ni mogoče stisniti."));
-    out.truncate(static_cast<qsizetype>(size));
 }
 
 void put32(QByteArray& out, quint32 v)
@@ -109,12 +97,48 @@ QByteArray utf16Hex(const QString& text)
 
 } // namespace
 
+// One zlib stream for every page, reset between them: a fresh one per page would allocate and
+// clear its window each time, which costs as much as packing a page of text. Reset gives the
+// same bytes as a new stream.
+struct PdfPageFile::Packer {
+    z_stream z;
+    bool ready = false;
+    Packer()
+    {
+        std::memset(&z, 0, sizeof z);
+        // The fastest level: the page streams are regular text that even it shrinks fivefold.
+        ready = deflateInit(&z, 1) == Z_OK;
+    }
+    ~Packer()
+    {
+        if (ready)
+            deflateEnd(&z);
+    }
+    // `data` packed into `out`, which keeps its room from page to page.
+    void pack(const QByteArray& data, QByteArray& out)
+    {
+        if (!ready || deflateReset(&z) != Z_OK)
+            throw engine::EngineError(QStringLiteral("Izpisa ni mogoče stisniti."));
+        const auto size = static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size())));
+        if (out.size() < size)
+            out.resize(size);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+            throw engine::EngineError(QStringLiteral("Izpisa ni mogoče stisniti."));
+        out.truncate(static_cast<qsizetype>(z.total_out));
+    }
+};
+
 PdfPageFile::PdfPageFile(const QString& path, const CompiledLayout& layout, const QString& title)
     : m_file(path), m_title(title), m_renderer(layout.pageLines, layout.pageColumns),
       m_layout(QPageSize(QPageSize::A4),
                layout.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter),
-      m_scale(72.0 / Resolution), m_lines(layout.pageLines), m_columns(layout.pageColumns)
+      m_scale(72.0 / Resolution), m_lines(layout.pageLines), m_columns(layout.pageColumns),
+      m_packer(std::make_unique<Packer>())
 {
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail();
@@ -162,7 +186,7 @@ void PdfPageFile::beginObject(int id)
 
 void PdfPageFile::writeStream(int id, const QByteArray& dictionary, const QByteArray& data)
 {
-    deflate(data, m_packed);
+    m_packer->pack(data, m_packed);
     beginObject(id);
     write("<< " + dictionary + " /Filter /FlateDecode /Length " + QByteArray::number(m_packed.size()) +
           " >>\nstream\n");

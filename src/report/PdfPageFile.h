@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPageLayout>
+#include <memory>
 #include <vector>
 
 namespace gk::report {
@@ -59,6 +60,8 @@ private:
     bool m_finished = false;
     QByteArray m_content; // a page's stream, its room kept for the next page
     QByteArray m_packed;
+    struct Packer;
+    std::unique_ptr<Packer> m_packer;
 };
 
 } // namespace gk::report

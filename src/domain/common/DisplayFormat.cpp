@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <optional>
+#include <utility>
 
 namespace gk::domain {
 
@@ -38,6 +40,10 @@ QString formatDate(const QDate& date, const QLocale& locale)
 
 QString shownDateFormat(const QLocale& locale)
 {
+    // Worked out once per locale and thread: a report shows a date on every line.
+    thread_local std::optional<std::pair<QLocale, QString>> last;
+    if (last && last->first == locale)
+        return last->second;
     // The locale's short format as a bookkeeper writes it in columns: the year in full (a
     // ledger spans decades, and a two-digit year would not read back to the same date), day
     // and month in two digits, no blank after a separator (Qt's Slovenian "d. MM. yy" becomes
@@ -51,7 +57,8 @@ QString shownDateFormat(const QLocale& locale)
     format.replace(year, QStringLiteral("yyyy"));
     format.replace(day, QStringLiteral("dd"));
     format.replace(month, QStringLiteral("MM"));
-    return format.trimmed();
+    last.emplace(locale, format.trimmed());
+    return last->second;
 }
 
 } // namespace gk::domain
