@@ -212,7 +212,7 @@ void PdfPageFile::glyphs(QByteArray& out, FontUse& use, QStringView text)
     out.append('>');
 }
 
-void PdfPageFile::add(const Page& page)
+void PdfPageFile::prepareGrid()
 {
     const QRect paint = m_layout.paintRectPixels(static_cast<int>(Resolution));
     const double cell = paint.width() / double(m_columns);
@@ -227,10 +227,28 @@ void PdfPageFile::add(const Page& page)
 
     const QRectF full = m_layout.fullRect(QPageLayout::Point);
     const QMarginsF margins = m_layout.margins(QPageLayout::Point);
+    m_grid.cell = cell;
+    m_grid.opening = "q " + num(m_scale) + " 0 0 " + num(-m_scale) + ' ' + num(margins.left()) + ' ' +
+                     num(full.height() - margins.top()) + " cm\nBT " + num(spacing) + " Tc\n";
+    m_grid.select[0] = "/F1 " + num(size) + " Tf\n";
+    m_grid.select[1] = "/F2 " + num(size) + " Tf\n";
+    m_grid.columnAt.clear();
+    for (int k = 0; k < m_columns; ++k)
+        m_grid.columnAt.push_back("1 0 0 -1 " + num(k * cell));
+    m_grid.baseline.clear();
+    for (int i = 0; i < m_lines; ++i)
+        m_grid.baseline.push_back(' ' + num(i * step + f.ascent) + " Tm ");
+}
+
+void PdfPageFile::add(const Page& page)
+{
+    // The grid's numbers are the same on every page: written out once, as the page's stream
+    // writes them.
+    if (m_grid.columnAt.empty())
+        prepareGrid();
     QByteArray& content = m_content;
     content.truncate(0);
-    content += "q " + num(m_scale) + " 0 0 " + num(-m_scale) + ' ' + num(margins.left()) + ' ' +
-               num(full.height() - margins.top()) + " cm\nBT " + num(spacing) + " Tc\n";
+    content += m_grid.opening;
     int current = -1;
     for (int i = 0; i < page.lines.size() && i < m_lines; ++i) {
         const PageLine& line = page.lines[i];
@@ -238,7 +256,7 @@ void PdfPageFile::add(const Page& page)
         while (end > first && line.text[end - 1] == u' ')
             --end;
         const int kind = line.bold ? 1 : 0;
-        const QByteArray baseline = ' ' + num(i * step + f.ascent) + " Tm ";
+        const QByteArray& baseline = m_grid.baseline[static_cast<size_t>(i)];
         // A line is written as its runs of text: a gap of a few blanks costs less as a move
         // than as blank glyphs. Characters are looked up one UTF-16 unit at a time: one beyond
         // the basic plane (no code, name or amount has one) shows as the font's missing glyph.
@@ -254,10 +272,15 @@ void PdfPageFile::add(const Page& page)
                     last = k + 1;
             }
             if (kind != current) {
-                content += (kind ? "/F2 " : "/F1 ") + num(size) + " Tf\n";
+                content += m_grid.select[kind];
                 current = kind;
             }
-            content += "1 0 0 -1 " + num(first * cell) + baseline;
+            // A line longer than the grid (a surrogate pair counts two units) goes on past its edge.
+            if (first < m_columns)
+                content += m_grid.columnAt[static_cast<size_t>(first)];
+            else
+                content += "1 0 0 -1 " + num(first * m_grid.cell);
+            content += baseline;
             glyphs(content, kind ? m_bold : m_regular, QStringView(line.text).mid(first, last - first));
             content += " Tj\n";
             first = last;
@@ -268,6 +291,7 @@ void PdfPageFile::add(const Page& page)
     const int contents = reserve();
     writeStream(contents, QByteArray(), content);
     const int object = reserve();
+    const QRectF full = m_layout.fullRect(QPageLayout::Point);
     beginObject(object);
     write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(full.width()) + ' ' + num(full.height()) +
           "] /Resources << /Font << /F1 " + QByteArray::number(m_regular.firstObject) + " 0 R /F2 " +

@@ -35,7 +35,16 @@ QString formatPlainAmount(const engine::Decimal& amount, const QLocale& locale)
 
 QString formatDate(const QDate& date, const QLocale& locale)
 {
-    return date.isValid() ? locale.toString(date, shownDateFormat(locale)) : QString();
+    if (!date.isValid())
+        return {};
+    // A report shows one date on line after line: the last one is kept per thread.
+    thread_local std::optional<std::pair<QLocale, QDate>> lastDate;
+    thread_local QString lastText;
+    if (lastDate && lastDate->second == date && lastDate->first == locale)
+        return lastText;
+    lastText = locale.toString(date, shownDateFormat(locale));
+    lastDate.emplace(locale, date);
+    return lastText;
 }
 
 QString shownDateFormat(const QLocale& locale)
