@@ -177,8 +177,15 @@ bool QuerySource::next()
     }
     const engine::Statement& st = m_statement;
     m_row.resize(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i)
-        m_row[i] = st.columnIsNull(i) ? Value() : st.column(i, m_fields[i]);
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const FieldDef& f = m_fields[i];
+        if (st.columnIsNull(i))
+            m_row[i] = Value();
+        else if (f.type == engine::FieldType::Char || f.type == engine::FieldType::Memo)
+            m_row[i].setUtf8(st.columnUtf8(i)); // into the room of the last row's text
+        else
+            m_row[i] = st.column(i, f);
+    }
     m_position.key.resize(m_keyColumns.size());
     for (int i = 0; i < m_keyColumns.size(); ++i)
         m_position.key[i] = rawValue(st, m_keyColumns[i]);

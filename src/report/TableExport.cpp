@@ -59,7 +59,7 @@ public:
             const Value value = c.cell.expr.evaluate(rowScope);
             m_sums[c.sumSlot] = asNumber(value);
             if (detailed)
-                m_cells[i] = cellValue(value, c.cell);
+                m_cells[i].setOwned(cellValue(value, c.cell));
         }
         for (Totals& t : m_groupTotals)
             t.add(m_sums);
@@ -70,16 +70,19 @@ public:
             for (int i = 0; i < m_layout.columns.size(); ++i) {
                 const CompiledColumn& c = m_layout.columns[i];
                 if (c.sumSlot < 0)
-                    m_cells[i] = cellValue(c.cell.expr.evaluate(lineScope), c.cell);
+                    m_cells[i].setOwned(cellValue(c.cell.expr.evaluate(lineScope), c.cell));
             }
             m_writer.row(QString(), m_cells);
         }
-        m_keys = keys;
-        // Copied value by value: sharing the source's list would make it copy the whole row
-        // when it reads the next one.
+        // The keys, the cells and the previous row keep texts of their own, copied into the
+        // room of the last row's: sharing the source's would make it write its next row into
+        // new texts, and its list would be copied whole.
+        m_keys.resize(keys.size());
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            m_keys[i].setOwned(keys[i]);
         m_previous.resize(row.size());
         for (qsizetype i = 0; i < row.size(); ++i)
-            m_previous[i] = row[i];
+            m_previous[i].setOwned(row[i]);
         m_hasPrevious = true;
     }
 
