@@ -21,6 +21,15 @@ QByteArray num(double v)
     return QByteArray::number(v, 'f', 3);
 }
 
+// Appends without QByteArray's general insertion: a page's stream is built of thousands of
+// short pieces, into room it keeps from page to page.
+void put(QByteArray& out, QByteArrayView bytes)
+{
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), static_cast<size_t>(bytes.size()));
+}
+
 void put32(QByteArray& out, quint32 v)
 {
     out.append(static_cast<char>(v >> 24)).append(static_cast<char>(v >> 16));
@@ -197,7 +206,11 @@ void PdfPageFile::writeStream(int id, const QByteArray& dictionary, const QByteA
 void PdfPageFile::glyphs(QByteArray& out, FontUse& use, QStringView text)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    out.append('<');
+    // Written straight into the stream's room: a page holds thousands of characters.
+    const qsizetype start = out.size();
+    out.resize(start + 4 * text.size() + 2);
+    char* at = out.data() + start;
+    *at++ = '<';
     for (QChar c : text) {
         const char16_t unit = c.unicode();
         qint32& glyph = use.glyphOf[unit];
@@ -206,10 +219,12 @@ void PdfPageFile::glyphs(QByteArray& out, FontUse& use, QStringView text)
             glyph = static_cast<qint32>(found.value(0) & 0xFFFF);
             use.textOf.insert(static_cast<quint32>(glyph), QString(c));
         }
-        const char digits[4] = {Hex[(glyph >> 12) & 15], Hex[(glyph >> 8) & 15], Hex[(glyph >> 4) & 15], Hex[glyph & 15]};
-        out.append(digits, 4);
+        *at++ = Hex[(glyph >> 12) & 15];
+        *at++ = Hex[(glyph >> 8) & 15];
+        *at++ = Hex[(glyph >> 4) & 15];
+        *at++ = Hex[glyph & 15];
     }
-    out.append('>');
+    *at = '>';
 }
 
 void PdfPageFile::prepareGrid()
@@ -272,17 +287,17 @@ void PdfPageFile::add(const Page& page)
                     last = k + 1;
             }
             if (kind != current) {
-                content += m_grid.select[kind];
+                put(content, m_grid.select[kind]);
                 current = kind;
             }
             // A line longer than the grid (a surrogate pair counts two units) goes on past its edge.
             if (first < m_columns)
-                content += m_grid.columnAt[static_cast<size_t>(first)];
+                put(content, m_grid.columnAt[static_cast<size_t>(first)]);
             else
-                content += "1 0 0 -1 " + num(first * m_grid.cell);
-            content += baseline;
+                put(content, "1 0 0 -1 " + num(first * m_grid.cell));
+            put(content, baseline);
             glyphs(content, kind ? m_bold : m_regular, QStringView(line.text).mid(first, last - first));
-            content += " Tj\n";
+            put(content, " Tj\n");
             first = last;
         }
     }
