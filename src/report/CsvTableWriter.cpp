@@ -1,6 +1,7 @@
 #include "report/CsvTableWriter.h"
 
 #include "engine/Error.h"
+#include "report/ByteAppend.h"
 
 #include <QDir>
 #include <charconv>
@@ -53,7 +54,7 @@ void CsvTableWriter::appendNumber(QByteArray& out, const Decimal& value, char po
     } while (magnitude > 0 || n <= value.scale());
     if (units < 0)
         *--at = '-';
-    out.append(at, text + sizeof text - at);
+    appendBytes(out, QByteArrayView(at, text + sizeof text - at));
 }
 
 QByteArray CsvTableWriter::number(const Decimal& value)
@@ -65,22 +66,36 @@ QByteArray CsvTableWriter::number(const Decimal& value)
 
 void CsvTableWriter::text(QStringView value)
 {
-    // Most cells are plain ASCII with nothing to quote: copied as they are in one pass, which
-    // gives up at the first character that needs more.
+    // Most cells have nothing to quote: written as UTF-8 in one pass, which gives up at the
+    // first character that needs quoting or is half of a surrogate pair.
     const qsizetype start = m_buffer.size();
-    m_buffer.resize(start + value.size());
+    m_buffer.resize(start + 3 * value.size());
     char* out = m_buffer.data() + start;
     bool plain = true;
     for (QChar c : value) {
         const char16_t u = c.unicode();
-        if (u >= 0x80 || u == u';' || u == u'"' || u == u'\n' || u == u'\r') {
+        if (u < 0x80) {
+            if (u == u';' || u == u'"' || u == u'\n' || u == u'\r') {
+                plain = false;
+                break;
+            }
+            *out++ = static_cast<char>(u);
+        } else if (u < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (u >> 6));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (c.isSurrogate()) {
             plain = false;
             break;
+        } else {
+            *out++ = static_cast<char>(0xE0 | (u >> 12));
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
         }
-        *out++ = static_cast<char>(u);
     }
-    if (plain)
+    if (plain) {
+        m_buffer.truncate(out - m_buffer.constData());
         return;
+    }
     m_buffer.truncate(start);
     if (!value.contains(u';') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r')) {
         m_buffer.append(value.toUtf8());
@@ -112,15 +127,21 @@ void CsvTableWriter::row(const QString& mark, const QList<Value>& cells)
         if (v.isNumber()) {
             appendNumber(m_buffer, v.toDecimal());
         } else if (v.isDate()) {
-            int year = 0, month = 0, day = 0;
-            v.toDate().getDate(&year, &month, &day);
-            char text[32];
-            twoDigits(text, day);
-            text[2] = '.';
-            twoDigits(text + 3, month);
-            text[5] = '.';
-            const auto end = std::to_chars(text + 6, text + sizeof text, year).ptr;
-            m_buffer.append(text, end - text);
+            // A journal shows one date on line after line: the last one's text is kept.
+            const QDate d = v.toDate();
+            if (d != m_lastDate || m_lastDateText.isEmpty()) {
+                int year = 0, month = 0, day = 0;
+                d.getDate(&year, &month, &day);
+                char text[32];
+                twoDigits(text, day);
+                text[2] = '.';
+                twoDigits(text + 3, month);
+                text[5] = '.';
+                const auto end = std::to_chars(text + 6, text + sizeof text, year).ptr;
+                m_lastDate = d;
+                m_lastDateText = QByteArray(text, end - text);
+            }
+            appendBytes(m_buffer, m_lastDateText);
         } else if (!v.isNull()) {
             text(cellText(v.toText()));
         }

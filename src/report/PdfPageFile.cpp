@@ -1,6 +1,7 @@
 #include "report/PdfPageFile.h"
 
 #include "engine/Error.h"
+#include "report/ByteAppend.h"
 
 #include <QDir>
 #include <QPageSize>
@@ -19,15 +20,6 @@ constexpr double Resolution = 300; // device pixels per inch, as the PDF writer 
 QByteArray num(double v)
 {
     return QByteArray::number(v, 'f', 3);
-}
-
-// Appends without QByteArray's general insertion: a page's stream is built of thousands of
-// short pieces, into room it keeps from page to page.
-void put(QByteArray& out, QByteArrayView bytes)
-{
-    const qsizetype at = out.size();
-    out.resize(at + bytes.size());
-    std::memcpy(out.data() + at, bytes.data(), static_cast<size_t>(bytes.size()));
 }
 
 void put32(QByteArray& out, quint32 v)
@@ -287,17 +279,17 @@ void PdfPageFile::add(const Page& page)
                     last = k + 1;
             }
             if (kind != current) {
-                put(content, m_grid.select[kind]);
+                appendBytes(content, m_grid.select[kind]);
                 current = kind;
             }
             // A line longer than the grid (a surrogate pair counts two units) goes on past its edge.
             if (first < m_columns)
-                put(content, m_grid.columnAt[static_cast<size_t>(first)]);
+                appendBytes(content, m_grid.columnAt[static_cast<size_t>(first)]);
             else
-                put(content, "1 0 0 -1 " + num(first * m_grid.cell));
-            put(content, baseline);
+                appendBytes(content, "1 0 0 -1 " + num(first * m_grid.cell));
+            appendBytes(content, baseline);
             glyphs(content, kind ? m_bold : m_regular, QStringView(line.text).mid(first, last - first));
-            put(content, " Tj\n");
+            appendBytes(content, " Tj\n");
             first = last;
         }
     }
