@@ -10,6 +10,7 @@
 #include "PostingData.h"
 
 #include "engine/Cursor.h"
+#include "engine/QueryPlan.h"
 #include "engine/Workspace.h"
 #include "report/Catalog.h"
 #include "report/CompanyData.h"
@@ -44,15 +45,17 @@ struct Options {
     std::int64_t rows = 100000;
     QString dir;
     bool keep = false;
+    bool reuse = false;
 };
 
 [[noreturn]] void usage(int code)
 {
     std::fprintf(code ? stderr : stdout,
-                 "usage: report_bench [--rows N] [--dir DIR] [--keep]\n"
+                 "usage: report_bench [--rows N] [--dir DIR] [--keep] [--reuse]\n"
                  "  --rows N   posting lines in the journal (default 100000)\n"
                  "  --dir DIR  where the ledger and the PDF go (default: a temporary folder)\n"
-                 "  --keep     leave them in place\n");
+                 "  --keep     leave them in place\n"
+                 "  --reuse    measure the book an earlier --keep run left in DIR, when it holds N lines\n");
     std::exit(code);
 }
 
@@ -72,12 +75,14 @@ Options parse(const QStringList& args)
             o.dir = value();
         else if (a == QLatin1String("--keep"))
             o.keep = true;
+        else if (a == QLatin1String("--reuse"))
+            o.reuse = true;
         else if (a == QLatin1String("-h") || a == QLatin1String("--help"))
             usage(0);
         else
             usage(2);
     }
-    if (o.rows < 1)
+    if (o.rows < 1 || (o.reuse && o.dir.isEmpty()))
         usage(2);
     return o;
 }
@@ -110,6 +115,24 @@ void generate(engine::Workspace& ws, std::int64_t rows)
         lines.appendRow(row);
     }
     ws.commit();
+}
+
+// Whether DIR holds the book of an earlier run with `rows` lines and its chart, so that a run
+// with --reuse can measure it again without writing it anew.
+bool bookHolds(const QString& gkPath, const QString& sifrantiPath, std::int64_t rows)
+{
+    if (!QFileInfo::exists(gkPath) || !QFileInfo::exists(sifrantiPath))
+        return false;
+    engine::Workspace ws(QStringLiteral("report-bench-check"));
+    ws.attach(gkPath, schema::databaseName(schema::Database::Gk));
+    ws.attach(sifrantiPath, schema::databaseName(schema::Database::Sifranti));
+    engine::Connection& c = ws.connection();
+    const auto count = [&](schema::Database db, const char* table) {
+        engine::Statement st = c.prepare(
+            QStringLiteral("SELECT count(*) FROM %1").arg(c.qualified(schema::databaseName(db), table)));
+        return st.step() ? st.columnInt(0) : 0;
+    };
+    return count(schema::Database::Gk, "PROMGK") == rows && count(schema::Database::Sifranti, "KOPL") > 0;
 }
 
 // The plain loop: the journal's query stepped through by hand, every column read as the
@@ -300,23 +323,28 @@ int main(int argc, char** argv)
     QDir().mkpath(dir);
     const QString gkPath = schema::databaseFile(dir, schema::Database::Gk);
     const QString sifrantiPath = schema::databaseFile(dir, schema::Database::Sifranti);
-    QFile::remove(gkPath);
-    QFile::remove(sifrantiPath);
-    schema::createDatabase(schema::Database::Gk, gkPath);
-    schema::createDatabase(schema::Database::Sifranti, sifrantiPath);
+    const bool reused = opt.reuse && bookHolds(gkPath, sifrantiPath, opt.rows);
+    if (!reused) {
+        QFile::remove(gkPath);
+        QFile::remove(sifrantiPath);
+        schema::createDatabase(schema::Database::Gk, gkPath);
+        schema::createDatabase(schema::Database::Sifranti, sifrantiPath);
+    }
 
     engine::Workspace ws(QStringLiteral("report-bench"));
     ws.attach(gkPath, schema::databaseName(schema::Database::Gk));
     ws.attach(sifrantiPath, schema::databaseName(schema::Database::Sifranti));
     Stopwatch clock;
-    generate(ws, opt.rows);
-    generateChart(ws);
-    // Lines written in bulk: the turnover kept per account is rebuilt, as a bulk writer must.
-    ws.atomically([&] {
-        ws.ensureWriting();
-        domain::rebuildAccountTurnover(ws);
-        return true;
-    });
+    if (!reused) {
+        generate(ws, opt.rows);
+        generateChart(ws);
+        // Lines written in bulk: the turnover kept per account is rebuilt, as a bulk writer must.
+        ws.atomically([&] {
+            ws.ensureWriting();
+            domain::rebuildAccountTurnover(ws);
+            return true;
+        });
+    }
     const double generated = clock.seconds();
     schema::createLedgerViews(ws.connection());
     engine::Connection& c = ws.connection();
@@ -329,11 +357,15 @@ int main(int argc, char** argv)
     const QString rawSql = report::QuerySource(c, journal).sql({});
 
     Reporter rep(QStringLiteral("report"));
-    rep.note(QStringLiteral("%1 posting lines generated in %2 s; layout gkdnev over the view GKDNEV")
+    rep.note(QStringLiteral("%1 posting lines %2 in %3 s; layout gkdnev over the view GKDNEV")
                  .arg(opt.rows)
+                 .arg(reused ? QStringLiteral("of an earlier run opened") : QStringLiteral("generated"))
                  .arg(readable(generated)));
-    rep.note(QStringLiteral("GKDNEV orders by zap_st, which PROMGK has no index on: SQLite sorts every line before "
-                            "the first row, on the raw side as on the report's"));
+    // Both sides run this one statement; how SQLite answers it says whether the rows stream.
+    const engine::QueryPlan plan = c.queryPlan(rawSql);
+    rep.note(QStringLiteral("the journal's statement, for the raw read and the report alike: %1%2")
+                 .arg(plan.text.simplified(),
+                      plan.sorted ? QStringLiteral(" (sorted before the first row)") : QString()));
 
     // ---- first page of a preview, as the window opens it: source, layout, page 1
     std::int64_t read = 0;

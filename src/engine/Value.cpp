@@ -4,6 +4,10 @@
 
 #include "engine/Connection.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 namespace gk::engine {
 
 QString Value::toText() const
@@ -73,6 +77,48 @@ bool Value::toBool() const
                || t == QLatin1String(".T.") || t == QLatin1String("TRUE");
     }
     return false;
+}
+
+namespace {
+
+// The text a value holds when it may write into it, else null.
+QString* ownText(std::variant<std::monostate, QString, Decimal, QDate, bool>& v)
+{
+    QString* s = std::get_if<QString>(&v);
+    return s && s->isDetached() ? s : nullptr;
+}
+
+} // namespace
+
+void Value::setText(QStringView text)
+{
+    if (QString* s = ownText(m_v)) {
+        s->resize(text.size());
+        std::copy(text.begin(), text.end(), s->data());
+        return;
+    }
+    m_v = text.toString();
+}
+
+void Value::setUtf8(std::string_view utf8)
+{
+    QString* s = ownText(m_v);
+    if (s && std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        s->resize(static_cast<qsizetype>(utf8.size()));
+        QChar* out = s->data();
+        for (const char c : utf8)
+            *out++ = QChar(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        return;
+    }
+    m_v = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+void Value::setOwned(const Value& other)
+{
+    if (const QString* text = std::get_if<QString>(&other.m_v))
+        setText(*text);
+    else
+        m_v = other.m_v;
 }
 
 QString fitText(const QString& text, int width)
@@ -169,8 +215,37 @@ Value dateFromStored(const QString& text, const FieldDef& field)
     return d;
 }
 
+namespace {
+
+// A date as the engine stores it, "2024-03-31", read from the stored bytes without a text of
+// its own; nothing for anything else (the empty date, a damaged one), which the general
+// reading judges.
+std::optional<QDate> storedIsoDate(std::string_view s)
+{
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-')
+        return std::nullopt;
+    int parts[3] = {0, 0, 0};
+    for (std::size_t i = 0, part = 0; i < s.size(); ++i) {
+        if (i == 4 || i == 7) {
+            ++part;
+            continue;
+        }
+        if (s[i] < '0' || s[i] > '9')
+            return std::nullopt;
+        parts[part] = parts[part] * 10 + (s[i] - '0');
+    }
+    const QDate d(parts[0], parts[1], parts[2]);
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+} // namespace
+
 Value readValue(const Statement& st, int column, const FieldDef& field)
 {
+    // Every row of a report or an export has its dates read: the usual form goes the short way.
+    if (field.type == FieldType::Date)
+        if (const std::optional<QDate> d = storedIsoDate(st.columnUtf8(column)))
+            return *d;
     const bool integer = field.type == FieldType::Numeric ? st.columnIsInteger(column) : false;
     const bool needsInt = integer || field.type == FieldType::Logical;
     return storedValue(field, integer, needsInt ? st.columnInt(column) : 0, [&] { return st.columnText(column); });

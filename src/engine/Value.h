@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringView>
+#include <string_view>
 #include <variant>
 
 
@@ -40,6 +42,14 @@ public:
     bool toBool() const;
 
     bool operator==(const Value& other) const = default;
+
+    // The same values as assigning a text, but written into the room of the text this value
+    // holds when no other value shares it: a reader filling one row after another then makes
+    // no new text per cell.
+    void setText(QStringView text);
+    void setUtf8(std::string_view utf8);
+    // `other`, its text (if it is one) copied into this value's own room as setText() does.
+    void setOwned(const Value& other);
 
 private:
     std::variant<std::monostate, QString, Decimal, QDate, bool> m_v;

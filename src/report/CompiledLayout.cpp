@@ -198,8 +198,24 @@ void CompiledLayout::place(QString& buffer, const CompiledCell& cell, const Valu
         width = toEdge ? std::max(0, reportWidth - at) : textWidth(text);
     }
     width = std::min(width, pageColumns - at);
-    buffer.replace(at, width, placeText(text, width, cell.align, number));
     *cursor = at + width;
+    // Most cells fit and hold one unit per character: written into the line where they stand,
+    // as placeText() would place them, without a padded copy of their own.
+    const qsizetype length = text.size();
+    if (width > 0 && length <= width && at + width <= buffer.size() && textWidth(text) == length) {
+        const qsizetype spare = width - length;
+        qsizetype lead = 0;
+        if (cell.align == Align::Right || (cell.align == Align::Auto && number))
+            lead = spare;
+        else if (cell.align == Align::Center)
+            lead = spare / 2;
+        QChar* out = buffer.data() + at;
+        std::fill(out, out + lead, u' ');
+        std::copy(text.cbegin(), text.cend(), out + lead);
+        std::fill(out + lead + length, out + width, u' ');
+        return;
+    }
+    buffer.replace(at, width, placeText(text, width, cell.align, number));
 }
 
 PageLine CompiledLayout::render(const CompiledLine& line, const Scope& scope) const

@@ -1,8 +1,10 @@
 #include "report/CsvTableWriter.h"
 
 #include "engine/Error.h"
+#include "report/ByteAppend.h"
 
 #include <QDir>
+#include <charconv>
 #include <cstdlib>
 
 namespace gk::report {
@@ -14,9 +16,10 @@ namespace {
 
 constexpr qsizetype FlushAt = 64 * 1024;
 
-void twoDigits(QByteArray& out, int n)
+void twoDigits(char* out, int n)
 {
-    out.append(static_cast<char>('0' + n / 10)).append(static_cast<char>('0' + n % 10));
+    out[0] = static_cast<char>('0' + n / 10);
+    out[1] = static_cast<char>('0' + n % 10);
 }
 
 } // namespace
@@ -37,19 +40,21 @@ void CsvTableWriter::appendNumber(QByteArray& out, const Decimal& value, char po
     const std::int64_t units = value.units();
     // The magnitude as unsigned: the smallest int64 has no positive twin.
     std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-    char digits[32];
+    // Written from the right into a buffer of its own, then appended at once: this runs for
+    // every number of every row.
+    char text[48];
+    char* at = text + sizeof text;
     int n = 0;
     do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        if (n == value.scale() && n > 0)
+            *--at = point;
+        *--at = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
+        ++n;
     } while (magnitude > 0 || n <= value.scale());
     if (units < 0)
-        out.append('-');
-    for (int i = n - 1; i >= 0; --i) {
-        out.append(digits[i]);
-        if (i == value.scale() && i > 0)
-            out.append(point);
-    }
+        *--at = '-';
+    appendBytes(out, QByteArrayView(at, text + sizeof text - at));
 }
 
 QByteArray CsvTableWriter::number(const Decimal& value)
@@ -61,19 +66,37 @@ QByteArray CsvTableWriter::number(const Decimal& value)
 
 void CsvTableWriter::text(QStringView value)
 {
-    // Most cells are plain ASCII with nothing to quote: copied as they are, without a
-    // conversion of their own.
+    // Most cells have nothing to quote: written as UTF-8 in one pass, which gives up at the
+    // first character that needs quoting or is half of a surrogate pair.
+    const qsizetype start = m_buffer.size();
+    m_buffer.resize(start + 3 * value.size());
+    char* out = m_buffer.data() + start;
     bool plain = true;
-    for (QChar c : value)
-        if (c.unicode() >= 0x80 || c == u';' || c == u'"' || c == u'\n' || c == u'\r') {
+    for (QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u == u';' || u == u'"' || u == u'\n' || u == u'\r') {
+                plain = false;
+                break;
+            }
+            *out++ = static_cast<char>(u);
+        } else if (u < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (u >> 6));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (c.isSurrogate()) {
             plain = false;
             break;
+        } else {
+            *out++ = static_cast<char>(0xE0 | (u >> 12));
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
         }
+    }
     if (plain) {
-        for (QChar c : value)
-            m_buffer.append(static_cast<char>(c.unicode()));
+        m_buffer.truncate(out - m_buffer.constData());
         return;
     }
+    m_buffer.truncate(start);
     if (!value.contains(u';') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r')) {
         m_buffer.append(value.toUtf8());
         return;
@@ -104,11 +127,21 @@ void CsvTableWriter::row(const QString& mark, const QList<Value>& cells)
         if (v.isNumber()) {
             appendNumber(m_buffer, v.toDecimal());
         } else if (v.isDate()) {
+            // A journal shows one date on line after line: the last one's text is kept.
             const QDate d = v.toDate();
-            twoDigits(m_buffer, d.day());
-            m_buffer.append('.');
-            twoDigits(m_buffer, d.month());
-            m_buffer.append('.').append(QByteArray::number(d.year()));
+            if (d != m_lastDate || m_lastDateText.isEmpty()) {
+                int year = 0, month = 0, day = 0;
+                d.getDate(&year, &month, &day);
+                char text[32];
+                twoDigits(text, day);
+                text[2] = '.';
+                twoDigits(text + 3, month);
+                text[5] = '.';
+                const auto end = std::to_chars(text + 6, text + sizeof text, year).ptr;
+                m_lastDate = d;
+                m_lastDateText = QByteArray(text, end - text);
+            }
+            appendBytes(m_buffer, m_lastDateText);
         } else if (!v.isNull()) {
             text(cellText(v.toText()));
         }

@@ -3,6 +3,7 @@
 #include "report/TableExport.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QSaveFile>
 
 namespace gk::report {
@@ -29,6 +30,8 @@ private:
 
     QSaveFile m_file;
     QByteArray m_buffer;
+    QDate m_lastDate;
+    QByteArray m_lastDateText;
 };
 
 } // namespace gk::report

@@ -87,6 +87,9 @@ public:
     int line() const;
     // Throws IssueError on division by zero or a number too large.
     engine::Value evaluate(const Scope& scope) const;
+    // The row's field the expression gives as it is, or -1 when it computes anything: a
+    // reader may then take the row's value without evaluating.
+    int fieldSlot() const;
 
 private:
     std::shared_ptr<const BoundNode> m_root;

@@ -321,6 +321,11 @@ engine::Value BoundExpr::evaluate(const Scope& scope) const
     return evaluateNode(*m_root, scope);
 }
 
+int BoundExpr::fieldSlot() const
+{
+    return m_root && m_root->op == BoundNode::Field ? m_root->slot : -1;
+}
+
 void Variables::set(const QString& name, const engine::Value& value)
 {
     const int i = indexOf(name);

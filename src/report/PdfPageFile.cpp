@@ -1,6 +1,7 @@
 #include "report/PdfPageFile.h"
 
 #include "engine/Error.h"
+#include "report/ByteAppend.h"
 
 #include <QDir>
 #include <QPageSize>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gk::report {
 
@@ -18,19 +20,6 @@ constexpr double Resolution = 300; // device pixels per inch, as the PDF writer 
 QByteArray num(double v)
 {
     return QByteArray::number(v, 'f', 3);
-}
-
-// Into `out`, which keeps its room from page to page.
-void deflate(const QByteArray& data, QByteArray& out)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    if (out.size() < static_cast<qsizetype>(size))
-        out.resize(static_cast<qsizetype>(size));
-    // The fastest level: the page streams are regular text that even it shrinks fivefold.
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  static_cast<uLong>(data.size()), 1) != Z_OK)
-        throw engine::EngineError(QStringLiteral("Izpisa ni mogoče stisniti."));
-    out.truncate(static_cast<qsizetype>(size));
 }
 
 void put32(QByteArray& out, quint32 v)
@@ -109,12 +98,48 @@ QByteArray utf16Hex(const QString& text)
 
 } // namespace
 
+// One zlib stream for every page, reset between them: a fresh one per page would allocate and
+// clear its window each time, which costs as much as packing a page of text. Reset gives the
+// same bytes as a new stream.
+struct PdfPageFile::Packer {
+    z_stream z;
+    bool ready = false;
+    Packer()
+    {
+        std::memset(&z, 0, sizeof z);
+        // The fastest level: the page streams are regular text that even it shrinks fivefold.
+        ready = deflateInit(&z, 1) == Z_OK;
+    }
+    ~Packer()
+    {
+        if (ready)
+            deflateEnd(&z);
+    }
+    // `data` packed into `out`, which keeps its room from page to page.
+    void pack(const QByteArray& data, QByteArray& out)
+    {
+        if (!ready || deflateReset(&z) != Z_OK)
+            throw engine::EngineError(QStringLiteral("Izpisa ni mogoče stisniti."));
+        const auto size = static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size())));
+        if (out.size() < size)
+            out.resize(size);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+            throw engine::EngineError(QStringLiteral("Izpisa ni mogoče stisniti."));
+        out.truncate(static_cast<qsizetype>(z.total_out));
+    }
+};
+
 PdfPageFile::PdfPageFile(const QString& path, const CompiledLayout& layout, const QString& title)
     : m_file(path), m_title(title), m_renderer(layout.pageLines, layout.pageColumns),
       m_layout(QPageSize(QPageSize::A4),
                layout.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter),
-      m_scale(72.0 / Resolution), m_lines(layout.pageLines), m_columns(layout.pageColumns)
+      m_scale(72.0 / Resolution), m_lines(layout.pageLines), m_columns(layout.pageColumns),
+      m_packer(std::make_unique<Packer>())
 {
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail();
@@ -162,7 +187,7 @@ void PdfPageFile::beginObject(int id)
 
 void PdfPageFile::writeStream(int id, const QByteArray& dictionary, const QByteArray& data)
 {
-    deflate(data, m_packed);
+    m_packer->pack(data, m_packed);
     beginObject(id);
     write("<< " + dictionary + " /Filter /FlateDecode /Length " + QByteArray::number(m_packed.size()) +
           " >>\nstream\n");
@@ -173,7 +198,11 @@ void PdfPageFile::writeStream(int id, const QByteArray& dictionary, const QByteA
 void PdfPageFile::glyphs(QByteArray& out, FontUse& use, QStringView text)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    out.append('<');
+    // Written straight into the stream's room: a page holds thousands of characters.
+    const qsizetype start = out.size();
+    out.resize(start + 4 * text.size() + 2);
+    char* at = out.data() + start;
+    *at++ = '<';
     for (QChar c : text) {
         const char16_t unit = c.unicode();
         qint32& glyph = use.glyphOf[unit];
@@ -182,13 +211,15 @@ void PdfPageFile::glyphs(QByteArray& out, FontUse& use, QStringView text)
             glyph = static_cast<qint32>(found.value(0) & 0xFFFF);
             use.textOf.insert(static_cast<quint32>(glyph), QString(c));
         }
-        const char digits[4] = {Hex[(glyph >> 12) & 15], Hex[(glyph >> 8) & 15], Hex[(glyph >> 4) & 15], Hex[glyph & 15]};
-        out.append(digits, 4);
+        *at++ = Hex[(glyph >> 12) & 15];
+        *at++ = Hex[(glyph >> 8) & 15];
+        *at++ = Hex[(glyph >> 4) & 15];
+        *at++ = Hex[glyph & 15];
     }
-    out.append('>');
+    *at = '>';
 }
 
-void PdfPageFile::add(const Page& page)
+void PdfPageFile::prepareGrid()
 {
     const QRect paint = m_layout.paintRectPixels(static_cast<int>(Resolution));
     const double cell = paint.width() / double(m_columns);
@@ -203,10 +234,28 @@ void PdfPageFile::add(const Page& page)
 
     const QRectF full = m_layout.fullRect(QPageLayout::Point);
     const QMarginsF margins = m_layout.margins(QPageLayout::Point);
+    m_grid.cell = cell;
+    m_grid.opening = "q " + num(m_scale) + " 0 0 " + num(-m_scale) + ' ' + num(margins.left()) + ' ' +
+                     num(full.height() - margins.top()) + " cm\nBT " + num(spacing) + " Tc\n";
+    m_grid.select[0] = "/F1 " + num(size) + " Tf\n";
+    m_grid.select[1] = "/F2 " + num(size) + " Tf\n";
+    m_grid.columnAt.clear();
+    for (int k = 0; k < m_columns; ++k)
+        m_grid.columnAt.push_back("1 0 0 -1 " + num(k * cell));
+    m_grid.baseline.clear();
+    for (int i = 0; i < m_lines; ++i)
+        m_grid.baseline.push_back(' ' + num(i * step + f.ascent) + " Tm ");
+}
+
+void PdfPageFile::add(const Page& page)
+{
+    // The grid's numbers are the same on every page: written out once, as the page's stream
+    // writes them.
+    if (m_grid.columnAt.empty())
+        prepareGrid();
     QByteArray& content = m_content;
     content.truncate(0);
-    content += "q " + num(m_scale) + " 0 0 " + num(-m_scale) + ' ' + num(margins.left()) + ' ' +
-               num(full.height() - margins.top()) + " cm\nBT " + num(spacing) + " Tc\n";
+    content += m_grid.opening;
     int current = -1;
     for (int i = 0; i < page.lines.size() && i < m_lines; ++i) {
         const PageLine& line = page.lines[i];
@@ -214,7 +263,7 @@ void PdfPageFile::add(const Page& page)
         while (end > first && line.text[end - 1] == u' ')
             --end;
         const int kind = line.bold ? 1 : 0;
-        const QByteArray baseline = ' ' + num(i * step + f.ascent) + " Tm ";
+        const QByteArray& baseline = m_grid.baseline[static_cast<size_t>(i)];
         // A line is written as its runs of text: a gap of a few blanks costs less as a move
         // than as blank glyphs. Characters are looked up one UTF-16 unit at a time: one beyond
         // the basic plane (no code, name or amount has one) shows as the font's missing glyph.
@@ -230,12 +279,17 @@ void PdfPageFile::add(const Page& page)
                     last = k + 1;
             }
             if (kind != current) {
-                content += (kind ? "/F2 " : "/F1 ") + num(size) + " Tf\n";
+                appendBytes(content, m_grid.select[kind]);
                 current = kind;
             }
-            content += "1 0 0 -1 " + num(first * cell) + baseline;
+            // A line longer than the grid (a surrogate pair counts two units) goes on past its edge.
+            if (first < m_columns)
+                appendBytes(content, m_grid.columnAt[static_cast<size_t>(first)]);
+            else
+                appendBytes(content, "1 0 0 -1 " + num(first * m_grid.cell));
+            appendBytes(content, baseline);
             glyphs(content, kind ? m_bold : m_regular, QStringView(line.text).mid(first, last - first));
-            content += " Tj\n";
+            appendBytes(content, " Tj\n");
             first = last;
         }
     }
@@ -244,6 +298,7 @@ void PdfPageFile::add(const Page& page)
     const int contents = reserve();
     writeStream(contents, QByteArray(), content);
     const int object = reserve();
+    const QRectF full = m_layout.fullRect(QPageLayout::Point);
     beginObject(object);
     write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(full.width()) + ' ' + num(full.height()) +
           "] /Resources << /Font << /F1 " + QByteArray::number(m_regular.firstObject) + " 0 R /F2 " +

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPageLayout>
+#include <memory>
 #include <vector>
 
 namespace gk::report {
@@ -36,6 +37,16 @@ private:
         QHash<quint32, QString> textOf;    // glyph -> the text it shows, for copying
     };
 
+    // The numbers every page's stream repeats, as it writes them.
+    struct Grid {
+        double cell = 0;
+        QByteArray opening;
+        QByteArray select[2];              // the regular and the bold font at the grid's size
+        std::vector<QByteArray> columnAt;  // a run's matrix up to its baseline, by column
+        std::vector<QByteArray> baseline;  // by line
+    };
+
+    void prepareGrid();
     int reserve();
     void beginObject(int id);
     void write(const QByteArray& bytes);
@@ -57,8 +68,11 @@ private:
     int m_lines;
     int m_columns;
     bool m_finished = false;
+    Grid m_grid;
     QByteArray m_content; // a page's stream, its room kept for the next page
     QByteArray m_packed;
+    struct Packer;
+    std::unique_ptr<Packer> m_packer;
 };
 
 } // namespace gk::report

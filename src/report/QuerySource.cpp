@@ -21,10 +21,10 @@ QString fromClause(engine::Connection& c, const RowQuery& query)
 // A key column as stored, so binding it back compares exactly what the index holds.
 Value rawValue(const engine::Statement& st, int column)
 {
-    if (st.columnIsNull(column))
-        return {};
     if (st.columnIsInteger(column))
         return engine::Decimal(st.columnInt(column), 0);
+    if (st.columnIsNull(column))
+        return {};
     return st.columnText(column);
 }
 
@@ -177,8 +177,22 @@ bool QuerySource::next()
     }
     const engine::Statement& st = m_statement;
     m_row.resize(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i)
-        m_row[i] = st.columnIsNull(i) ? Value() : st.column(i, m_fields[i]);
+    // Each cell is asked first for what its field stores (a text, an integer), which answers
+    // most cells in one look; a NULL or anything else goes the general way.
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const FieldDef& f = m_fields[i];
+        Value& cell = m_row[i];
+        if (f.type == engine::FieldType::Char || f.type == engine::FieldType::Memo) {
+            if (const std::string_view text = st.columnUtf8(i); text.data()) {
+                cell.setUtf8(text); // into the room of the last row's text
+                continue;
+            }
+        } else if (f.type == engine::FieldType::Numeric && st.columnIsInteger(i)) {
+            cell = engine::Decimal(st.columnInt(i), f.scale);
+            continue;
+        }
+        cell = st.columnIsNull(i) ? Value() : st.column(i, f);
+    }
     m_position.key.resize(m_keyColumns.size());
     for (int i = 0; i < m_keyColumns.size(); ++i)
         m_position.key[i] = rawValue(st, m_keyColumns[i]);

@@ -39,10 +39,13 @@ public:
     {
         const Scope rowScope = scope(&row, nullptr);
         const int groups = static_cast<int>(m_layout.groups.size());
-        const QList<Value> keys = m_layout.groupKeys(rowScope);
+        // Into a list kept from row to row, with texts of their own (see below).
+        m_rowKeys.resize(groups);
+        for (int level = 0; level < groups; ++level)
+            m_rowKeys[level].setOwned(m_layout.groups[level].key.evaluate(rowScope));
         int changed = 0;
         if (m_hasPrevious) {
-            changed = m_layout.changedGroup(keys, m_keys);
+            changed = m_layout.changedGroup(m_rowKeys, m_keys);
             if (changed < groups)
                 closeGroups(changed);
         }
@@ -59,7 +62,7 @@ public:
             const Value value = c.cell.expr.evaluate(rowScope);
             m_sums[c.sumSlot] = asNumber(value);
             if (detailed)
-                m_cells[i] = cellValue(value, c.cell);
+                m_cells[i].setOwned(cellValue(value, c.cell));
         }
         for (Totals& t : m_groupTotals)
             t.add(m_sums);
@@ -69,17 +72,24 @@ public:
             lineScope.totals = groups > 0 ? &m_groupTotals.last() : &m_reportTotals;
             for (int i = 0; i < m_layout.columns.size(); ++i) {
                 const CompiledColumn& c = m_layout.columns[i];
-                if (c.sumSlot < 0)
-                    m_cells[i] = cellValue(c.cell.expr.evaluate(lineScope), c.cell);
+                if (c.sumSlot >= 0)
+                    continue;
+                // A text field shown as it is needs no evaluation: its cell is its value.
+                const int slot = c.cell.expr.fieldSlot();
+                if (slot >= 0 && c.cell.expr.type() == ValueType::Text && row[slot].isText())
+                    m_cells[i].setOwned(row[slot]);
+                else
+                    m_cells[i].setOwned(cellValue(c.cell.expr.evaluate(lineScope), c.cell));
             }
             m_writer.row(QString(), m_cells);
         }
-        m_keys = keys;
-        // Copied value by value: sharing the source's list would make it copy the whole row
-        // when it reads the next one.
+        // The keys, the cells and the previous row keep texts of their own, copied into the
+        // room of the last row's: sharing the source's would make it write its next row into
+        // new texts, and its list would be copied whole.
+        std::swap(m_keys, m_rowKeys);
         m_previous.resize(row.size());
         for (qsizetype i = 0; i < row.size(); ++i)
-            m_previous[i] = row[i];
+            m_previous[i].setOwned(row[i]);
         m_hasPrevious = true;
     }
 
@@ -175,6 +185,7 @@ private:
     QList<Totals> m_groupTotals;
     Totals m_reportTotals;
     QList<Value> m_keys;
+    QList<Value> m_rowKeys;
     QList<Value> m_previous;
     bool m_hasPrevious = false;
     QList<Value> m_cells;

@@ -197,3 +197,41 @@ TEST_F(CursorTest, ValuesRoundTripThroughStorage)
     EXPECT_TRUE(d.flag("zaprta"));
     EXPECT_EQ(d.text("opombe"), QStringLiteral("opomba\nvrstica"));
 }
+
+// A date is read from the text it is stored as; the usual form and any other must give the same
+// answer, and a damaged one is refused by name, never read as no date.
+TEST_F(CursorTest, StoredDatesAreReadOrRefused)
+{
+    struct Case {
+        const char* stored;
+        QDate date;
+        bool refused;
+    } cases[] = {
+        {"2024-03-31", QDate(2024, 3, 31), false},
+        {"1999-12-01", QDate(1999, 12, 1), false},
+        {"", QDate(), false},
+        {"2024-03-31 ", QDate(2024, 3, 31), false},
+        {"2024-02-30", QDate(), true},
+        {"2024-13-01", QDate(), true},
+        {"2024-0a-01", QDate(), true},
+        {"31.03.2024", QDate(), true},
+    };
+    const FieldDef field = FieldDef::D(QStringLiteral("datum_nal"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Statement st = ws->connection().prepare(QStringLiteral("SELECT ?"));
+        st.bindText(1, QString::fromLatin1(c.stored));
+        ASSERT_TRUE(st.step());
+        if (c.refused) {
+            try {
+                st.column(0, field);
+                ADD_FAILURE() << "read";
+            } catch (const EngineError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Shranjeni datum \"%1\" polja datum_nal ni veljaven.")
+                                           .arg(QString::fromLatin1(c.stored).trimmed()));
+            }
+        } else {
+            EXPECT_EQ(st.column(0, field), Value(c.date));
+        }
+    }
+}

@@ -58,3 +58,41 @@ TEST(Value, DefinitionsTheStorageCannotHoldAreRefused)
         EXPECT_THROW(f.validate(), EngineError) << f.notation().toStdString();
     EXPECT_NO_THROW(FieldDef::N("debet", 19, 2).validate());
 }
+
+// A reader fills one row after another into the same values: the text a value held goes on
+// unchanged in every copy taken of it, whether the next text is written into its room or not.
+TEST(Value, TextWrittenIntoAValueLeavesItsCopiesAsTheyWere)
+{
+    struct Case {
+        const char* first;
+        const char* next;
+    } cases[] = {
+        {"1000      ", "2200      "}, // the same length, into the same room
+        {"KRATKO", "PRECEJ DALJŠE BESEDILO"}, // longer, and not ASCII
+        {"Čšž", "abc"},
+        {"abc", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::string_view next(c.next);
+        Value v;
+        v.setUtf8(c.first);
+        EXPECT_EQ(v, Value(QString::fromUtf8(c.first)));
+        const Value copy = v;
+        v.setUtf8(next);
+        EXPECT_EQ(v, Value(QString::fromUtf8(c.next)));
+        EXPECT_EQ(copy, Value(QString::fromUtf8(c.first)));
+
+        Value own;
+        own.setOwned(copy);
+        const Value kept = own;
+        own.setText(QString::fromUtf8(c.next));
+        EXPECT_EQ(own, Value(QString::fromUtf8(c.next)));
+        EXPECT_EQ(kept, Value(QString::fromUtf8(c.first)));
+    }
+    Value number;
+    number.setOwned(Value(Decimal(123, 2)));
+    EXPECT_EQ(number, Value(Decimal(123, 2)));
+    number.setUtf8("x");
+    EXPECT_EQ(number, Value(QStringLiteral("x")));
+}

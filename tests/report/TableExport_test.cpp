@@ -2,6 +2,8 @@
 #include "TableFiles.h"
 
 #include "engine/Error.h"
+#include "engine/QueryPlan.h"
+#include "report/Catalog.h"
 #include "report/CsvTableWriter.h"
 #include "report/CompanyData.h"
 #include "report/LayoutLibrary.h"
@@ -470,3 +472,18 @@ TEST(TableExport, aFolderThatCannotBeWrittenIsRefusedByName)
 }
 
 } // namespace
+
+// The journal streams: its statement walks the lines in the order of their running number's
+// index, from the start and resumed past a row, and SQLite sorts nothing before the first row.
+TEST(TableExport, theJournalIsReadThroughItsIndexWithoutASort)
+{
+    test::Ledger db;
+    for (int i = 1; i <= 3; ++i)
+        db.line(i, "1000", i * 100, 0);
+    report::QuerySource source(db.connection(), *report::catalogSource(QStringLiteral("gkdnev")));
+    ASSERT_TRUE(source.next());
+    for (const report::SourcePosition& from : {report::SourcePosition{}, source.position()}) {
+        const engine::QueryPlan plan = db.connection().queryPlan(source.sql(from), from.key);
+        EXPECT_TRUE(plan.reads(QStringLiteral("PROMGK$zap_st")) && !plan.sorted) << plan.text.toStdString();
+    }
+}
