@@ -199,6 +199,7 @@ private:
     void restPastGoneRow();
     // Rows read ahead from the first (`after` 0) or past a row; a few at first.
     static constexpr int FirstRun = 16;
+    int firstRun() const;
     void keepAhead(std::int64_t after, std::vector<Candidate> rows, int limit, bool cut, std::uint64_t writes);
     bool readsAhead() const;
     bool aheadValid() const;

@@ -93,6 +93,13 @@ Statement& Cursor::firstRowsRead(int limit)
     return st;
 }
 
+int Cursor::firstRun() const
+{
+    // A tied cursor's rows are its parent's group (a document's lines): read whole at once
+    // while it is no longer than a longer walk reads at a time.
+    return m_parent ? conn().driver().readAhead() : FirstRun;
+}
+
 bool Cursor::readsAhead() const
 {
     // Buffered rows take part in what the reads give: those read each row.
@@ -141,7 +148,7 @@ bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
     }
     if (index && (*index < m_ahead.rows.size() || m_ahead.complete))
         return landAhead(*index);
-    const int limit = index && m_ahead.rows.size() >= FirstRun ? conn().driver().readAhead() : FirstRun;
+    const int limit = index && m_ahead.rows.size() >= FirstRun ? conn().driver().readAhead() : firstRun();
     const std::uint64_t writes = Connection::writesInProcess();
     bool cut = false;
     std::vector<Candidate> rows = keys ? storedRowValueRange(Direction::Forward, *keys, recno, false, limit, &cut)
@@ -211,7 +218,7 @@ void Cursor::readTogether(const QList<Cursor*>& toFirst, const QList<Cursor*>& t
         if (c->readsAhead() && !(c->aheadValid() && !c->m_ahead.pastKey && c->m_ahead.after == 0) &&
             sameConnection(c)) {
             c->autoStoreBeforeMove(); // what first() would store is stored before the read
-            firsts.push_back({c, &c->firstRowsRead(FirstRun), Connection::writesInProcess()});
+            firsts.push_back({c, &c->firstRowsRead(c->firstRun()), Connection::writesInProcess()});
             statements.push_back(firsts.back().statement);
         }
     for (Cursor* c : toRefresh)
@@ -223,7 +230,8 @@ void Cursor::readTogether(const QList<Cursor*>& toFirst, const QList<Cursor*>& t
         connection->readTogether(statements);
     for (const Read& r : firsts) {
         bool cut = false;
-        r.cursor->keepAhead(0, r.cursor->collectRows(*r.statement, FirstRun, &cut), FirstRun, cut, r.writes);
+        const int limit = r.cursor->firstRun();
+        r.cursor->keepAhead(0, r.cursor->collectRows(*r.statement, limit, &cut), limit, cut, r.writes);
     }
     for (const Read& r : currents)
         r.cursor->refreshFrom(*r.statement);

@@ -192,21 +192,21 @@ TEST_F(CursorSteps, ADuplicateLateInALargeStoreTakesBackTheRowsBeforeIt)
 // A view tied to a parent's row, as the journal form's grids are tied to its working record:
 // a server reads its rows ahead, and what it read must never outlive the parent's row.
 struct TiedView : CursorSteps {
-    // Documents N1 (3 lines), N2 (40: past the first read ahead and into the next) and N3 (2),
-    // their lines interleaved in the table.
+    // Documents N1 (3 lines), N2 (70: past a tied view's first read ahead and into the next)
+    // and N3 (2), their lines interleaved in the table.
     QList<int> rowsOf[4];
     void SetUp() override
     {
         Cursor c(*ws, "GK", "PROMGK");
         ws->atomically([&] {
-            for (int i = 1; i <= 45; ++i) {
+            for (int i = 1; i <= 75; ++i) {
                 const int document = i <= 6 && i % 2 ? 1 : (i == 20 || i == 30 ? 3 : 2);
                 c.appendRow(documentLine(i, QStringLiteral("N%1").arg(document), QStringLiteral("V%1").arg(i)));
                 rowsOf[document] << int(c.recno());
             }
             return true;
         });
-        ASSERT_EQ(rowsOf[2].size(), 40);
+        ASSERT_EQ(rowsOf[2].size(), 70);
     }
     static void tie(Cursor& view, Cursor& parent)
     {
@@ -284,7 +284,7 @@ TEST_F(TiedView, WhatAnotherStationWroteShowsWhenTheParentTurnsBackOrTheViewIsMi
 {
     // The other station appends a line of document CHILD.
     Cursor c(*ws, "GK", "PROMGK");
-    c.appendRow(documentLine(46, QStringLiteral("CHILD")));
+    c.appendRow(documentLine(146, QStringLiteral("CHILD")));
     const int ours = int(c.recno());
     ChildProcess child(GK_ENGINE_CHILD, {"write-one", db.path});
     ASSERT_EQ(child.line(), std::optional<std::string>("ready"));
@@ -344,7 +344,7 @@ TEST_F(TiedView, ASeekPastOrBeforeAKeyStepsOverItsWholeGroupBufferedRowsIncluded
     c.setOrder("sif_nal");
     EXPECT_TRUE(c.seekPast({Value("N1")}));
     EXPECT_EQ(c.recno(), rowsOf[2].first()); // past N1's lines, however they lie in the table
-    EXPECT_TRUE(c.seekPast({Value("N2")})); // past all 40 of N2
+    EXPECT_TRUE(c.seekPast({Value("N2")})); // past all 70 of N2
     EXPECT_EQ(c.recno(), rowsOf[3].first());
     EXPECT_FALSE(c.seekPast({Value("N3")}));
     EXPECT_TRUE(c.eof());
@@ -354,7 +354,7 @@ TEST_F(TiedView, ASeekPastOrBeforeAKeyStepsOverItsWholeGroupBufferedRowsIncluded
     EXPECT_TRUE(c.bof());
 
     c.setBuffering(Buffering::Table);
-    c.appendRow(documentLine(50, QStringLiteral("N15"))); // between N1 and N2, only in the buffer
+    c.appendRow(documentLine(150, QStringLiteral("N15"))); // between N1 and N2, only in the buffer
     const std::int64_t appended = c.recno();
     ASSERT_TRUE(c.gotoRecord(rowsOf[3].first()));
     c.setValue("sif_nal", Value("N0")); // a stored row moved before N1 in the buffer
@@ -450,7 +450,7 @@ TEST_F(TiedView, SeeksPastKeysOneAfterAnotherLandWhereEachAloneLands)
     // More documents of one and a few lines, so that rows read past one key reach past several.
     {
         Cursor c(*ws, "GK", "PROMGK");
-        int zap = 100;
+        int zap = 200;
         ws->atomically([&] {
             for (const auto& [document, lines] : {std::pair{"N4", 1}, {"N5", 1}, {"N6", 20}, {"N7", 2}, {"N8", 1}})
                 for (int i = 0; i < lines; ++i)
@@ -481,7 +481,7 @@ TEST_F(TiedView, SeeksPastKeysOneAfterAnotherLandWhereEachAloneLands)
         }
         if (k == 10) { // a line of N4 written meanwhile is seen by the next seek
             Cursor w(*ws, "GK", "PROMGK");
-            w.appendRow(documentLine(99, QStringLiteral("N35")));
+            w.appendRow(documentLine(199, QStringLiteral("N35")));
         }
     }
 }
