@@ -213,6 +213,19 @@ struct TiedView : CursorSteps {
         view.setOrder("sif_nal");
         view.setRelation(&parent, {{"sif_nal", "sif_nal"}});
     }
+    // A working record in a buffer on `document` and two views tied to it, as the journal form has.
+    struct TwoViews {
+        Cursor parent, view, other;
+        TwoViews(Workspace& ws, const QString& document)
+            : parent(ws, "GK", "PROMGK"), view(ws, "GK", "PROMGK"), other(ws, "GK", "PROMGK")
+        {
+            parent.setOrder("sif_nal");
+            parent.setBuffering(Buffering::Table);
+            EXPECT_TRUE(parent.seek({Value(document)}));
+            tie(view, parent);
+            tie(other, parent);
+        }
+    };
 };
 
 TEST_F(TiedView, FollowsTheParentsRowWhetherItMovesOrItsFieldChangesInTheBuffer)
@@ -289,14 +302,10 @@ TEST_F(TiedView, WhatAnotherStationWroteShowsWhenTheParentTurnsBackOrTheViewIsMi
     ChildProcess child(GK_ENGINE_CHILD, {"write-one", db.path});
     ASSERT_EQ(child.line(), std::optional<std::string>("ready"));
 
-    Cursor parent(*ws, "GK", "PROMGK");
-    parent.setOrder("sif_nal");
-    parent.setBuffering(Buffering::Table);
-    ASSERT_TRUE(parent.seek({Value("CHILD")}));
-    Cursor view(*ws, "GK", "PROMGK");
-    tie(view, parent);
-    Cursor mirrored(*ws, "GK", "PROMGK");
-    tie(mirrored, parent);
+    TwoViews tied(*ws, QStringLiteral("CHILD"));
+    Cursor& parent = tied.parent;
+    Cursor& view = tied.view;
+    Cursor& mirrored = tied.other;
     EXPECT_EQ(walk(view), QList<int>{ours});
     EXPECT_EQ(walk(mirrored), QList<int>{ours});
 
@@ -384,14 +393,10 @@ TEST_F(TiedView, AFilterOfTheSameTextOnOtherValuesShowsTheirRows)
 
 TEST_F(TiedView, ReadsTogetherShowWhatEachReadAloneShows)
 {
-    Cursor parent(*ws, "GK", "PROMGK");
-    parent.setOrder("sif_nal");
-    parent.setBuffering(Buffering::Table);
-    ASSERT_TRUE(parent.seek({Value("N1")}));
-    Cursor lines(*ws, "GK", "PROMGK");
-    tie(lines, parent);
-    Cursor sameLines(*ws, "GK", "PROMGK");
-    tie(sameLines, parent);
+    TwoViews tied(*ws, QStringLiteral("N1"));
+    Cursor& parent = tied.parent;
+    Cursor& lines = tied.view;
+    Cursor& sameLines = tied.other;
     Cursor reread(*ws, "GK", "PROMGK");
     ASSERT_TRUE(reread.gotoRecord(rowsOf[3].first()));
     {
