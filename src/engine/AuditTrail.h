@@ -86,8 +86,13 @@ void appendRecorded(Connection& c, const QString& alias, const QString& table, c
 // in one statement before the change: a million rows closed cost two statements rather than a
 // trigger program each. Inside the caller's transaction; while the trail is suspended nothing
 // is recorded; on a server the rows are changed as any write is, and its triggers record them.
+// Where setRecorded spent its time, in seconds, for a bench: the entries, and the change.
+struct BulkSteps {
+    double trail = 0;
+    double change = 0;
+};
 void setRecorded(Connection& c, const QString& alias, const QString& table, const std::vector<std::int64_t>& recnos,
-                 const QString& field, const Value& value);
+                 const QString& field, const Value& value, BulkSteps* steps = nullptr);
 
 // While one lives, the triggers of its connection write nothing: a tool that writes a whole
 // table anew records one summary entry instead of one entry per row.

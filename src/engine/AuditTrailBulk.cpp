@@ -7,6 +7,7 @@
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/PageCache.h"
+#include "engine/StepClock.h"
 #include "engine/WriteBehind.h"
 
 #include <charconv>
@@ -75,8 +76,10 @@ void appendRecorded(Connection& c, const QString& alias, const QString& table, c
 }
 
 void setRecorded(Connection& c, const QString& alias, const QString& table, const std::vector<std::int64_t>& recnos,
-                 const QString& field, const Value& value)
+                 const QString& field, const Value& value, BulkSteps* steps)
 {
+    BulkSteps unused;
+    BulkSteps& took = steps ? *steps : unused;
     if (recnos.empty())
         return;
     const TableDef def = c.tableDef(alias, table);
@@ -113,6 +116,7 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
     // Such a change rewrites most of the table's pages: the disk takes them while it runs.
     const WriteBehind behind(c);
     if (recording) {
+        const StepClock clock(took.trail);
         // The trigger's entry of a change of this one field, {"field": [before, after]}, for the
         // rows it changes, in the order of their numbers as the change below takes them.
         writingEntries(c, [&] {
@@ -131,6 +135,7 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
         });
     }
     const auto change = [&] {
+        const StepClock clock(took.change);
         Statement st = c.prepare(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3").arg(on, column, rows));
         st.bind(1, f, value);
         st.bindText(2, list);

@@ -2,11 +2,13 @@
 
 #include "engine/AuditTrail.h"
 #include "engine/Connection.h"
+#include "engine/StepClock.h"
 #include "engine/TablesInUse.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -152,11 +154,16 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
         return result;
     Connection& c = ws.connection();
     const engine::TablesInUse tables = promsaInUse(ws);
+    ClosingSteps& steps = result.steps;
+    std::optional<engine::StepClock> committing;
     ws.atomically([&] {
         // The walk and the writes under one write lock: what the walk found balanced is what
         // gets closed, with no other workstation's change in between.
         ws.ensureWriting();
-        result.candidates = countIn(c, run);
+        {
+            const engine::StepClock clock(steps.count);
+            result.candidates = countIn(c, run);
+        }
         if (result.candidates == 0)
             return true;
         // The lines of the balanced groups. Under the write lock they are exactly the lines the
@@ -164,6 +171,7 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
         // table is written once however the groups lie in it, and the trail records them in bulk.
         std::vector<std::int64_t> toClose;
         {
+            const engine::StepClock clock(steps.walk);
             // The vezni tag's order: partner, linked document, then entry.
             Statement walk = c.prepare(QStringLiteral("SELECT \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\", \"_recno\" "
                                                       "FROM %1 WHERE %2 ORDER BY \"sif_pp\", \"veznidok\", \"_recno\"")
@@ -197,9 +205,14 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
         }
         result.linesClosed = std::int64_t(toClose.size());
         std::sort(toClose.begin(), toClose.end());
-        engine::audit::setRecorded(c, Gk, Promsa, toClose, QStringLiteral("zaprta"), engine::Value(true));
+        engine::audit::BulkSteps bulk;
+        engine::audit::setRecorded(c, Gk, Promsa, toClose, QStringLiteral("zaprta"), engine::Value(true), &bulk);
+        steps.trail = bulk.trail;
+        steps.close = bulk.change;
+        committing.emplace(steps.commit);
         return true;
     });
+    committing.reset();
     return result;
 }
 
