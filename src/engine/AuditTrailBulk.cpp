@@ -10,7 +10,9 @@
 #include "engine/StepClock.h"
 #include "engine/WriteBehind.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <string>
 
 namespace gk::engine::audit {
@@ -105,7 +107,15 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
         }
         return;
     }
-    const QString list = jsonList(recnos);
+    // The entries follow the list: each number once, in ascending order, as the change takes them.
+    std::vector<std::int64_t> ordered;
+    const bool ascending = std::adjacent_find(recnos.begin(), recnos.end(), std::greater_equal<>()) == recnos.end();
+    if (!ascending) {
+        ordered = recnos;
+        std::sort(ordered.begin(), ordered.end());
+        ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    }
+    const QString list = jsonList(ascending ? recnos : ordered);
     const QString rows = QStringLiteral("\"_recno\" IN (SELECT value FROM json_each(?2))");
     const bool recording = recordsInBulk(c, alias, def.name);
     // The rows' pages and the trail's new ones stay in memory until the commit.
@@ -120,13 +130,15 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
         // The trigger's entry of a change of this one field, {"field": [before, after]}, for the
         // rows it changes, in the order of their numbers as the change below takes them.
         writingEntries(c, [&] {
+            // The list leads and each row is fetched by its number, in the list's order: an IN
+            // would first copy the list into a b-tree to look the numbers up in.
             Statement st = c.prepare(
                 QStringLiteral("INSERT INTO %1 (%2) SELECT '%3', r.\"_recno\", '%4', ?3, ?4, gk_sled_time(), %5, "
-                               "json_object('%6', json_array(%7, %8)) FROM %9 AS r WHERE r.%10 AND r.%11 IS NOT ?1 "
-                               "ORDER BY r.\"_recno\"")
+                               "gk_sled_change('%6', %7, %8) FROM json_each(?2) AS k CROSS JOIN %9 AS r "
+                               "ON r.\"_recno\" = k.value WHERE r.%10 IS NOT ?1")
                     .arg(trailOf(c, alias), QLatin1String(EntryColumns), def.name, QLatin1String(Changed),
                          documentOf(def, QStringLiteral("r")), f.name, valueOf(def.name, f, QStringLiteral("r")),
-                         trailValue(def.name, f, QStringLiteral("?1")), on, rows, column));
+                         trailValue(def.name, f, QStringLiteral("?1")), on, column));
             st.bind(1, f, value);
             st.bindText(2, list);
             st.bindText(3, actorUser());
