@@ -132,7 +132,7 @@ int main(int argc, char** argv)
         // The steps, to see where the time goes; information only.
         const domain::ClosingSteps& steps = r.steps;
         for (const auto& [key, label, value] :
-             {std::tuple{"linked_count_s", "  counting the candidates", steps.count},
+             {std::tuple{"linked_count_s", "  counting the candidates, where not beside the walk", steps.count},
               std::tuple{"linked_walk_s", "  the walk in vezni order", steps.walk},
               std::tuple{"linked_trail_s", "  the entries in the audit trail", steps.trail},
               std::tuple{"linked_close_s", "  the closing marks", steps.close},

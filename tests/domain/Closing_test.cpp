@@ -5,12 +5,14 @@
 #include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
+#include "engine/Error.h"
 #include "engine/Workspace.h"
 #include "schema/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <random>
 
@@ -171,6 +173,58 @@ TEST(ClosingByLinkedDocument, EachLineClosedIsRecordedOnceAsAChange)
     for (const auto& [recno, document] : {std::pair{a, "N1"}, {b, "N2"}, {c, "N3"}, {d, "N5"}})
         expected << QStringList{QString::number(recno), engine::audit::Changed, "PROMSA", document, "{\"zaprta\":[0,1]}"};
     EXPECT_EQ(added, expected);
+}
+
+// The candidates are counted beside the walk where the ledger is in folders: the bar is told
+// only the count of every candidate as its end, and ends on it.
+TEST(ClosingByLinkedDocument, TheBarRunsTowardsTheNumberOfCandidates)
+{
+    ClosingLedger l;
+    engine::Connection& conn = l.ws->connection();
+    l.ws->atomically([&] {
+        l.ws->ensureWriting();
+        conn.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                 "INSERT INTO %1 (sif_pp, sif_kon, sif_nal, datum_nal, veznidok, debet, kredit) "
+                                 "SELECT 'P' || (i %% 7), '2200      ', 'N' || i, '2024-03-01', i / 2, "
+                                 "CASE WHEN i %% 2 = 0 THEN 100 ELSE 0 END, CASE WHEN i %% 2 = 1 THEN 100 ELSE 0 END "
+                                 "FROM n")
+                      .arg(conn.qualified("GK", "PROMSA"))
+                      .replace(QStringLiteral("%%"), QStringLiteral("%")));
+        return true;
+    });
+    l.item("Q", 1, 100, 0, "N1", QDate(2024, 4, 1)); // after the date: no candidate
+    QList<std::pair<std::int64_t, std::int64_t>> told;
+    const auto r = domain::closeByLinkedDocument(*l.ws, run(), [&](std::int64_t visited, std::int64_t total) {
+        told << std::pair{visited, total};
+    });
+    EXPECT_EQ(r.candidates, 5000);
+    ASSERT_FALSE(told.isEmpty());
+    for (qsizetype i = 0; i < told.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(told[i].second, 5000);
+        EXPECT_LE(told[i].first, 5000);
+        if (i > 0) {
+            EXPECT_GE(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_EQ(told.back().first, 5000);
+}
+
+// Should the count beside the walk fail, the run fails with it and closes nothing.
+TEST(ClosingByLinkedDocument, ACountThatFailsClosesNothing)
+{
+    if (engine::Storage::current().isServer())
+        GTEST_SKIP() << "on a server the count runs before the walk, on the walker's connection";
+    ClosingLedger l;
+    const auto a = l.item("P", 77, 10000, 0);
+    const auto b = l.item("P", 77, 0, 10000);
+    // The open ledger stays readable to its own connection; a second one finds no file.
+    const QString moved = l.gkPath + ".drugje";
+    ASSERT_TRUE(QFile::rename(l.gkPath, moved));
+    EXPECT_THROW(domain::closeByLinkedDocument(*l.ws, run()), engine::EngineError);
+    ASSERT_TRUE(QFile::rename(moved, l.gkPath));
+    EXPECT_FALSE(l.closed(a) || l.closed(b));
+    EXPECT_EQ(domain::closeByLinkedDocument(*l.ws, run()).linesClosed, 2);
 }
 
 TEST(Closing, NoAccountOrNoDateHasNoCandidates)

@@ -6,8 +6,11 @@
 #include "engine/TablesInUse.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
+#include "engine/WriteBehind.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,6 +63,45 @@ std::int64_t countIn(Connection& c, const ClosingRun& run)
     st.step();
     return st.columnInt(0);
 }
+
+// The candidates counted on a connection of its own while the walk reads them: under the
+// walker's write lock both see the same lines, so the count costs the walk no time. Only on
+// folders, and only while the walker's transaction has written nothing (which another
+// connection would not see); elsewhere the count runs before the walk.
+class Count {
+public:
+    Count(Connection& c, const ClosingRun& run, bool aside)
+    {
+        if (!aside) {
+            m_total = countIn(c, run);
+            return;
+        }
+        m_aside = std::async(std::launch::async, [path = c.pathOf(Gk), run] {
+            Connection own(engine::Storage::folders());
+            own.attach(path, Gk, engine::OpenMode::ReadOnly);
+            return countIn(own, run);
+        });
+    }
+
+    // The count once it is known.
+    std::optional<std::int64_t> known()
+    {
+        if (!m_total && m_aside.valid() && m_aside.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            m_total = m_aside.get();
+        return m_total;
+    }
+
+    std::int64_t total()
+    {
+        if (!m_total)
+            m_total = m_aside.get();
+        return *m_total;
+    }
+
+private:
+    std::optional<std::int64_t> m_total;
+    std::future<std::int64_t> m_aside;
+};
 
 void tell(const ClosingProgress& progress, std::int64_t visited, std::int64_t total, bool always = false)
 {
@@ -156,16 +198,19 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
     const engine::TablesInUse tables = promsaInUse(ws);
     ClosingSteps& steps = result.steps;
     std::optional<engine::StepClock> committing;
+    std::optional<engine::WriteBehind> behind;
     ws.atomically([&] {
         // The walk and the writes under one write lock: what the walk found balanced is what
         // gets closed, with no other workstation's change in between.
+        const bool aside = !c.onServer() && !c.inTransaction();
         ws.ensureWriting();
+        std::optional<Count> count;
         {
             const engine::StepClock clock(steps.count);
-            result.candidates = countIn(c, run);
+            count.emplace(c, run, aside);
+            if (count->known() == 0)
+                return true;
         }
-        if (result.candidates == 0)
-            return true;
         // The lines of the balanced groups. Under the write lock they are exactly the lines the
         // walk read, so they are closed by record number, in storage order: each page of the
         // table is written once however the groups lie in it, and the trail records them in bulk.
@@ -198,13 +243,23 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
                 }
                 sum += walk.columnInt(2);
                 toClose.push_back(walk.columnInt(3));
-                tell(progress, ++visited, result.candidates);
+                // The bar moves once its end is known.
+                if (++visited % ProgressStep == 0 && progress)
+                    if (const std::optional<std::int64_t> total = count->known())
+                        progress(visited, *total);
             }
+            walk.reset();
             endGroup();
+            result.candidates = count->total();
             tell(progress, visited, result.candidates, true);
         }
         result.linesClosed = std::int64_t(toClose.size());
+        if (toClose.empty())
+            return true;
         std::sort(toClose.begin(), toClose.end());
+        // The disk takes the written pages until the commit has synced them, so that the
+        // commit's own writing of hundreds of megabytes leaves it less to wait for.
+        behind.emplace(c);
         engine::audit::BulkSteps bulk;
         engine::audit::setRecorded(c, Gk, Promsa, toClose, QStringLiteral("zaprta"), engine::Value(true), &bulk);
         steps.trail = bulk.trail;
