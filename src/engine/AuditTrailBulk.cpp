@@ -91,22 +91,6 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
     const FieldDef& f = def.fields[at];
     const QString on = c.qualified(alias, def.name);
     const QString column = quoteIdent(f.name);
-    if (c.onServer()) {
-        // The server's triggers record each row; a run of consecutive numbers is one statement.
-        Statement st = c.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"_recno\" BETWEEN ? AND ?").arg(on, column));
-        for (std::size_t i = 0; i < recnos.size();) {
-            std::size_t last = i;
-            while (last + 1 < recnos.size() && recnos[last + 1] == recnos[last] + 1)
-                ++last;
-            st.reset();
-            st.bind(1, f, value);
-            st.bindInt(2, recnos[i]);
-            st.bindInt(3, recnos[last]);
-            st.run();
-            i = last + 1;
-        }
-        return;
-    }
     // The entries follow the list: each number once, in ascending order, as the change takes them.
     std::vector<std::int64_t> ordered;
     const bool ascending = std::adjacent_find(recnos.begin(), recnos.end(), std::greater_equal<>()) == recnos.end();
@@ -115,7 +99,24 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
         std::sort(ordered.begin(), ordered.end());
         ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
     }
-    const QString list = jsonList(ascending ? recnos : ordered);
+    const std::vector<std::int64_t>& numbers = ascending ? recnos : ordered;
+    if (c.onServer()) {
+        // The server's triggers record each row; a run of consecutive numbers is one statement.
+        Statement st = c.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"_recno\" BETWEEN ? AND ?").arg(on, column));
+        for (std::size_t i = 0; i < numbers.size();) {
+            std::size_t last = i;
+            while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1)
+                ++last;
+            st.reset();
+            st.bind(1, f, value);
+            st.bindInt(2, numbers[i]);
+            st.bindInt(3, numbers[last]);
+            st.run();
+            i = last + 1;
+        }
+        return;
+    }
+    const QString list = jsonList(numbers);
     const QString rows = QStringLiteral("\"_recno\" IN (SELECT value FROM json_each(?2))");
     const bool recording = recordsInBulk(c, alias, def.name);
     // The rows' pages and the trail's new ones stay in memory until the commit.
