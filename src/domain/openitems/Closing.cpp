@@ -9,6 +9,7 @@
 #include "engine/WriteBehind.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -64,6 +65,19 @@ std::int64_t countIn(Connection& c, const ClosingRun& run)
     return st.columnInt(0);
 }
 
+// Runs `read` on a connection of its own to the ledger's GK, in a thread of its own, while the
+// caller goes on: under the caller's write lock, and with nothing written yet in its
+// transaction, both read the same lines.
+template <typename Read>
+auto beside(Connection& c, Read read)
+{
+    return std::async(std::launch::async, [path = c.pathOf(Gk), read] {
+        Connection own(engine::Storage::folders());
+        own.attach(path, Gk, engine::OpenMode::ReadOnly);
+        return read(own);
+    });
+}
+
 // The candidates counted on a connection of its own while the walk reads them: under the
 // walker's write lock both see the same lines, so the count costs the walk no time. Only on
 // folders, and only while the walker's transaction has written nothing (which another
@@ -76,11 +90,7 @@ public:
             m_total = countIn(c, run);
             return;
         }
-        m_aside = std::async(std::launch::async, [path = c.pathOf(Gk), run] {
-            Connection own(engine::Storage::folders());
-            own.attach(path, Gk, engine::OpenMode::ReadOnly);
-            return countIn(own, run);
-        });
+        m_aside = beside(c, [run](Connection& own) { return countIn(own, run); });
     }
 
     // The count once it is known.
@@ -102,6 +112,85 @@ private:
     std::optional<std::int64_t> m_total;
     std::future<std::int64_t> m_aside;
 };
+
+// The partners a walk takes: codes from `from` on, below `below`; an empty end is open.
+struct Partners {
+    QString from;
+    QString below;
+};
+
+// Walks the candidate lines of `partners` in the vezni tag's order (partner, linked document,
+// then entry) and returns the lines of the groups whose debet - kredit sums to zero; counts
+// the lines read in `visited`, and calls `step` every ProgressStep lines.
+std::vector<std::int64_t> balancedLines(Connection& c, const ClosingRun& run, const Partners& partners,
+                                        std::atomic<std::int64_t>& visited, const std::function<void()>& step = {})
+{
+    QString where = CandidateWhere;
+    if (!partners.from.isEmpty())
+        where += QStringLiteral(" AND \"sif_pp\" >= ?3");
+    if (!partners.below.isEmpty())
+        where += QStringLiteral(" AND \"sif_pp\" < ?4");
+    Statement walk = c.prepare(QStringLiteral("SELECT \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\", \"_recno\" "
+                                              "FROM %1 WHERE %2 ORDER BY \"sif_pp\", \"veznidok\", \"_recno\"")
+                                   .arg(c.qualified(Gk, Promsa), where));
+    bindRun(walk, run);
+    // As stored, compared byte for byte as the tag orders them.
+    if (!partners.from.isEmpty())
+        walk.bindText(3, partners.from);
+    if (!partners.below.isEmpty())
+        walk.bindText(4, partners.below);
+    std::vector<std::int64_t> lines;
+    std::string partner; // as stored: no text made of it for every line
+    std::int64_t link = 0;
+    std::int64_t sum = 0;
+    std::size_t groupStart = 0; // the group's first line in lines
+    const auto endGroup = [&] {
+        if (sum != 0)
+            lines.resize(groupStart);
+        groupStart = lines.size();
+        sum = 0;
+    };
+    std::int64_t read = 0;
+    while (walk.step()) {
+        const std::string_view rowPartner = walk.columnUtf8(0);
+        const std::int64_t rowLink = walk.columnInt(1);
+        if (lines.size() == groupStart || rowLink != link || rowPartner != partner) {
+            endGroup();
+            partner.assign(rowPartner);
+            link = rowLink;
+        }
+        sum += walk.columnInt(2);
+        lines.push_back(walk.columnInt(3));
+        if (++read % ProgressStep == 0) {
+            visited += ProgressStep;
+            if (step)
+                step();
+        }
+    }
+    walk.reset();
+    endGroup();
+    visited += read % ProgressStep;
+    return lines;
+}
+
+// A partner's code near the middle of the table in code order, where two walks can part: a
+// group never spans partners. Empty when the table has too few lines to be worth it.
+QString middlePartner(Connection& c)
+{
+    constexpr std::int64_t WorthParting = 20000;
+    const QString promsa = c.qualified(Gk, Promsa);
+    Statement last = c.prepare(QStringLiteral("SELECT ifnull(max(\"_recno\"), 0) FROM %1").arg(promsa));
+    last.step();
+    const std::int64_t rows = last.columnInt(0);
+    last.reset();
+    if (rows < WorthParting)
+        return {};
+    Statement middle = c.prepare(QStringLiteral("SELECT \"sif_pp\" FROM %1 ORDER BY \"sif_pp\" LIMIT 1 OFFSET ?").arg(promsa));
+    middle.bindInt(1, rows / 2);
+    const QString code = middle.step() ? middle.columnText(0) : QString();
+    middle.reset();
+    return code;
+}
 
 void tell(const ClosingProgress& progress, std::int64_t visited, std::int64_t total, bool always = false)
 {
@@ -217,39 +306,25 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
         std::vector<std::int64_t> toClose;
         {
             const engine::StepClock clock(steps.walk);
-            // The vezni tag's order: partner, linked document, then entry.
-            Statement walk = c.prepare(QStringLiteral("SELECT \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\", \"_recno\" "
-                                                      "FROM %1 WHERE %2 ORDER BY \"sif_pp\", \"veznidok\", \"_recno\"")
-                                           .arg(c.qualified(Gk, Promsa), CandidateWhere));
-            bindRun(walk, run);
-            std::string partner; // as stored: no text made of it for every line
-            std::int64_t link = 0;
-            std::int64_t sum = 0;
-            std::size_t groupStart = 0; // the group's first line in toClose
-            const auto endGroup = [&] {
-                if (sum != 0)
-                    toClose.resize(groupStart);
-                groupStart = toClose.size();
-                sum = 0;
-            };
-            std::int64_t visited = 0;
-            while (walk.step()) {
-                const std::string_view rowPartner = walk.columnUtf8(0);
-                const std::int64_t rowLink = walk.columnInt(1);
-                if (toClose.size() == groupStart || rowLink != link || rowPartner != partner) {
-                    endGroup();
-                    partner.assign(rowPartner);
-                    link = rowLink;
-                }
-                sum += walk.columnInt(2);
-                toClose.push_back(walk.columnInt(3));
+            // On folders the partners from the middle on are walked beside, on a connection of
+            // their own, as the count is.
+            const QString middle = aside ? middlePartner(c) : QString();
+            std::atomic<std::int64_t> visited{0};
+            std::future<std::vector<std::int64_t>> later;
+            if (!middle.isEmpty())
+                later = beside(c, [&run, &visited, middle](Connection& own) {
+                    return balancedLines(own, run, {middle, {}}, visited);
+                });
+            toClose = balancedLines(c, run, {{}, middle}, visited, [&] {
                 // The bar moves once its end is known.
-                if (++visited % ProgressStep == 0 && progress)
+                if (progress)
                     if (const std::optional<std::int64_t> total = count->known())
-                        progress(visited, *total);
+                        progress(visited.load(), *total);
+            });
+            if (later.valid()) {
+                const std::vector<std::int64_t> rest = later.get();
+                toClose.insert(toClose.end(), rest.begin(), rest.end());
             }
-            walk.reset();
-            endGroup();
             result.candidates = count->total();
             tell(progress, visited, result.candidates, true);
         }
