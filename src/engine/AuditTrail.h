@@ -81,13 +81,19 @@ void recordSummary(Connection& c, const QString& alias, const QString& table, co
 // write does.
 void appendRecorded(Connection& c, const QString& alias, const QString& table, const std::function<void()>& append);
 
-// Sets `field` (not sif_nal) to `value` in the rows of a watched table numbered `recnos`, in
-// ascending order, and records for each row it changes the Changed entry its trigger would,
-// in one statement before the change: a million rows closed cost two statements rather than a
-// trigger program each. Inside the caller's transaction; while the trail is suspended nothing
-// is recorded; on a server the rows are changed as any write is, and its triggers record them.
+// Sets `field` (not sif_nal) to `value` in the rows of a watched table numbered `recnos`
+// (quickest in ascending order, each once), and records for each row it changes the Changed
+// entry its trigger would, in ascending order of the numbers, in one statement before the
+// change: a million rows closed cost two statements rather than a trigger program each.
+// Inside the caller's transaction; while the trail is suspended nothing is recorded; on a
+// server the rows are changed as any write is, and its triggers record them.
+// `steps`, when given, is told where the time went, in seconds: the entries, and the change.
+struct BulkSteps {
+    double trail = 0;
+    double change = 0;
+};
 void setRecorded(Connection& c, const QString& alias, const QString& table, const std::vector<std::int64_t>& recnos,
-                 const QString& field, const Value& value);
+                 const QString& field, const Value& value, BulkSteps* steps = nullptr);
 
 // While one lives, the triggers of its connection write nothing: a tool that writes a whole
 // table anew records one summary entry instead of one entry per row.

@@ -7,9 +7,12 @@
 #include "engine/Connection.h"
 #include "engine/Error.h"
 #include "engine/PageCache.h"
+#include "engine/StepClock.h"
 #include "engine/WriteBehind.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <string>
 
 namespace gk::engine::audit {
@@ -75,8 +78,10 @@ void appendRecorded(Connection& c, const QString& alias, const QString& table, c
 }
 
 void setRecorded(Connection& c, const QString& alias, const QString& table, const std::vector<std::int64_t>& recnos,
-                 const QString& field, const Value& value)
+                 const QString& field, const Value& value, BulkSteps* steps)
 {
+    BulkSteps unused;
+    BulkSteps& took = steps ? *steps : unused;
     if (recnos.empty())
         return;
     const TableDef def = c.tableDef(alias, table);
@@ -86,23 +91,32 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
     const FieldDef& f = def.fields[at];
     const QString on = c.qualified(alias, def.name);
     const QString column = quoteIdent(f.name);
+    // The entries follow the list: each number once, in ascending order, as the change takes them.
+    std::vector<std::int64_t> ordered;
+    const bool ascending = std::adjacent_find(recnos.begin(), recnos.end(), std::greater_equal<>()) == recnos.end();
+    if (!ascending) {
+        ordered = recnos;
+        std::sort(ordered.begin(), ordered.end());
+        ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    }
+    const std::vector<std::int64_t>& numbers = ascending ? recnos : ordered;
     if (c.onServer()) {
         // The server's triggers record each row; a run of consecutive numbers is one statement.
         Statement st = c.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"_recno\" BETWEEN ? AND ?").arg(on, column));
-        for (std::size_t i = 0; i < recnos.size();) {
+        for (std::size_t i = 0; i < numbers.size();) {
             std::size_t last = i;
-            while (last + 1 < recnos.size() && recnos[last + 1] == recnos[last] + 1)
+            while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1)
                 ++last;
             st.reset();
             st.bind(1, f, value);
-            st.bindInt(2, recnos[i]);
-            st.bindInt(3, recnos[last]);
+            st.bindInt(2, numbers[i]);
+            st.bindInt(3, numbers[last]);
             st.run();
             i = last + 1;
         }
         return;
     }
-    const QString list = jsonList(recnos);
+    const QString list = jsonList(numbers);
     const QString rows = QStringLiteral("\"_recno\" IN (SELECT value FROM json_each(?2))");
     const bool recording = recordsInBulk(c, alias, def.name);
     // The rows' pages and the trail's new ones stay in memory until the commit.
@@ -113,16 +127,19 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
     // Such a change rewrites most of the table's pages: the disk takes them while it runs.
     const WriteBehind behind(c);
     if (recording) {
+        const StepClock clock(took.trail);
         // The trigger's entry of a change of this one field, {"field": [before, after]}, for the
         // rows it changes, in the order of their numbers as the change below takes them.
         writingEntries(c, [&] {
+            // The list leads and each row is fetched by its number, in the list's order: an IN
+            // would first copy the list into a b-tree to look the numbers up in.
             Statement st = c.prepare(
                 QStringLiteral("INSERT INTO %1 (%2) SELECT '%3', r.\"_recno\", '%4', ?3, ?4, gk_sled_time(), %5, "
-                               "json_object('%6', json_array(%7, %8)) FROM %9 AS r WHERE r.%10 AND r.%11 IS NOT ?1 "
-                               "ORDER BY r.\"_recno\"")
+                               "gk_sled_change('%6', %7, %8) FROM json_each(?2) AS k CROSS JOIN %9 AS r "
+                               "ON r.\"_recno\" = k.value WHERE r.%10 IS NOT ?1")
                     .arg(trailOf(c, alias), QLatin1String(EntryColumns), def.name, QLatin1String(Changed),
                          documentOf(def, QStringLiteral("r")), f.name, valueOf(def.name, f, QStringLiteral("r")),
-                         trailValue(def.name, f, QStringLiteral("?1")), on, rows, column));
+                         trailValue(def.name, f, QStringLiteral("?1")), on, column));
             st.bind(1, f, value);
             st.bindText(2, list);
             st.bindText(3, actorUser());
@@ -131,6 +148,7 @@ void setRecorded(Connection& c, const QString& alias, const QString& table, cons
         });
     }
     const auto change = [&] {
+        const StepClock clock(took.change);
         Statement st = c.prepare(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3").arg(on, column, rows));
         st.bind(1, f, value);
         st.bindText(2, list);

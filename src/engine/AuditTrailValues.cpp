@@ -60,6 +60,47 @@ char* appendJsonString(char* out, const char* p, int n)
     return out;
 }
 
+// The most a value can take in JSON: six bytes a character escaped, or a number.
+std::size_t roomFor(sqlite3_value* v)
+{
+    return 32 + 6 * std::size_t(std::max(0, sqlite3_value_bytes(v)));
+}
+
+// Appends the JSON of one value at `out`, which has roomFor(v), as json_array() writes it;
+// text without its trailing spaces when `trim`. Null when the value is a BLOB, which JSON
+// cannot hold.
+char* appendValue(char* out, sqlite3_value* v, bool trim)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return std::copy_n("null", 4, out);
+    case SQLITE_INTEGER:
+        return std::to_chars(out, out + 32, sqlite3_value_int64(v)).ptr;
+    case SQLITE_FLOAT:
+        sqlite3_snprintf(32, out, "%!0.15g", sqlite3_value_double(v));
+        return out + std::strlen(out);
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        int n = sqlite3_value_bytes(v);
+        if (trim)
+            while (n > 0 && p[n - 1] == ' ')
+                --n;
+        return appendJsonString(out, p, n);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// A buffer of at least `room` bytes, kept for the next call on this thread.
+char* bufferOf(std::size_t room)
+{
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < room)
+        buffer.resize(room);
+    return buffer.data();
+}
+
 // gk_sled_values(shape, v1, v2, ...): the JSON array of the values, as json_array() writes it,
 // text whose letter in `shape` is 't' without its trailing spaces. One pass over the values
 // where json_array(rtrim(..), ..) made a string per field.
@@ -67,46 +108,49 @@ void valuesResult(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const auto* shape = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int shapeLength = sqlite3_value_bytes(argv[0]);
-    // The longest a value can grow: six bytes a character escaped, or a number.
     std::size_t room = 2;
     for (int i = 1; i < argc; ++i)
-        room += 32 + 6 * std::size_t(std::max(0, sqlite3_value_bytes(argv[i])));
-    thread_local std::vector<char> buffer;
-    if (buffer.size() < room)
-        buffer.resize(room);
-    char* out = buffer.data();
+        room += roomFor(argv[i]);
+    char* const start = bufferOf(room);
+    char* out = start;
     *out++ = '[';
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
             *out++ = ',';
-        sqlite3_value* v = argv[i];
-        switch (sqlite3_value_type(v)) {
-        case SQLITE_NULL:
-            out = std::copy_n("null", 4, out);
-            break;
-        case SQLITE_INTEGER:
-            out = std::to_chars(out, out + 32, sqlite3_value_int64(v)).ptr;
-            break;
-        case SQLITE_FLOAT:
-            sqlite3_snprintf(32, out, "%!0.15g", sqlite3_value_double(v));
-            out += std::strlen(out);
-            break;
-        case SQLITE_TEXT: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            int n = sqlite3_value_bytes(v);
-            if (shape && i - 1 < shapeLength && shape[i - 1] == 't')
-                while (n > 0 && p[n - 1] == ' ')
-                    --n;
-            out = appendJsonString(out, p, n);
-            break;
-        }
-        default:
+        out = appendValue(out, argv[i], shape && i - 1 < shapeLength && shape[i - 1] == 't');
+        if (!out) {
             sqlite3_result_error(ctx, "JSON cannot hold BLOB values", -1);
             return;
         }
     }
     *out++ = ']';
-    sqlite3_result_text(ctx, buffer.data(), int(out - buffer.data()), SQLITE_TRANSIENT);
+    sqlite3_result_text(ctx, start, int(out - start), SQLITE_TRANSIENT);
+}
+
+// gk_sled_change(field, before, after): {"field":[before,after]}, as
+// json_object(field, json_array(before, after)) writes it, in one pass.
+void changeResult(sqlite3_context* ctx, sqlite3_value** argv)
+{
+    const auto* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int nameLength = sqlite3_value_bytes(argv[0]);
+    char* const start = bufferOf(8 + 6 * std::size_t(std::max(0, nameLength)) + roomFor(argv[1]) + roomFor(argv[2]));
+    char* out = start;
+    *out++ = '{';
+    out = appendJsonString(out, name ? name : "", name ? nameLength : 0);
+    *out++ = ':';
+    *out++ = '[';
+    out = appendValue(out, argv[1], false);
+    if (out) {
+        *out++ = ',';
+        out = appendValue(out, argv[2], false);
+    }
+    if (!out) {
+        sqlite3_result_error(ctx, "JSON cannot hold BLOB values", -1);
+        return;
+    }
+    *out++ = ']';
+    *out++ = '}';
+    sqlite3_result_text(ctx, start, int(out - start), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -116,6 +160,9 @@ void registerEntryFunctions(sqlite3* db, int flags)
     sqlite3_create_function(db, "gk_sled_time", 0, flags, nullptr,
                             [](sqlite3_context* ctx, int, sqlite3_value**) { timeResult(ctx); }, nullptr, nullptr);
     sqlite3_create_function(db, "gk_sled_values", -1, flags, nullptr, &valuesResult, nullptr, nullptr);
+    sqlite3_create_function(db, "gk_sled_change", 3, flags, nullptr,
+                            [](sqlite3_context* ctx, int, sqlite3_value** argv) { changeResult(ctx, argv); }, nullptr,
+                            nullptr);
 }
 
 } // namespace gk::engine::audit

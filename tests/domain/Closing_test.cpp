@@ -5,12 +5,14 @@
 #include "engine/AuditTrail.h"
 #include "engine/Connection.h"
 #include "engine/Cursor.h"
+#include "engine/Error.h"
 #include "engine/Workspace.h"
 #include "schema/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <random>
 
@@ -171,6 +173,86 @@ TEST(ClosingByLinkedDocument, EachLineClosedIsRecordedOnceAsAChange)
     for (const auto& [recno, document] : {std::pair{a, "N1"}, {b, "N2"}, {c, "N3"}, {d, "N5"}})
         expected << QStringList{QString::number(recno), engine::audit::Changed, "PROMSA", document, "{\"zaprta\":[0,1]}"};
     EXPECT_EQ(added, expected);
+}
+
+// On folders the candidates are counted, and the partners from the middle on walked, beside
+// the walk on connections of their own. What closes is what one walk would close, checked
+// against the groups' sums as SQL adds them; the bar is told only the number of every
+// candidate as its end, never goes back, and ends on it.
+TEST(ClosingByLinkedDocument, WalksPartedAtAPartnerCloseWhatOneWalkWould)
+{
+    ClosingLedger l;
+    engine::Connection& conn = l.ws->connection();
+    const QString promsa = conn.qualified("GK", "PROMSA");
+    l.ws->atomically([&] {
+        l.ws->ensureWriting();
+        conn.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                                 "INSERT INTO %1 (sif_pp, sif_kon, sif_nal, datum_nal, veznidok, debet, kredit) "
+                                 "SELECT 'P' || (100 + i % 101), '2200      ', 'N' || i, '2024-03-01', (i / 101) % 50, "
+                                 "CASE WHEN i % 3 = 0 THEN 300 ELSE 0 END, CASE i % 3 WHEN 1 THEN 100 WHEN 2 THEN 200 "
+                                 "ELSE 0 END FROM n")
+                      .arg(promsa));
+        return true;
+    });
+    l.item("Q", 1, 100, 0, "N1", QDate(2024, 4, 1)); // after the date: no candidate
+    const auto scalar = [&](const QString& sql) {
+        engine::Statement st = conn.prepare(sql.arg(promsa));
+        EXPECT_TRUE(st.step());
+        return st.columnInt(0);
+    };
+    const QString groups = QStringLiteral("SELECT sif_pp, veznidok, count(*) AS n, sum(debet - kredit) AS s FROM %1 "
+                                          "WHERE zaprta = 0 AND sif_kon = '2200      ' AND datum_nal <= '2024-03-31' "
+                                          "GROUP BY sif_pp, veznidok");
+    const std::int64_t balanced = scalar(QStringLiteral("SELECT coalesce(sum(n), 0) FROM (%1) AS g WHERE s = 0").arg(groups));
+    ASSERT_GT(balanced, 0);
+    ASSERT_LT(balanced, 30000);
+    const QString trail = conn.qualified(QString(engine::audit::TrailAlias) + "_GK", engine::audit::trailTable("GK"));
+    const auto entries = [&] {
+        engine::Statement st = conn.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(trail));
+        EXPECT_TRUE(st.step());
+        return st.columnInt(0);
+    };
+    const std::int64_t before = entries();
+    QList<std::pair<std::int64_t, std::int64_t>> told;
+    const auto r = domain::closeByLinkedDocument(*l.ws, run(), [&](std::int64_t visited, std::int64_t total) {
+        told << std::pair{visited, total};
+    });
+    EXPECT_EQ(r.candidates, 30000);
+    EXPECT_EQ(r.linesClosed, balanced);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE zaprta = 1")), balanced);
+    EXPECT_EQ(entries() - before, balanced);
+    // Every closed line's group balanced: the closed lines are now out of the open groups.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 p WHERE zaprta = 1 AND EXISTS (SELECT 1 FROM %1 q "
+                                    "WHERE q.zaprta = 0 AND q.sif_pp = p.sif_pp AND q.veznidok = p.veznidok "
+                                    "AND q.sif_kon = p.sif_kon AND q.datum_nal <= '2024-03-31')")),
+              0);
+    ASSERT_FALSE(told.isEmpty());
+    for (qsizetype i = 0; i < told.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(told[i].second, 30000);
+        EXPECT_LE(told[i].first, 30000);
+        if (i > 0) {
+            EXPECT_GE(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_EQ(told.back().first, 30000);
+}
+
+// Should a reading beside the walk fail, the run fails with it and closes nothing.
+TEST(ClosingByLinkedDocument, ACountThatFailsClosesNothing)
+{
+    if (engine::Storage::current().isServer())
+        GTEST_SKIP() << "on a server the count runs before the walk, on the walker's connection";
+    ClosingLedger l;
+    const auto a = l.item("P", 77, 10000, 0);
+    const auto b = l.item("P", 77, 0, 10000);
+    // The open ledger stays readable to its own connection; a second one finds no file.
+    const QString moved = l.gkPath + ".drugje";
+    ASSERT_TRUE(QFile::rename(l.gkPath, moved));
+    EXPECT_THROW(domain::closeByLinkedDocument(*l.ws, run()), engine::EngineError);
+    ASSERT_TRUE(QFile::rename(moved, l.gkPath));
+    EXPECT_FALSE(l.closed(a) || l.closed(b));
+    EXPECT_EQ(domain::closeByLinkedDocument(*l.ws, run()).linesClosed, 2);
 }
 
 TEST(Closing, NoAccountOrNoDateHasNoCandidates)

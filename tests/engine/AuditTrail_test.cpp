@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -562,6 +563,8 @@ TEST_F(AuditTrailTest, ASettingOfManyRowsRecordsWhatTheTriggersWould)
         {"debet", Decimal(98765, 2), {6}},
         {"datum_nal", Value(QDate(2026, 12, 31)), {1, 6, 9}}, // there is no row 9
         {"opombe", Value(QStringLiteral("memo  ")), {4}},
+        // Out of order and twice: each row once, its entry in the order of the numbers.
+        {"tekst", Value(QStringLiteral("ZNOVA")), {5, 1, 5}},
     };
     TestDb other;
     std::unique_ptr<Workspace> bulk = other.workspace();
@@ -577,7 +580,10 @@ TEST_F(AuditTrailTest, ASettingOfManyRowsRecordsWhatTheTriggersWould)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.field);
         Cursor c(*ws, "GK", "PROMGK");
-        for (std::int64_t recno : k.recnos)
+        std::vector<std::int64_t> ascending = k.recnos;
+        std::sort(ascending.begin(), ascending.end());
+        ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
+        for (std::int64_t recno : ascending)
             if (c.gotoRecord(recno))
                 c.setValue(k.field, k.value);
         bulk->atomically([&] {
@@ -588,7 +594,7 @@ TEST_F(AuditTrailTest, ASettingOfManyRowsRecordsWhatTheTriggersWould)
     }
     const auto byCursor = entries();
     const auto inBulk = entriesOf(other);
-    ASSERT_EQ(byCursor.size(), before + 3 + 3 + 1 + 2 + 1);
+    ASSERT_EQ(byCursor.size(), before + 3 + 3 + 1 + 2 + 1 + 2);
     ASSERT_EQ(inBulk.size(), byCursor.size());
     for (std::size_t i = before; i < inBulk.size(); ++i) {
         SCOPED_TRACE(i);

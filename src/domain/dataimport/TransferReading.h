@@ -4,6 +4,7 @@
 #include "domain/dataimport/TransferImport.h"
 #include "domain/posting/AccountTurnover.h"
 #include "engine/Field.h"
+#include "engine/StepClock.h"
 
 #include <QString>
 #include <atomic>
@@ -18,18 +19,7 @@ class Connection;
 
 namespace gk::domain {
 
-// Adds the time from its making to its end to one step's figure.
-class StepClock {
-public:
-    explicit StepClock(double& into) : m_into(into), m_start(std::chrono::steady_clock::now()) {}
-    ~StepClock() { m_into += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
-    StepClock(const StepClock&) = delete;
-    StepClock& operator=(const StepClock&) = delete;
-
-private:
-    double& m_into;
-    std::chrono::steady_clock::time_point m_start;
-};
+using engine::StepClock;
 
 // The part of the import that only reads the transfer files: the row checks and the posting
 // lines' per-account sums. It reads nothing the import writes before its marks, so it can run

@@ -2,11 +2,17 @@
 
 #include "engine/AuditTrail.h"
 #include "engine/Connection.h"
+#include "engine/StepClock.h"
 #include "engine/TablesInUse.h"
 #include "engine/Value.h"
 #include "engine/Workspace.h"
+#include "engine/WriteBehind.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -57,6 +63,133 @@ std::int64_t countIn(Connection& c, const ClosingRun& run)
     bindRun(st, run);
     st.step();
     return st.columnInt(0);
+}
+
+// Runs `read` on a connection of its own to the ledger's GK, in a thread of its own, while the
+// caller goes on: under the caller's write lock, and with nothing written yet in its
+// transaction, both read the same lines.
+template <typename Read>
+auto beside(Connection& c, Read read)
+{
+    return std::async(std::launch::async, [path = c.pathOf(Gk), read] {
+        Connection own(engine::Storage::folders());
+        own.attach(path, Gk, engine::OpenMode::ReadOnly);
+        return read(own);
+    });
+}
+
+// The candidates counted on a connection of its own while the walk reads them: under the
+// walker's write lock both see the same lines, so the count costs the walk no time. Only on
+// folders, and only while the walker's transaction has written nothing (which another
+// connection would not see); elsewhere the count runs before the walk.
+class Count {
+public:
+    Count(Connection& c, const ClosingRun& run, bool aside)
+    {
+        if (!aside) {
+            m_total = countIn(c, run);
+            return;
+        }
+        m_aside = beside(c, [run](Connection& own) { return countIn(own, run); });
+    }
+
+    // The count once it is known.
+    std::optional<std::int64_t> known()
+    {
+        if (!m_total && m_aside.valid() && m_aside.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            m_total = m_aside.get();
+        return m_total;
+    }
+
+    std::int64_t total()
+    {
+        if (!m_total)
+            m_total = m_aside.get();
+        return *m_total;
+    }
+
+private:
+    std::optional<std::int64_t> m_total;
+    std::future<std::int64_t> m_aside;
+};
+
+// The partners a walk takes: codes from `from` on, below `below`; an empty end is open.
+struct Partners {
+    QString from;
+    QString below;
+};
+
+// Walks the candidate lines of `partners` in the vezni tag's order (partner, linked document,
+// then entry) and returns the lines of the groups whose debet - kredit sums to zero; counts
+// the lines read in `visited`, and calls `step` every ProgressStep lines.
+std::vector<std::int64_t> balancedLines(Connection& c, const ClosingRun& run, const Partners& partners,
+                                        std::atomic<std::int64_t>& visited, const std::function<void()>& step = {})
+{
+    QString where = CandidateWhere;
+    if (!partners.from.isEmpty())
+        where += QStringLiteral(" AND \"sif_pp\" >= ?3");
+    if (!partners.below.isEmpty())
+        where += QStringLiteral(" AND \"sif_pp\" < ?4");
+    Statement walk = c.prepare(QStringLiteral("SELECT \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\", \"_recno\" "
+                                              "FROM %1 WHERE %2 ORDER BY \"sif_pp\", \"veznidok\", \"_recno\"")
+                                   .arg(c.qualified(Gk, Promsa), where));
+    bindRun(walk, run);
+    // As stored, compared byte for byte as the tag orders them.
+    if (!partners.from.isEmpty())
+        walk.bindText(3, partners.from);
+    if (!partners.below.isEmpty())
+        walk.bindText(4, partners.below);
+    std::vector<std::int64_t> lines;
+    std::string partner; // as stored: no text made of it for every line
+    std::int64_t link = 0;
+    std::int64_t sum = 0;
+    std::size_t groupStart = 0; // the group's first line in lines
+    const auto endGroup = [&] {
+        if (sum != 0)
+            lines.resize(groupStart);
+        groupStart = lines.size();
+        sum = 0;
+    };
+    std::int64_t read = 0;
+    while (walk.step()) {
+        const std::string_view rowPartner = walk.columnUtf8(0);
+        const std::int64_t rowLink = walk.columnInt(1);
+        if (lines.size() == groupStart || rowLink != link || rowPartner != partner) {
+            endGroup();
+            partner.assign(rowPartner);
+            link = rowLink;
+        }
+        sum += walk.columnInt(2);
+        lines.push_back(walk.columnInt(3));
+        if (++read % ProgressStep == 0) {
+            visited += ProgressStep;
+            if (step)
+                step();
+        }
+    }
+    walk.reset();
+    endGroup();
+    visited += read % ProgressStep;
+    return lines;
+}
+
+// A partner's code near the middle of the table in code order, where two walks can part: a
+// group never spans partners. Empty when the table has too few lines to be worth it.
+QString middlePartner(Connection& c)
+{
+    constexpr std::int64_t WorthParting = 20000;
+    const QString promsa = c.qualified(Gk, Promsa);
+    Statement last = c.prepare(QStringLiteral("SELECT ifnull(max(\"_recno\"), 0) FROM %1").arg(promsa));
+    last.step();
+    const std::int64_t rows = last.columnInt(0);
+    last.reset();
+    if (rows < WorthParting)
+        return {};
+    Statement middle = c.prepare(QStringLiteral("SELECT \"sif_pp\" FROM %1 ORDER BY \"sif_pp\" LIMIT 1 OFFSET ?").arg(promsa));
+    middle.bindInt(1, rows / 2);
+    const QString code = middle.step() ? middle.columnText(0) : QString();
+    middle.reset();
+    return code;
 }
 
 void tell(const ClosingProgress& progress, std::int64_t visited, std::int64_t total, bool always = false)
@@ -152,54 +285,64 @@ ClosingResult closeByLinkedDocument(engine::Workspace& ws, const ClosingRun& run
         return result;
     Connection& c = ws.connection();
     const engine::TablesInUse tables = promsaInUse(ws);
+    ClosingSteps& steps = result.steps;
+    std::optional<engine::StepClock> committing;
+    std::optional<engine::WriteBehind> behind;
     ws.atomically([&] {
         // The walk and the writes under one write lock: what the walk found balanced is what
         // gets closed, with no other workstation's change in between.
+        const bool aside = !c.onServer() && !c.inTransaction();
         ws.ensureWriting();
-        result.candidates = countIn(c, run);
-        if (result.candidates == 0)
-            return true;
+        std::optional<Count> count;
+        {
+            const engine::StepClock clock(steps.count);
+            count.emplace(c, run, aside);
+            if (count->known() == 0)
+                return true;
+        }
         // The lines of the balanced groups. Under the write lock they are exactly the lines the
         // walk read, so they are closed by record number, in storage order: each page of the
         // table is written once however the groups lie in it, and the trail records them in bulk.
         std::vector<std::int64_t> toClose;
         {
-            // The vezni tag's order: partner, linked document, then entry.
-            Statement walk = c.prepare(QStringLiteral("SELECT \"sif_pp\", \"veznidok\", \"debet\" - \"kredit\", \"_recno\" "
-                                                      "FROM %1 WHERE %2 ORDER BY \"sif_pp\", \"veznidok\", \"_recno\"")
-                                           .arg(c.qualified(Gk, Promsa), CandidateWhere));
-            bindRun(walk, run);
-            std::string partner; // as stored: no text made of it for every line
-            std::int64_t link = 0;
-            std::int64_t sum = 0;
-            std::size_t groupStart = 0; // the group's first line in toClose
-            const auto endGroup = [&] {
-                if (sum != 0)
-                    toClose.resize(groupStart);
-                groupStart = toClose.size();
-                sum = 0;
-            };
-            std::int64_t visited = 0;
-            while (walk.step()) {
-                const std::string_view rowPartner = walk.columnUtf8(0);
-                const std::int64_t rowLink = walk.columnInt(1);
-                if (toClose.size() == groupStart || rowLink != link || rowPartner != partner) {
-                    endGroup();
-                    partner.assign(rowPartner);
-                    link = rowLink;
-                }
-                sum += walk.columnInt(2);
-                toClose.push_back(walk.columnInt(3));
-                tell(progress, ++visited, result.candidates);
+            const engine::StepClock clock(steps.walk);
+            // On folders the partners from the middle on are walked beside, on a connection of
+            // their own, as the count is.
+            const QString middle = aside ? middlePartner(c) : QString();
+            std::atomic<std::int64_t> visited{0};
+            std::future<std::vector<std::int64_t>> later;
+            if (!middle.isEmpty())
+                later = beside(c, [&run, &visited, middle](Connection& own) {
+                    return balancedLines(own, run, {middle, {}}, visited);
+                });
+            toClose = balancedLines(c, run, {{}, middle}, visited, [&] {
+                // The bar moves once its end is known.
+                if (progress)
+                    if (const std::optional<std::int64_t> total = count->known())
+                        progress(visited.load(), *total);
+            });
+            if (later.valid()) {
+                const std::vector<std::int64_t> rest = later.get();
+                toClose.insert(toClose.end(), rest.begin(), rest.end());
             }
-            endGroup();
+            result.candidates = count->total();
             tell(progress, visited, result.candidates, true);
         }
         result.linesClosed = std::int64_t(toClose.size());
+        if (toClose.empty())
+            return true;
         std::sort(toClose.begin(), toClose.end());
-        engine::audit::setRecorded(c, Gk, Promsa, toClose, QStringLiteral("zaprta"), engine::Value(true));
+        // The disk takes the written pages until the commit has synced them, so that the
+        // commit's own writing of hundreds of megabytes leaves it less to wait for.
+        behind.emplace(c);
+        engine::audit::BulkSteps bulk;
+        engine::audit::setRecorded(c, Gk, Promsa, toClose, QStringLiteral("zaprta"), engine::Value(true), &bulk);
+        steps.trail = bulk.trail;
+        steps.close = bulk.change;
+        committing.emplace(steps.commit);
         return true;
     });
+    committing.reset();
     return result;
 }
 

@@ -24,11 +24,21 @@ struct ClosingRun {
 // Told how many candidate lines the run has visited so far, of `total`.
 using ClosingProgress = std::function<void(std::int64_t visited, std::int64_t total)>;
 
+// Where a run by linked document spent its time, in seconds: for a bench, cheap to keep.
+struct ClosingSteps {
+    double count = 0;  // counting the candidates
+    double walk = 0;   // the walk in vezni order, finding the balanced groups
+    double trail = 0;  // the closed lines' entries in the audit trail
+    double close = 0;  // marking them closed
+    double commit = 0; // the commit
+};
+
 struct ClosingResult {
     std::int64_t candidates = 0;
     std::int64_t linesClosed = 0;
     // Pairs another workstation changed between the question and the write: left open.
     std::int64_t pairsChangedElsewhere = 0;
+    ClosingSteps steps; // by linked document only
 };
 
 std::int64_t countClosingCandidates(engine::Workspace& ws, const ClosingRun& run);
