@@ -96,6 +96,33 @@ void addToAccountTurnover(engine::Workspace& ws, const TurnoverChanges& changes)
     ws.ensureWriting();
     const FieldDef period = FieldDef::C(QStringLiteral("sif_ob"), 2);
     const FieldDef costCentre = FieldDef::C(QStringLiteral("sif_sm"), 4);
+    if (c.onServer()) {
+        // Every key in one statement, a column to an array: on a server each statement more
+        // is a round trip and a call of the table's triggers.
+        Statement& st = c.cached(addingInsert(
+            c, QStringLiteral("SELECT * FROM unnest(?::text[], ?::text[], ?::text[], ?::bigint[], ?::bigint[], "
+                              "?::bigint[]) WHERE true")));
+        const FieldDef amount = FieldDef::N(QStringLiteral("debet"), 19, 2);
+        const FieldDef count = FieldDef::N(QStringLiteral("st_knjizb"), 19);
+        QList<Value> accounts, periods, centres, debits, credits, lines;
+        for (const auto& [key, change] : changes) {
+            accounts << Value(key.account);
+            periods << Value(key.period);
+            centres << Value(key.costCentre);
+            debits << Value(change.debit.rescaled(2));
+            credits << Value(change.credit.rescaled(2));
+            lines << Value(engine::Decimal(change.lines, 0));
+        }
+        st.reset();
+        st.bindStoredArray(1, accountField(), accounts);
+        st.bindStoredArray(2, period, periods);
+        st.bindStoredArray(3, costCentre, centres);
+        st.bindStoredArray(4, amount, debits);
+        st.bindStoredArray(5, amount, credits);
+        st.bindStoredArray(6, count, lines);
+        st.run();
+        return;
+    }
     Statement& st = c.cached(addingInsert(c, QStringLiteral("VALUES (?, ?, ?, ?, ?, ?)")));
     for (const auto& [key, change] : changes) {
         st.reset();
