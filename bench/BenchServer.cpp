@@ -112,6 +112,11 @@ QString BenchServer::settings() const
     return shown.join(u' ');
 }
 
+void BenchServer::settle() const
+{
+    psql({QStringLiteral("VACUUM ANALYZE")});
+}
+
 QString BenchServer::psql(const QStringList& commands) const
 {
     const engine::ServerAddress& a = m_storage.server;

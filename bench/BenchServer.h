@@ -24,6 +24,12 @@ public:
     bool own() const { return !m_folder.isEmpty(); }
     // The server's durability settings, for the notes beside the figures.
     QString settings() const;
+    // Brings a book just filled to how it stands in use: vacuumed and with the planner's
+    // statistics, as the server's autovacuum leaves it a minute or two after a fill (and a move
+    // to a server leaves the statistics). Without them the planner takes every `_del = 0` for a
+    // rare row and sorts the book rather than read its index; while autovacuum catches up, it
+    // works beside the figures.
+    void settle() const;
 
 private:
     void stop() noexcept;

@@ -121,7 +121,7 @@ double save500(engine::Workspace& ws, const QString& document)
 }
 
 // The single-user work over a book of `o.lines` lines on the current storage.
-void singleUser(const Options& o, Side& side)
+void singleUser(const Options& o, Side& side, const bench::BenchServer* server)
 {
     const bench::BenchInstallation inst(QString(), false, false);
     Stopwatch clock;
@@ -133,11 +133,8 @@ void singleUser(const Options& o, Side& side)
     }
     side.fill = clock.seconds();
     auto ws = ledger(inst);
-    // A filled server book has its planner's statistics, as the move to a server leaves them
-    // and as the server's own autovacuum makes them within a minute of a fill; without them
-    // it takes every `_del = 0` for a rare row and sorts the book rather than read its index.
-    if (ws->connection().onServer())
-        ws->connection().exec(QStringLiteral("ANALYZE"));
+    if (server)
+        server->settle();
     clock.restart();
     domain::recomputeTurnover(*ws);
     side.orsumi = clock.seconds();
@@ -267,7 +264,7 @@ int run(const Options& o, const QString& program)
         engine::Storage::setCurrent(storage);
         std::fprintf(stderr, "%s: single-user work over %d lines ...\n", storage.isServer() ? "server" : "SQLite",
                      o.lines);
-        singleUser(o, *side);
+        singleUser(o, *side, storage.isServer() ? &server : nullptr);
     }
     for (auto [storage, side] : {std::pair{engine::Storage::folders(), &folders}, {server.storage(), &onServer}}) {
         if (!o.has("writers"))
