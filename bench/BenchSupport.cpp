@@ -109,6 +109,12 @@ void Reporter::section(const QString& title)
     m_rows << r;
 }
 
+void Reporter::addSteps(std::initializer_list<Step> steps)
+{
+    for (const Step& s : steps)
+        add(QLatin1String(s.key), QLatin1String(s.label), s.seconds, QStringLiteral("s"));
+}
+
 void Reporter::add(const QString& key, const QString& label, double value, const QString& unit,
                    std::optional<Target> target)
 {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 namespace gk::bench {
@@ -62,6 +63,13 @@ public:
     void section(const QString& title);
     void add(const QString& key, const QString& label, double value, const QString& unit,
              std::optional<Target> target = std::nullopt);
+    // A bulk job's step times in seconds, to see where the time goes; information only.
+    struct Step {
+        const char* key;
+        const char* label;
+        double seconds;
+    };
+    void addSteps(std::initializer_list<Step> steps);
     void note(const QString& text) { m_notes << text; }
     void print() const;
     int misses() const;

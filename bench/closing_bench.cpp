@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <tuple>
 
 using namespace gk;
 using namespace gk::bench;
@@ -129,15 +128,12 @@ int main(int argc, char** argv)
         rep.section(QStringLiteral("closing by linked document: %1 lines, %2 closed").arg(r.candidates).arg(r.linesClosed));
         rep.add(QStringLiteral("linked_document_1m"), QStringLiteral("closing by linked document"), seconds,
                 QStringLiteral("s"), Target::max(5, QStringLiteral("≤ 5 s")));
-        // The steps, to see where the time goes; information only.
         const domain::ClosingSteps& steps = r.steps;
-        for (const auto& [key, label, value] :
-             {std::tuple{"linked_count_s", "  counting the candidates, where not beside the walk", steps.count},
-              std::tuple{"linked_walk_s", "  the walk in vezni order", steps.walk},
-              std::tuple{"linked_trail_s", "  the entries in the audit trail", steps.trail},
-              std::tuple{"linked_close_s", "  the closing marks", steps.close},
-              std::tuple{"linked_commit_s", "  the commit", steps.commit}})
-            rep.add(QLatin1String(key), QLatin1String(label), value, QStringLiteral("s"));
+        rep.addSteps({{"linked_count_s", "  counting the candidates, where not beside the walk", steps.count},
+                      {"linked_walk_s", "  the walk in vezni order", steps.walk},
+                      {"linked_trail_s", "  the entries in the audit trail", steps.trail},
+                      {"linked_close_s", "  the closing marks", steps.close},
+                      {"linked_commit_s", "  the commit", steps.commit}});
     }
 
     // One partner: all invoices first, then their payments in the same order, so that a walk

@@ -19,7 +19,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <tuple>
 #include <unistd.h>
 #include <stdexcept>
 
@@ -132,17 +131,14 @@ int run(const Options& o)
         throw std::runtime_error("the import did not take every row");
     rep.add(QStringLiteral("import_s"), QStringLiteral("ORUVOZ: import, renumbering and totals"), import,
             QStringLiteral("s"));
-    // The steps, to see where the time goes; information only.
     const domain::ImportSteps& steps = out.steps;
-    for (const auto& [key, label, value] :
-         {std::tuple{"import_check_s", "  the row checks", steps.check},
-          std::tuple{"import_totals_s", "  the per-account sums", steps.totals},
-          std::tuple{"import_insert_s", "  the lines into PROMGK and PROMSA", steps.insert},
-          std::tuple{"import_trail_s", "  their entries in the audit trail", steps.trail},
-          std::tuple{"import_marks_s", "  the marks in both files", steps.marks},
-          std::tuple{"import_commit_s", "  the commit", steps.commit},
-          std::tuple{"import_renumber_s", "  numbering and PROM's totals", steps.renumber}})
-        rep.add(QLatin1String(key), QLatin1String(label), value, QStringLiteral("s"));
+    rep.addSteps({{"import_check_s", "  the row checks", steps.check},
+                  {"import_totals_s", "  the per-account sums", steps.totals},
+                  {"import_insert_s", "  the lines into PROMGK and PROMSA", steps.insert},
+                  {"import_trail_s", "  their entries in the audit trail", steps.trail},
+                  {"import_marks_s", "  the marks in both files", steps.marks},
+                  {"import_commit_s", "  the commit", steps.commit},
+                  {"import_renumber_s", "  numbering and PROM's totals", steps.renumber}});
     rep.add(QStringLiteral("import_ratio"), QStringLiteral("import / raw insert"), import / raw, QStringLiteral("x"),
             Target::max(1.5, QStringLiteral("≤ 1.5×")));
 
