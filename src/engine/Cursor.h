@@ -203,6 +203,7 @@ private:
     void keepAhead(std::int64_t after, std::vector<Candidate> rows, int limit, bool cut, std::uint64_t writes);
     bool readsAhead() const;
     bool aheadValid() const;
+    bool aheadFrom(std::int64_t recno) const;
     QList<Value> relationKey() const;
     bool moveAhead(const QList<Value>* keys, std::int64_t recno);
     bool seekAheadPast(const QList<Value>& keys);

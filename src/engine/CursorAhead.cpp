@@ -124,6 +124,12 @@ bool Cursor::aheadValid() const
            (!m_parent || m_ahead.relation == relationKey());
 }
 
+bool Cursor::aheadFrom(std::int64_t recno) const
+{
+    // Read from the first row (0) or past the row `recno`, not past a key.
+    return !m_ahead.pastKey && m_ahead.after == recno;
+}
+
 bool Cursor::landAhead(std::size_t index)
 {
     if (index >= m_ahead.rows.size()) {
@@ -141,7 +147,7 @@ bool Cursor::moveAhead(const QList<Value>* keys, std::int64_t recno)
     // short document is then one question); a longer walk reads more at a time.
     std::optional<std::size_t> index;
     if (aheadValid()) {
-        if (!m_ahead.pastKey && recno == m_ahead.after)
+        if (aheadFrom(recno))
             index = 0;
         else if (m_ahead.at < m_ahead.rows.size() && m_ahead.rows[m_ahead.at].recno == recno)
             index = m_ahead.at + 1;
@@ -204,10 +210,11 @@ void Cursor::readTogether(const QList<Cursor*>& toFirst, const QList<Cursor*>& t
     struct Read {
         Cursor* cursor;
         Statement* statement;
-        std::uint64_t writes;
+        std::uint64_t writes = 0;
     };
     std::vector<Read> firsts, currents;
     std::vector<Statement*> statements;
+    QList<Cursor*> refreshedAlone; // a row only in the buffer asks nothing
     Connection* connection = nullptr;
     const auto sameConnection = [&](Cursor* c) {
         if (!connection)
@@ -215,16 +222,17 @@ void Cursor::readTogether(const QList<Cursor*>& toFirst, const QList<Cursor*>& t
         return connection == &c->conn();
     };
     for (Cursor* c : toFirst)
-        if (c->readsAhead() && !(c->aheadValid() && !c->m_ahead.pastKey && c->m_ahead.after == 0) &&
-            sameConnection(c)) {
+        if (c->readsAhead() && !(c->aheadValid() && c->aheadFrom(0)) && sameConnection(c)) {
             c->autoStoreBeforeMove(); // what first() would store is stored before the read
             firsts.push_back({c, &c->firstRowsRead(c->firstRun()), Connection::writesInProcess()});
             statements.push_back(firsts.back().statement);
         }
     for (Cursor* c : toRefresh)
         if (c->hasRow() && c->m_recno > 0 && sameConnection(c)) {
-            currents.push_back({c, &c->currentRowRead(), 0});
+            currents.push_back({c, &c->currentRowRead()});
             statements.push_back(currents.back().statement);
+        } else {
+            refreshedAlone << c;
         }
     if (connection && statements.size() > 1)
         connection->readTogether(statements);
@@ -235,9 +243,8 @@ void Cursor::readTogether(const QList<Cursor*>& toFirst, const QList<Cursor*>& t
     }
     for (const Read& r : currents)
         r.cursor->refreshFrom(*r.statement);
-    for (Cursor* c : toRefresh)
-        if (std::none_of(currents.begin(), currents.end(), [c](const Read& r) { return r.cursor == c; }))
-            c->refresh();
+    for (Cursor* c : refreshedAlone)
+        c->refresh();
     for (Cursor* c : toFirst)
         c->first(); // on the rows just read, where they were read ahead
 }

@@ -44,14 +44,6 @@ std::string utf8(const QString& s)
     return s.toStdString();
 }
 
-std::string literal(const QString& s)
-{
-    std::string out = "'";
-    for (char c : utf8(s))
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
-}
-
 // A name for SQL text the driver writes itself: only the engine's own names reach it.
 std::string quoted(const QString& name)
 {
@@ -119,10 +111,8 @@ QString PgDriver::attach(const QString& path, const QString& alias, OpenMode mod
         throw EngineError(*problem);
     }
     const bool reading = readOnly || mode == OpenMode::ReadOnly;
-    if (!reading) {
+    if (!reading)
         prepareSchema(schema);
-        upgradeNumbering(m_session, schema, writerKey(schema));
-    }
     m_attached.insert(schema, reading);
     if (!m_searchOrder.contains(schema))
         m_searchOrder << schema;
@@ -133,8 +123,10 @@ QString PgDriver::attach(const QString& path, const QString& alias, OpenMode mod
 void PgDriver::prepareSchema(const QString& schema)
 {
     const std::string s = quoted(schema);
-    const Result have = m_session.exec("SELECT to_regclass(" + literal(QString::fromStdString(s) + "." + NamesTable) +
-                                       ") IS NOT NULL");
+    const Result have = m_session.exec("SELECT to_regclass(" + quotedLiteral(s + "." + NamesTable) +
+                                       ") IS NOT NULL, " + olderNumberingExists(schema));
+    if (PQgetvalue(have.get(), 0, 1)[0] == 't')
+        upgradeNumbering(m_session, schema, writerKey(schema));
     if (PQgetvalue(have.get(), 0, 0)[0] == 't')
         return;
     // Names as the program spelt them: the server keeps them in lower case.
@@ -334,8 +326,8 @@ std::string PgDriver::spellingsSql(const TranslatedSql& t) const
         return {};
     std::string sql = ";INSERT INTO " + m.captured(1).toStdString() + "." + NamesTable + " VALUES ";
     for (std::size_t i = 0; i < t.spellings.size(); ++i)
-        sql += (i ? ", (" : "(") + literal(QString::fromStdString(t.spellings[i].first)) + ", " +
-               literal(QString::fromStdString(t.spellings[i].second)) + ")";
+        sql += (i ? ", (" : "(") + quotedLiteral(t.spellings[i].first) + ", " +
+               quotedLiteral(t.spellings[i].second) + ")";
     return sql + " ON CONFLICT DO NOTHING";
 }
 
@@ -404,8 +396,8 @@ void PgDriver::applySessionValues()
     // Session-wide (not local): they hold beyond this transaction once it commits.
     std::string sql = "SELECT true";
     for (const auto& [name, value] : values)
-        sql += ", set_config(" + literal(QString::fromStdString(name)) + ", " +
-               literal(QString::fromStdString(value)) + ", false)";
+        sql += ", set_config(" + quotedLiteral(name) + ", " +
+               quotedLiteral(value) + ", false)";
     m_session.exec(sql);
     m_appliedValues = std::move(values);
 }

@@ -120,6 +120,8 @@ private:
     std::string spellingsSql(const TranslatedSql& t) const;
     // Prepared statements no longer used; they are let go on the server a batch at a time.
     void deallocate(std::vector<std::string> names);
+    // A schema opened for writing gets what the driver keeps in it: the names table, and the
+    // numbering of a statement for tables an older program numbered, asked in one question.
     void prepareSchema(const QString& schema);
     // Unqualified names are looked for in the attached schemas in their order, as SQLite looks
     // through its attached databases.

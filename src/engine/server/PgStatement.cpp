@@ -43,8 +43,9 @@ bool readsFewRows(const std::string& sql)
 
 PgStatement::PgStatement(PgDriver& driver, const QString& sql)
     : m_driver(driver), m_original(sql), m_t(translateSql(sql.toStdString())),
-      m_readOnly(startsRead(m_t.sql)), m_fewRows(m_readOnly && readsFewRows(m_t.sql)), m_values(static_cast<std::size_t>(m_t.parameters)),
-      m_null(static_cast<std::size_t>(m_t.parameters), 1), m_int(static_cast<std::size_t>(m_t.parameters), 0)
+      m_readOnly(startsRead(m_t.sql)), m_fewRows(m_readOnly && readsFewRows(m_t.sql)),
+      m_values(static_cast<std::size_t>(m_t.parameters)), m_null(static_cast<std::size_t>(m_t.parameters), 1),
+      m_int(static_cast<std::size_t>(m_t.parameters), 0)
 {
     m_name = driver.prepared().take(m_t.sql);
     if (!m_name.empty()) {

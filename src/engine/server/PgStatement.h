@@ -13,9 +13,9 @@ namespace gk::engine::server {
 class PgDriver;
 
 // A statement prepared on the server. A read streams its rows one at a time (libpq's
-// single-row mode), so a million-row report never holds its result whole (a read of a few
-// rows comes as one result); when another
-// statement needs the session meanwhile, the rows still to come are read into memory first.
+// single-row mode), so a million-row report never holds its result whole; a read of a few
+// rows comes as one result. When another statement needs the session meanwhile, the rows
+// still to come are read into memory first.
 class PgStatement final : public StatementDriver {
 public:
     PgStatement(PgDriver& driver, const QString& sql);

@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 #include "engine/Field.h"
 #include "engine/server/PgSession.h"
+#include "engine/server/SqlTranslation.h"
 
 #include <libpq-fe.h>
 
@@ -75,23 +76,14 @@ QString doubledQuotes(QString text)
     return text.replace(u'\'', QStringLiteral("''"));
 }
 
-std::string literal(const QString& s)
-{
-    return "'" + doubledQuotes(s).toStdString() + "'";
-}
-
 // The tables of a schema whose numbering has no count of a statement yet.
-QStringList olderNumbered(PgSession& session, const QString& schema)
+std::string olderNumberedSql(const QString& schema, const char* what)
 {
-    const Result r = session.exec(
-        "SELECT c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = " + literal(schema) +
-        " AND t.tgname = 'gk_recno' AND NOT EXISTS (SELECT 1 FROM pg_trigger f WHERE f.tgrelid = t.tgrelid "
-        "AND f.tgname = 'gk_recno_first')");
-    QStringList tables;
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-        tables << QString::fromUtf8(PQgetvalue(r.get(), i, 0));
-    return tables;
+    return std::string("SELECT ") + what +
+           " FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+           "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = " + quotedLiteral(schema.toStdString()) +
+           " AND t.tgname = 'gk_recno' AND NOT EXISTS (SELECT 1 FROM pg_trigger f WHERE f.tgrelid = t.tgrelid "
+           "AND f.tgname = 'gk_recno_first')";
 }
 
 } // namespace
@@ -114,19 +106,27 @@ QString renumberingSql(const QString& schema, const QString& table)
         .arg(doubledQuotes(schema + u'.' + table), steps);
 }
 
+std::string olderNumberingExists(const QString& schema)
+{
+    return "EXISTS (" + olderNumberedSql(schema, "1") + ")";
+}
+
 void upgradeNumbering(PgSession& session, const QString& schema, std::int64_t writerKey)
 {
     // Inside a caller's transaction the upgrade would commit it: it waits for an opening outside.
-    if (PQtransactionStatus(session.handle()) != PQTRANS_IDLE || olderNumbered(session, schema).isEmpty())
+    if (PQtransactionStatus(session.handle()) != PQTRANS_IDLE)
         return;
     session.exec("BEGIN");
     try {
         const Result locked = session.exec("SET LOCAL lock_timeout = '2s'; SELECT pg_try_advisory_xact_lock(" +
                                            std::to_string(writerKey) + ")");
         if (PQgetvalue(locked.get(), 0, 0)[0] == 't') {
-            const QString quotedSchema = quoteIdent(schema);
-            for (const QString& table : olderNumbered(session, schema))
-                session.exec(numberingSql(quotedSchema, quoteIdent(table)).join(u';').toStdString());
+            // Listed under the lock: another station may have upgraded them meanwhile.
+            const Result older = session.exec(olderNumberedSql(schema, "c.relname"));
+            for (int i = 0; i < PQntuples(older.get()); ++i)
+                session.exec(numberingSql(quoteIdent(schema), quoteIdent(QString::fromUtf8(PQgetvalue(older.get(), i, 0))))
+                                 .join(u';')
+                                 .toStdString());
         }
         session.exec("COMMIT");
     } catch (const EngineError&) {

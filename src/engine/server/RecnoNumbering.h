@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
 
 namespace gk::engine::server {
 
@@ -15,8 +16,11 @@ class PgSession;
 QStringList numberingSql(const QString& schema, const QString& table);
 // The numbering made anew for a table renamed to `table`, where the engine numbers it.
 QString renumberingSql(const QString& schema, const QString& table);
-// Tables of `schema` (unquoted) numbered the older way, with a max() at every row, get the
-// numbering of a statement. Left for a later opening while a writer of the schema is busy.
+// A condition of SQL, true while a table of `schema` (unquoted) is numbered the older way, with
+// a max() at every row; asked with what an opening asks anyway.
+std::string olderNumberingExists(const QString& schema);
+// Those tables get the numbering of a statement. Left for a later opening while a writer of
+// the schema is busy.
 void upgradeNumbering(PgSession& session, const QString& schema, std::int64_t writerKey);
 
 } // namespace gk::engine::server

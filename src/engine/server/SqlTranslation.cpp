@@ -87,6 +87,17 @@ std::string foldedIdentifier(std::string_view name)
     return out + '"';
 }
 
+std::string quotedLiteral(std::string_view text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out + '\'';
+}
+
 TranslatedSql translateSql(std::string_view in)
 {
     TranslatedSql t;

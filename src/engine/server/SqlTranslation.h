@@ -25,5 +25,7 @@ TranslatedSql translateSql(std::string_view sqlite);
 
 // `name` quoted as the server stores it: lower case, inner quotes doubled.
 std::string foldedIdentifier(std::string_view name);
+// `text` as a string literal of SQL the driver writes itself: inner quotes doubled.
+std::string quotedLiteral(std::string_view text);
 
 } // namespace gk::engine::server
