@@ -25,6 +25,18 @@ const FieldDef& accountField()
     return f;
 }
 
+const FieldDef& periodField()
+{
+    static const FieldDef f = FieldDef::C(QStringLiteral("sif_ob"), 2);
+    return f;
+}
+
+const FieldDef& costCentreField()
+{
+    static const FieldDef f = FieldDef::C(QStringLiteral("sif_sm"), 4);
+    return f;
+}
+
 // Rows of `source` (with the six columns) added to the kept rows of their keys.
 QString addingInsert(Connection& c, const QString& source)
 {
@@ -36,6 +48,33 @@ QString addingInsert(Connection& c, const QString& source)
                           "\"kredit\" = k.\"kredit\" + excluded.\"kredit\", "
                           "\"st_knjizb\" = k.\"st_knjizb\" + excluded.\"st_knjizb\"")
         .arg(c.qualified(Gk, Kept), Columns, source);
+}
+
+// On a server every key goes in one statement, a column to an array: each statement more is
+// a round trip and a call of the table's triggers.
+void addInOneStatement(Connection& c, const TurnoverChanges& changes)
+{
+    Statement& st = c.cached(addingInsert(
+        c, QStringLiteral("SELECT * FROM unnest(?::text[], ?::text[], ?::text[], ?::bigint[], ?::bigint[], "
+                          "?::bigint[]) WHERE true")));
+    QList<Value> accounts, periods, centres, debits, credits, lines;
+    for (const auto& [key, change] : changes) {
+        accounts << Value(key.account);
+        periods << Value(key.period);
+        centres << Value(key.costCentre);
+        debits << Value(change.debit.rescaled(2));
+        credits << Value(change.credit.rescaled(2));
+        lines << Value(engine::Decimal(change.lines, 0));
+    }
+    const FieldDef amount = FieldDef::N(QStringLiteral("debet"), 19, 2);
+    st.reset();
+    st.bindStoredArray(1, accountField(), accounts);
+    st.bindStoredArray(2, periodField(), periods);
+    st.bindStoredArray(3, costCentreField(), centres);
+    st.bindStoredArray(4, amount, debits);
+    st.bindStoredArray(5, amount, credits);
+    st.bindStoredArray(6, FieldDef::N(QStringLiteral("st_knjizb"), 19), lines);
+    st.run();
 }
 
 void fill(Connection& c)
@@ -94,41 +133,16 @@ void addToAccountTurnover(engine::Workspace& ws, const TurnoverChanges& changes)
         return;
     Connection& c = ws.connection();
     ws.ensureWriting();
-    const FieldDef period = FieldDef::C(QStringLiteral("sif_ob"), 2);
-    const FieldDef costCentre = FieldDef::C(QStringLiteral("sif_sm"), 4);
     if (c.onServer()) {
-        // Every key in one statement, a column to an array: on a server each statement more
-        // is a round trip and a call of the table's triggers.
-        Statement& st = c.cached(addingInsert(
-            c, QStringLiteral("SELECT * FROM unnest(?::text[], ?::text[], ?::text[], ?::bigint[], ?::bigint[], "
-                              "?::bigint[]) WHERE true")));
-        const FieldDef amount = FieldDef::N(QStringLiteral("debet"), 19, 2);
-        const FieldDef count = FieldDef::N(QStringLiteral("st_knjizb"), 19);
-        QList<Value> accounts, periods, centres, debits, credits, lines;
-        for (const auto& [key, change] : changes) {
-            accounts << Value(key.account);
-            periods << Value(key.period);
-            centres << Value(key.costCentre);
-            debits << Value(change.debit.rescaled(2));
-            credits << Value(change.credit.rescaled(2));
-            lines << Value(engine::Decimal(change.lines, 0));
-        }
-        st.reset();
-        st.bindStoredArray(1, accountField(), accounts);
-        st.bindStoredArray(2, period, periods);
-        st.bindStoredArray(3, costCentre, centres);
-        st.bindStoredArray(4, amount, debits);
-        st.bindStoredArray(5, amount, credits);
-        st.bindStoredArray(6, count, lines);
-        st.run();
+        addInOneStatement(c, changes);
         return;
     }
     Statement& st = c.cached(addingInsert(c, QStringLiteral("VALUES (?, ?, ?, ?, ?, ?)")));
     for (const auto& [key, change] : changes) {
         st.reset();
         st.bind(1, accountField(), Value(key.account));
-        st.bind(2, period, Value(key.period));
-        st.bind(3, costCentre, Value(key.costCentre));
+        st.bind(2, periodField(), Value(key.period));
+        st.bind(3, costCentreField(), Value(key.costCentre));
         st.bindInt(4, change.debit.rescaled(2).units());
         st.bindInt(5, change.credit.rescaled(2).units());
         st.bindInt(6, change.lines);
